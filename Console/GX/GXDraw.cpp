@@ -81,6 +81,10 @@ struct DecodedLevel
 {
     std::shared_ptr<const TexelVector> texels;
     uint64_t fetches = 0;
+    // The checksum the texels are kept under (DecodedTexels), where they
+    // are those texels (summed).
+    uint64_t sum = 0;
+    const TexelVector* summed = nullptr;
 };
 
 // One texture map as a draw uses it.
@@ -477,7 +481,8 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
         decoded.fetches += fetches;
         if (decoded.fetches * 4 < static_cast<uint64_t>(image.width) * image.height)
             return nullptr;
-        decoded.texels = DecodedTexels(image);
+        decoded.texels = DecodedTexels(image, &decoded.sum);
+        decoded.summed = decoded.texels.get();
     }
     return decoded.texels->data();
 }
@@ -2290,6 +2295,39 @@ Texel DifferingBits(const GXColor* texels, uint32_t count)
     return Pack(std::bit_cast<GXColor>(differs));
 }
 
+// DifferingBits of a map's first level as DecodedTexelsOf gave its texels,
+// kept per thread under what the texels are decoded from (the bytes' and
+// palette's checksum, the address, sizes and formats): a blur's taps look
+// over one map draw after draw.
+Texel DifferingBitsOf(const TexUnit& unit, const GXColor* texels, uint32_t count)
+{
+    struct Kept
+    {
+        std::array<uint64_t, 6> key{};
+        Texel differs = 0;
+        bool valid = false;
+    };
+    constexpr unsigned kKept = 8;
+    thread_local Kept kept[kKept];
+    thread_local unsigned next = 0;
+    const TexImage& image = unit.levels[0];
+    const DecodedLevel& decoded = unit.decoded[0];
+    if (decoded.summed != decoded.texels.get() || decoded.texels->data() != texels)
+        return DifferingBits(texels, count);
+    const std::array<uint64_t, 6> key = {decoded.sum,
+                                         reinterpret_cast<uintptr_t>(image.data),
+                                         reinterpret_cast<uintptr_t>(image.palette),
+                                         uint64_t{image.width} << 32 | image.height,
+                                         uint64_t{image.format} << 32 | count,
+                                         uint64_t{image.paletteFormat} << 32 | image.paletteEntries};
+    for (const Kept& k : kept)
+        if (k.valid && k.key == key)
+            return k.differs;
+    Kept& k = kept[next++ % kKept];
+    k = Kept{key, DifferingBits(texels, count), true};
+    return k.differs;
+}
+
 // The draw's texel stage, or none (tables null).
 TexelStage MakeTexelStage(const Setup& setup)
 {
@@ -2307,7 +2345,7 @@ TexelStage MakeTexelStage(const Setup& setup)
         if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
         {
             const Texel first = Pack(texels[0]);
-            const Texel differs = DifferingBits(texels, texelCount);
+            const Texel differs = DifferingBitsOf(unit, texels, texelCount);
             const int shift = 8 * stage.source[3];
             stage.uniform = differs == 0;
             stage.alphaFixed = ((differs >> shift) & 0xFF) == 0;
@@ -3385,6 +3423,15 @@ public:
                                      _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2)};
         for (int i = 0; i < 3; ++i)
             colour_[i] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pixels, channels[i]));
+        // A pair's colour bytes from channel i on, as BlendPair unpacks them.
+        const __m256i zero = _mm256_setzero_si256();
+        for (int i = 0; i < 3; ++i)
+        {
+            const __m256i bytes = _mm256_setr_m128i(_mm_shuffle_epi8(pixels, channels[i]),
+                                                    _mm_shuffle_epi8(pixels, channels[(i + 1) % 3]));
+            pairColour_[i][0] = _mm256_unpacklo_epi8(bytes, zero);
+            pairColour_[i][1] = _mm256_unpackhi_epi8(bytes, zero);
+        }
         sourceBase_ = _mm256_broadcastsi128_si256(four.SourceBase());
         sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
         destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
@@ -3475,6 +3522,39 @@ public:
         uint8_t* p = frame + (run >> 2);
         const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Blended<Kind>(colour_[run & 3], alphas, destination));
+    }
+
+    // Two runs one after the other (32 bytes from run's) blended as BlendRun
+    // blends each, source over: bytes 0-7 and 16-23 in one register's 16-bit
+    // lanes, 8-15 and 24-31 in another, as the bytes unpack and pack back.
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] void BlendPair(uint8_t* frame, uint32_t run, __m256i alphas) const
+    {
+        BlendPairAt<Kind>(frame + (run >> 2), run & 3, alphas);
+    }
+
+    // BlendPair's 32 bytes at p, the first of channel `channel`.
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] void BlendPairAt(uint8_t* p, uint32_t channel, __m256i alphas) const
+    {
+        static_assert(Kind != kAnyBlend);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i destination = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const auto half = [&](__m256i d, __m256i a, const __m256i& colour) __attribute__((always_inline, target("avx2")))
+        {
+            __m256i sum;
+            if constexpr (Kind == kOver)
+                sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_),
+                                       _mm256_mullo_epi16(colour, a));
+            else
+                sum = _mm256_add_epi16(_mm256_mullo_epi16(d, a), bias_);
+            return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
+        };
+        const __m256i lo = half(_mm256_unpacklo_epi8(destination, zero), _mm256_unpacklo_epi8(alphas, zero),
+                                pairColour_[channel][0]);
+        const __m256i hi = half(_mm256_unpackhi_epi8(destination, zero), _mm256_unpackhi_epi8(alphas, zero),
+                                pairColour_[channel][1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
     }
 
     // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
@@ -3677,6 +3757,7 @@ private:
     __m256d a_, c_, w_;
     bool replaces_, adds_, masks_ = false, over_ = false, plain_ = false, black_ = false;
     __m256i colour_[3];
+    __m256i pairColour_[3][2];
     // Span's constants, kept where its loops read them.
     __m256d half_ = _mm256_set1_pd(0.5);
     __m256d centres_[4] = {_mm256_setr_pd(0.5, 1.5, 2.5, 3.5), _mm256_setr_pd(4.5, 5.5, 6.5, 7.5),
@@ -4659,39 +4740,40 @@ template <bool Some = false>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), last);
 }
 
-// Row y's span, of any width, as BlendSpanEight draws it, where the stage
-// takes the map's colours as they are with one alpha, q is fixed, s has no
-// row term and t no column term (a blur pass: the map drawn at its size,
-// shifted by a constant): every sample of the row then reads the same two
-// rows with the same weight, and along a run of pixels reading columns one
-// after another with one weight (LinearColumns) the texels are loaded eight
-// side by side and weighed alike, no coordinates or footprints a pixel.
-// Pixels past a clamped edge read one column: one sample for them all. The
-// others go through the sampler, eight a step (those past the span's end
-// worked out, not drawn). grey: every texel's red, green and blue are one
-// byte (an intensity map), so a blur's tap added on works out one byte a
-// pixel, 32 pixels a step. False (nothing drawn) for other spans.
+// A triangle's spans from the first on, of any width, as BlendSpanEight
+// draws them, where the stage takes the map's colours as they are with one
+// alpha, q is fixed, s has no row term and t no column term (a blur pass:
+// the map drawn at its size, shifted by a constant): every sample of a row
+// then reads the same two rows with the same weight, and along a run of
+// pixels reading columns one after another with one weight (LinearColumns)
+// the texels are loaded eight side by side and weighed alike, no
+// coordinates or footprints a pixel. Pixels past a clamped edge read one
+// column: one sample for them all. The others go through the sampler, eight
+// a step (those past the span's end worked out, not drawn). grey: every
+// texel's red, green and blue are one byte (an intensity map), so a blur's
+// tap added on works out one byte a pixel, 32 pixels a step. The set-up is
+// made once for all the spans (a blur's span is about 64 pixels). Gives how
+// many spans from the first on it drew (none for other stages and planes).
 template <class Sampler>
-[[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
-                                            const BlendFour& four, const Sampler& sample, bool grey,
-                                            const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, int y,
-                                            int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+[[gnu::target("avx2")]] int BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
+                                           const BlendFour& four, const Sampler& sample, bool grey,
+                                           const Plane* planes, const RowSpan* spans, int count,
+                                           uint32_t& passedTop, uint32_t& reached)
 {
-    if (!tri.invQFixed[0] || ps.by != 0 || pt.a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
-        shift[1] != 8 || shift[2] != 16 || !g_footprintRuns.load(std::memory_order_relaxed))
-        return false;
+    if (!tri.invQFixed[0] || planes[1].a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
+        shift[1] != 8 || shift[2] != 16 || count == 0 || !g_footprintRuns.load(std::memory_order_relaxed))
+        return 0;
+    // Each row's ps, pt and pq; s's row term is checked at every row.
+    RowPlane ps(planes[0], spans[0].y + 0.5), pt, pq;
+    if (ps.by != 0)
+        return 0;
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     const LinearColumns& columns = LinearColumnsOf(ps, tri.invQ[0], sample.w);
-    // t at the span's first pixel, as CoordsEight works it out: the same at
-    // every pixel of the row (only the sign of a zero could differ).
-    const __m128 v4 = _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, _mm256_set1_pd(x0 + 0.5)), fixedInv));
-    __m256i firstRow, rowWeight;
-    FootprintsEight(_mm256_set_m128(v4, v4), sample.h, firstRow, rowWeight);
+    // The row's texel rows and their weight (set at each row).
     int rowA = 0, rowB = 0;
-    sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
-    const __m256i wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
-    const bool rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
-    uint8_t* colorRow = g_color[y][0];
+    __m256i wv = _mm256_setzero_si256();
+    bool rowHalf = false;
+    uint8_t* colorRow = nullptr;
     const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
@@ -4791,32 +4873,52 @@ template <class Sampler>
         if (x < e)
             blendSome(eight(e - 8), e - 8, x, e);
     };
-    for (int x = x0; x < x1;)
+    uint32_t pixels = 0;
+    int i = 0;
+    for (; i < count; ++i)
     {
-        if (columns.run[x] >= 8)
+        const int y = spans[i].y, x0 = spans[i].from, x1 = spans[i].to;
+        const double py = y + 0.5;
+        ps = RowPlane(planes[0], py), pt = RowPlane(planes[1], py), pq = RowPlane(planes[2], py);
+        if (ps.by != 0)
+            break;
+        // t at the span's first pixel, as CoordsEight works it out: the same
+        // at every pixel of the row (only the sign of a zero could differ).
+        const __m128 v4 = _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, _mm256_set1_pd(x0 + 0.5)), fixedInv));
+        __m256i firstRow, rowWeight;
+        FootprintsEight(_mm256_set_m128(v4, v4), sample.h, firstRow, rowWeight);
+        sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
+        wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
+        rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
+        colorRow = g_color[y][0];
+        pixels += static_cast<uint32_t>(x1 - x0);
+        for (int x = x0; x < x1;)
         {
-            const int e = x + std::min(columns.run[x], x1 - x);
-            run(x, e);
-            x = e;
-            continue;
-        }
-        int e = x + 1;
-        const int single = sample.SingleColumn(columns.first[x]);
-        if (single >= 0)
-        {
-            while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) == single)
+            if (columns.run[x] >= 8)
+            {
+                const int e = x + std::min(columns.run[x], x1 - x);
+                run(x, e);
+                x = e;
+                continue;
+            }
+            int e = x + 1;
+            const int single = sample.SingleColumn(columns.first[x]);
+            if (single >= 0)
+            {
+                while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) == single)
+                    ++e;
+                flat(x, e, single);
+                x = e;
+                continue;
+            }
+            while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) < 0)
                 ++e;
-            flat(x, e, single);
+            sampled(x, e);
             x = e;
-            continue;
         }
-        while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) < 0)
-            ++e;
-        sampled(x, e);
-        x = e;
     }
-    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
-    return true;
+    passedTop += pixels, reached += pixels;
+    return i;
 }
 
 // A row's depths tested eight pixels a step, as DepthTestFour tests them:
@@ -5446,14 +5548,15 @@ int BlendSpansOfEights(const Setup& setup, const TexelStage& stage, const TriSha
     {
         for (int i = 0; i < count; ++i)
         {
+            i += BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, planes, spans + i, count - i,
+                                passedTop, reached);
+            if (i == count)
+                break;
             const int y = spans[i].y, x0 = spans[i].from, x1 = spans[i].to;
-            const double py = y + 0.5;
-            const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
-            if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop,
-                               reached))
-                continue;
             if (x1 - x0 < 8)
                 return i;
+            const double py = y + 0.5;
+            const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
             BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
         }
         return count;
@@ -9005,20 +9108,42 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
 }
 #endif
 
-// Pixels x0..x1 (exclusive) of a row take the colour, sixteen or thirty-two
-// a step when the build, the processor and the switches allow.
-void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
+// Rows' pixels taking one colour (FillFlat), its words and the switches
+// read once for all the rows (a triangle's spans).
+class FlatFill
 {
-    uint8_t* dst = row + 3 * x0;
-    uint8_t* const end = row + 3 * x1;
-#if defined(__SSE2__)
-    if (end - dst >= 48 && g_wideSpans.load(std::memory_order_relaxed))
+public:
+    FlatFill(uint8_t r, uint8_t g, uint8_t b) : r_(r), g_(g), b_(b)
     {
         // Eight pixels are three words: r g b r g b r g, b r g ..., g b r ...
         const uint64_t one = r | static_cast<uint64_t>(g) << 8 | static_cast<uint64_t>(b) << 16;
         const uint64_t eight = one | one << 24 | one << 48, shifted = eight << 8 | b;
-        const uint64_t w0 = eight, w1 = shifted, w2 = shifted << 8 | g;
-        if (end - dst >= 96 && g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+        w0_ = eight, w1_ = shifted, w2_ = shifted << 8 | g;
+#if defined(__SSE2__)
+        wide_ = g_wideSpans.load(std::memory_order_relaxed);
+        wider_ = wide_ && g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps();
+#endif
+    }
+
+    // Pixels x0..x1 (exclusive) of a row take the colour, sixteen or
+    // thirty-two a step when the build, the processor and the switches allow.
+    void Row(uint8_t* row, int x0, int x1) const;
+
+private:
+    uint8_t r_, g_, b_;
+    uint64_t w0_ = 0, w1_ = 0, w2_ = 0;
+    bool wide_ = false, wider_ = false;
+};
+
+void FlatFill::Row(uint8_t* row, int x0, int x1) const
+{
+    uint8_t* dst = row + 3 * x0;
+    uint8_t* const end = row + 3 * x1;
+#if defined(__SSE2__)
+    if (end - dst >= 48 && wide_)
+    {
+        const uint64_t w0 = w0_, w1 = w1_, w2 = w2_;
+        if (end - dst >= 96 && wider_)
         {
             FillFlatWide(w0, w1, w2, dst, end);
             return;
@@ -9039,8 +9164,11 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
     }
 #endif
     for (; dst != end; dst += 3)
-        dst[0] = r, dst[1] = g, dst[2] = b;
+        dst[0] = r_, dst[1] = g_, dst[2] = b_;
 }
+
+// Pixels x0..x1 (exclusive) of a row take the colour.
+void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1) { FlatFill(r, g, b).Row(row, x0, x1); }
 
 #if defined(__SSE2__)
 // ---- The general path four pixels a step --------------------------------------------------
@@ -10743,36 +10871,55 @@ template <StagesShape S>
     const uint64_t w0 = one | one << 24 | one << 48, w1 = w0 << 8 | rgb[2], last = w1 << 8 | rgb[1];
     const __m128i first = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0));
     int x = x0;
-    for (; x + 8 <= x1; x += 8)
+    // The usual compare (all but greater pass) as one compare, the loop
+    // made for it apart.
+    const auto fill = [&](auto lessOrEqual) __attribute__((always_inline, target("avx2")))
     {
-        const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + (x - x0)));
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
-        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i pass =
-            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ss, zs), less),
-                                            _mm256_and_si256(_mm256_cmpeq_epi32(zs, ss), equal)),
-                            _mm256_and_si256(_mm256_cmpgt_epi32(zs, ss), greater));
-        unsigned passed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
-        if (passed == 0)
-            continue;
-        if (zUpdate)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
-        uint8_t* dst = colorRow + 3 * x;
-        if (passed == 0xFF)
+        for (; x + 8 <= x1; x += 8)
         {
-            reached += 8;
-            if (colorUpdate)
+            const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + (x - x0)));
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
+            const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+            __m256i pass;
+            unsigned passed;
+            if constexpr (lessOrEqual)
             {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
-                std::memcpy(dst + 16, &last, 8);
+                const __m256i fails = _mm256_cmpgt_epi32(zs, ss);
+                passed = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fails))) & 0xFF;
+                pass = _mm256_xor_si256(fails, _mm256_set1_epi32(-1));
             }
-            continue;
+            else
+            {
+                pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ss, zs), less),
+                                                       _mm256_and_si256(_mm256_cmpeq_epi32(zs, ss), equal)),
+                                       _mm256_and_si256(_mm256_cmpgt_epi32(zs, ss), greater));
+                passed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+            }
+            if (passed == 0)
+                continue;
+            if (zUpdate)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
+            uint8_t* dst = colorRow + 3 * x;
+            if (passed == 0xFF)
+            {
+                reached += 8;
+                if (colorUpdate)
+                {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+                    std::memcpy(dst + 16, &last, 8);
+                }
+                continue;
+            }
+            reached += static_cast<uint32_t>(__builtin_popcount(passed));
+            if (colorUpdate)
+                for (; passed != 0; passed &= passed - 1)
+                    std::memcpy(dst + 3 * __builtin_ctz(passed), rgb, 3);
         }
-        reached += static_cast<uint32_t>(__builtin_popcount(passed));
-        if (colorUpdate)
-            for (; passed != 0; passed &= passed - 1)
-                std::memcpy(dst + 3 * __builtin_ctz(passed), rgb, 3);
-    }
+    };
+    if (zFunction == GX_LEQUAL)
+        fill(std::true_type());
+    else
+        fill(std::false_type());
     return x;
 }
 
@@ -11084,12 +11231,13 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
         // Every pixel passes and takes the colour (and the depth) as it is.
         const bool depths = zCompare && zUpdate;
         const uint32_t depth = depths ? static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)) : 0;
+        const FlatFill fill(rgb[0], rgb[1], rgb[2]);
         for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
         {
             const uint32_t n = static_cast<uint32_t>(span.to - span.from);
             counts.passedTop += n, counts.reached += n;
             if (colorUpdate)
-                FillFlat(rgb[0], rgb[1], rgb[2], g_color[span.y][0], span.from, span.to);
+                fill.Row(g_color[span.y][0], span.from, span.to);
             if (!depths)
                 continue;
             FillDepths(g_depth[span.y] + span.from, g_depth[span.y] + span.to, depth);
@@ -11580,9 +11728,12 @@ struct RampMemo
     // the memo: RampDraws).
     uint64_t serial = 0;
     uint32_t pixels = 0;
+    // The first `pairs` runs are each two runs one after the other in the
+    // frame (32 bytes, 32 alphas), the others sixteen bytes.
+    uint32_t pairs = 0;
     bool valid = false;
     std::vector<uint32_t, HostAllocator<uint32_t>> runs;
-    std::vector<uint8_t, HostAllocator<uint8_t>> alphas; // sixteen a run
+    std::vector<uint8_t, HostAllocator<uint8_t>> alphas;
 };
 
 std::array<uint64_t, RampMemo::kKeyWords> RampKey(const TriangleRows& rows, RowShare share, const Plane& alpha,
@@ -11657,7 +11808,7 @@ struct RampMemos
         bytes -= Size(memo);
         memo.valid = false;
         memo.runs.clear(), memo.alphas.clear();
-        memo.key = key, memo.used = clock, memo.pixels = 0;
+        memo.key = key, memo.used = clock, memo.pixels = 0, memo.pairs = 0;
         return memo;
     }
 
@@ -11685,6 +11836,39 @@ struct RampMemos
     }
 };
 
+// A memo's runs (sixteen bytes each) with each run that starts where the one
+// before it ends taken with it as one of 32 bytes, those pairs first. Each
+// byte is blended by one run at most, the others leaving it exactly as it
+// is (alpha 0), so the order the runs go in changes no byte.
+void PairRuns(RampMemo& memo)
+{
+    const size_t n = memo.runs.size();
+    std::vector<uint32_t, HostAllocator<uint32_t>> runs;
+    std::vector<uint8_t, HostAllocator<uint8_t>> alphas(memo.alphas.size());
+    runs.reserve(n);
+    const auto at = [&memo](size_t i) { return memo.runs[i] >> 2; };
+    size_t pairs = 0;
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (at(i + 1) == at(i) + 16)
+        {
+            std::memcpy(alphas.data() + 32 * pairs++, memo.alphas.data() + 16 * i, 32);
+            runs.push_back(memo.runs[i]);
+            memo.runs[i] = memo.runs[i + 1] = ~0u;
+            ++i;
+        }
+    uint8_t* single = alphas.data() + 32 * pairs;
+    for (size_t i = 0; i < n; ++i)
+        if (memo.runs[i] != ~0u)
+        {
+            runs.push_back(memo.runs[i]);
+            std::memcpy(single, memo.alphas.data() + 16 * i, 16);
+            single += 16;
+        }
+    memo.runs.swap(runs);
+    memo.alphas.swap(alphas);
+    memo.pairs = static_cast<uint32_t>(pairs);
+}
+
 // An alpha ramp's runs into memo, from the rows' spans.
 template <int Kind, bool IsPlain>
 [[gnu::target("avx2"), gnu::noinline]] void RampRuns(const AlphaRampSixteen& ramp, const Plane& alpha,
@@ -11710,6 +11894,8 @@ template <int Kind, bool IsPlain>
                                      _mm_storeu_si128(reinterpret_cast<__m128i*>(memo.alphas.data() + at), alphas);
                                  });
     }
+    if constexpr (Kind != AlphaRampSixteen::kAnyBlend)
+        PairRuns(memo);
 }
 
 // A memo's runs blended over the frame. Kept out of line: the ramp's
@@ -11720,8 +11906,14 @@ template <int Kind>
     uint8_t* frame = g_color[0][0];
     const uint32_t* runs = memo.runs.data();
     const uint8_t* alphas = memo.alphas.data();
-    for (size_t i = 0, n = memo.runs.size(); i < n; ++i)
-        ramp.BlendRun<Kind>(frame, runs[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + 16 * i)));
+    const size_t pairs = memo.pairs;
+    if constexpr (Kind != AlphaRampSixteen::kAnyBlend)
+        for (size_t i = 0; i < pairs; ++i)
+            ramp.BlendPair<Kind>(frame, runs[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas + 32 * i)));
+    alphas += 32 * pairs;
+    for (size_t i = pairs, n = memo.runs.size(); i < n; ++i)
+        ramp.BlendRun<Kind>(frame, runs[i],
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + 16 * (i - pairs))));
 }
 
 // A memo's runs blended over the frame by the ramp's kind of blend.
@@ -11757,7 +11949,84 @@ struct KeptDraw
 {
     bool whole = true;
     std::vector<KeptRamp, HostAllocator<KeptRamp>> triangles;
+    // The triangles' runs as one memo (MergedRuns), and the memos and
+    // fillings it was made from; none where they do not merge.
+    RampMemo merged;
+    std::vector<std::pair<const RampMemo*, uint64_t>, HostAllocator<std::pair<const RampMemo*, uint64_t>>> mergedFrom;
 };
+
+// A kept draw's runs merged: every byte its triangles' runs blend (alpha
+// not 0), in runs of 32 bytes that each start at the first such byte the
+// runs before have not covered, so a draw's triangles meeting on a row and
+// the ends of their steps share runs. As the triangles' runs blend one
+// after another where they take one blend and one colour and no byte is
+// blended by two of them; false (merged left empty) otherwise.
+[[gnu::target("avx2")]] bool MergedRuns(const KeptDraw& draw, int kind, RampMemo& merged)
+{
+    merged.runs.clear(), merged.alphas.clear(), merged.pairs = 0, merged.valid = false;
+    const uint8_t keep = kind == AlphaRampSixteen::kOverBlack ? 0xFF : 0;
+    std::vector<uint64_t, HostAllocator<uint64_t>> bytes; // offset << 8 | alpha
+    for (const KeptRamp& kept : draw.triangles)
+    {
+        BlendFour four;
+        four.Make(kept.blend);
+        if (AlphaRampSixteen(four, kept.blend, kept.colour, kept.alpha, kept.w).Kind() != kind ||
+            (kept.colour & 0xFFFFFF) != (draw.triangles.front().colour & 0xFFFFFF))
+            return false;
+        const RampMemo& memo = *kept.memo;
+        const uint8_t* alphas = memo.alphas.data();
+        for (size_t i = 0; i < memo.runs.size(); ++i)
+        {
+            const size_t n = i < memo.pairs ? 32 : 16;
+            const uint64_t at = memo.runs[i] >> 2;
+            for (size_t k = 0; k < n; ++k)
+                if (alphas[k] != keep)
+                    bytes.push_back((at + k) << 8 | alphas[k]);
+            alphas += n;
+        }
+    }
+    std::sort(bytes.begin(), bytes.end());
+    constexpr uint64_t kFrameBytes = sizeof g_color;
+    uint64_t end = 0;
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const uint64_t start = Min(bytes[i] >> 8, kFrameBytes - 32);
+        const size_t at = merged.alphas.size();
+        merged.alphas.resize(at + 32, keep);
+        for (; i < bytes.size() && (bytes[i] >> 8) < start + 32; ++i)
+        {
+            if (i > 0 && bytes[i] >> 8 == bytes[i - 1] >> 8)
+                return false;
+            merged.alphas[at + (bytes[i] >> 8) - start] = static_cast<uint8_t>(bytes[i]);
+        }
+        // Windows one after another go as one stretch: its first window
+        // and how many.
+        if (start == end && !merged.runs.empty())
+            ++merged.runs.back();
+        else
+            merged.runs.push_back(static_cast<uint32_t>(4 * start + start % 3)), merged.runs.push_back(1);
+        end = start + 32;
+    }
+    merged.valid = true;
+    return true;
+}
+
+// A merged memo's stretches (MergedRuns) blended over the frame, 32 bytes
+// a step.
+template <int Kind>
+[[gnu::target("avx2"), gnu::noinline]] void RampStretches(const AlphaRampSixteen& ramp, const RampMemo& merged)
+{
+    const uint32_t* runs = merged.runs.data();
+    const uint8_t* alphas = merged.alphas.data();
+    for (size_t i = 0, n = merged.runs.size(); i < n; i += 2)
+    {
+        uint8_t* p = g_color[0][0] + (runs[i] >> 2);
+        uint8_t* const end = p + 32 * static_cast<size_t>(runs[i + 1]);
+        // A window's first byte is two channels on from the one before's.
+        for (uint32_t channel = runs[i] & 3; p != end; p += 32, alphas += 32, channel = channel == 0 ? 2 : channel - 1)
+            ramp.BlendPairAt<Kind>(p, channel, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas)));
+    }
+}
 
 // The draw this thread keeps as its triangles are drawn (DrawPrimitives), or
 // null.
@@ -12840,12 +13109,50 @@ struct KeptDraws
 
 // A kept draw's triangles blended again; false (nothing drawn) when the
 // memo of one of them was filled again or dropped since.
-[[gnu::target("avx2")]] bool BlendKeptDraw(const KeptDraw& draw)
+[[gnu::target("avx2")]] bool BlendKeptDraw(KeptDraw& draw)
 {
     for (const KeptRamp& ramp : draw.triangles)
         if (!ramp.memo->valid || ramp.memo->serial != ramp.serial)
             return false;
     PixelCounts counts;
+    if (!draw.triangles.empty())
+    {
+        // The triangles' runs merged, made again when a memo was filled
+        // again since.
+        const KeptRamp& first = draw.triangles.front();
+        BlendFour four;
+        four.Make(first.blend);
+        const AlphaRampSixteen ramp(four, first.blend, first.colour, first.alpha, first.w);
+        if (ramp.Kind() != AlphaRampSixteen::kAnyBlend)
+        {
+            KeptDraw& kept = draw;
+            const auto from = [&kept](size_t i)
+            { return std::make_pair(kept.triangles[i].memo, kept.triangles[i].serial); };
+            bool same = kept.mergedFrom.size() == kept.triangles.size();
+            for (size_t i = 0; same && i < kept.triangles.size(); ++i)
+                same = kept.mergedFrom[i] == from(i);
+            if (!same)
+            {
+                kept.mergedFrom.clear();
+                for (size_t i = 0; i < kept.triangles.size(); ++i)
+                    kept.mergedFrom.push_back(from(i));
+                MergedRuns(kept, ramp.Kind(), kept.merged);
+            }
+            if (kept.merged.valid)
+            {
+                for (const KeptRamp& triangle : draw.triangles)
+                {
+                    const uint32_t pixels = triangle.memo->pixels;
+                    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
+                }
+                if (ramp.Kind() == AlphaRampSixteen::kOver)
+                    RampStretches<AlphaRampSixteen::kOver>(ramp, kept.merged);
+                else
+                    RampStretches<AlphaRampSixteen::kOverBlack>(ramp, kept.merged);
+                return true;
+            }
+        }
+    }
     for (const KeptRamp& kept : draw.triangles)
     {
         BlendFour four;

@@ -568,12 +568,14 @@ struct DecodeAll
 
 void DecodeLevel(const TexImage& image, GXColor* out) { ByFormat<DecodeAll>(image.format, image, out); }
 
-std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
+std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image, uint64_t* sumOut)
 {
     const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
     uint64_t sum = BytesChecksum(image.data, bytes);
     if (image.palette)
         sum = Checksum(image.palette, static_cast<size_t>(image.paletteEntries) * 2, sum);
+    if (sumOut)
+        *sumOut = sum;
     std::lock_guard<std::mutex> lock(g_cacheLock);
     for (size_t i = 0; i < g_cache.size(); ++i)
     {

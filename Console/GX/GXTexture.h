@@ -40,8 +40,10 @@ void DecodeLevel(const TexImage& image, GXColor* out);
 // every call, so nothing need say when texture memory is written).
 // Decoded texels live in host memory: the cache may hold megabytes, which are
 // the pipe's and not the game's.
+// sum: where given, the checksum the texels are kept under (of the bytes and
+// palette as they are now).
 using TexelVector = std::vector<GXColor, HostAllocator<GXColor>>;
-std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image);
+std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image, uint64_t* sum = nullptr);
 // A texture copy into image's bytes hands the cache the texels it writes,
 // as sampling would decode them: TexelsForCopy gives the copy width x height
 // texels to fill (null unless a lookup found the texels of one of the last

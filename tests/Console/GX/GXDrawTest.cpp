@@ -286,6 +286,19 @@ protected:
         GXLoadTexObj(&obj, GX_TEXMAP0);
     }
 
+    // Map 0 (RGBA8, clamped, point-sampled) blended over by its texels'
+    // alpha through one stage, or (stages 2) passed on through a second one,
+    // which takes the general path.
+    void BlendMapOver(std::vector<uint8_t>& texels, uint16_t w, uint16_t h, int stages)
+    {
+        LoadTexture(texels, w, h, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_NEAR);
+        TextureStage();
+        if (stages == 2)
+            PassOnStage(1);
+        GXSetNumTevStages(static_cast<uint8_t>(stages));
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+    }
+
     // A floor through a frustum, a 32 x 32 map repeated 4 times across it
     // and 12 times into the distance.
     void TexturedFloor(std::vector<uint8_t>& texels)
@@ -2247,12 +2260,7 @@ TEST_F(GXDrawTest, ALargeMapOfOneAlphaDrawsTheSameBySpansAsPixelByPixel)
             GXHostSetMapSpans(stages == 1);
             Ortho();
             ColourRamp();
-            LoadTexture(texels, kWidth, kHeight, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_NEAR);
-            TextureStage();
-            if (stages == 2)
-                PassOnStage(1);
-            GXSetNumTevStages(static_cast<uint8_t>(stages));
-            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+            BlendMapOver(texels, kWidth, kHeight, stages);
             const GXColor white{255, 255, 255, 255};
             Rect(20, 30, 20 + kWidth, 30 + kHeight, white, -1.0f, 0, 0, 1, 1, true);
             Draw(GX_TRIANGLES, {{400, 300, -1, white, 0.4f, 0.7f}, {440, 300, -1, white, 0.6f, 0.7f},
@@ -2272,6 +2280,69 @@ TEST_F(GXDrawTest, ALargeMapOfOneAlphaDrawsTheSameBySpansAsPixelByPixel)
         const uint8_t* texel = &rgba[(size_t{kWidth} * 100 + 100) * 4];
         EXPECT_TRUE(at.r == texel[0] && at.g == texel[1] && at.b == texel[2]);
     }
+}
+
+TEST_F(GXDrawTest, AMapWhoseBytesChangeInPlaceDrawsEachTimeAsPixelByPixel)
+{
+    // Whether a small map is one colour, or of one alpha, is kept from draw
+    // to draw under what its texels are decoded from. The same bytes
+    // written over between draws (a copy target each frame): one colour,
+    // then one texel's colour apart, one texel's alpha apart, one colour
+    // again and another one; each draw, 1:1 and blended over by the
+    // texel's alpha, must be what the general path draws, drawn over the
+    // same frame one after another.
+    constexpr uint16_t kWidth = 64, kHeight = 32;
+    struct Content
+    {
+        const char* name;
+        uint8_t grey, alpha;
+        int odd;             // the texel apart, or -1
+        uint8_t oddGrey, oddAlpha;
+    };
+    const Content contents[] = {
+        {"one colour", 120, 255, -1, 0, 0},
+        {"one texel's colour apart", 120, 255, 700, 30, 255},
+        {"one texel's alpha apart", 120, 255, 1500, 120, 40},
+        {"one colour again", 120, 255, -1, 0, 0},
+        {"another colour, half clear", 200, 128, -1, 0, 0},
+    };
+    std::vector<uint8_t> texels = Encode(std::vector<uint8_t>(size_t{kWidth} * kHeight * 4), kWidth, kHeight,
+                                         GX_TF_RGBA8);
+    std::vector<GXColor> frames[2][std::size(contents)];
+    for (int stages = 1; stages <= 2; ++stages)
+    {
+        Ortho();
+        ColourRamp();
+        for (size_t k = 0; k < std::size(contents); ++k)
+        {
+            const Content& c = contents[k];
+            std::vector<uint8_t> rgba(size_t{kWidth} * kHeight * 4);
+            for (size_t i = 0; i < rgba.size(); i += 4)
+            {
+                const bool odd = static_cast<int>(i / 4) == c.odd;
+                rgba[i] = rgba[i + 1] = rgba[i + 2] = odd ? c.oddGrey : c.grey;
+                rgba[i + 3] = odd ? c.oddAlpha : c.alpha;
+            }
+            const std::vector<uint8_t> bytes = Encode(rgba, kWidth, kHeight, GX_TF_RGBA8);
+            std::copy(bytes.begin(), bytes.end(), texels.begin());
+            BlendMapOver(texels, kWidth, kHeight, stages);
+            GXSetZMode(0, GX_ALWAYS, 0);
+            const float x = 30.0f + 70.0f * static_cast<float>(k);
+            Rect(x, 40, x + kWidth, 40 + kHeight, GXColor{255, 255, 255, 255}, -1.0f, 0, 0, 1, 1, true);
+            std::vector<uint32_t> depths;
+            ReadFrame(frames[stages - 1][k], depths);
+        }
+    }
+    GXHostUnregisterMemory(texels.data());
+    for (size_t k = 0; k < std::size(contents); ++k)
+    {
+        SCOPED_TRACE(contents[k].name);
+        EXPECT_EQ(Differing(frames[0][k], frames[1][k]), 0u);
+    }
+    // The texel apart shows, its pixel unlike the one beside it.
+    const GXColor odd = frames[0][2][size_t{640} * (40 + 1500 / kWidth) + 170 + 1500 % kWidth];
+    const GXColor even = frames[0][2][size_t{640} * (40 + 1500 / kWidth) + 171 + 1500 % kWidth];
+    EXPECT_FALSE(Near(odd, even, 0));
 }
 
 TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
@@ -3948,6 +4019,94 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainAfterAChangeToAnythingItReadsBlendsAsThe
     GXHostSetThreads(0);
     GXHostUnregisterMemory(white.data());
     GXHostUnregisterMemory(red.data());
+}
+
+TEST_F(GXDrawTest, AnOverlayDrawnAgainBlendsItsTrianglesRunsTogetherAsTheGeneralPath)
+{
+    // A draw kept whole blends its triangles' kept runs together, where the
+    // triangles take one blend and one colour: runs that meet on a row (a
+    // quad's two triangles, a fan's) share their bytes' steps. Each draw,
+    // drawn three times over the frame, must blend as the general path does
+    // every time: black and tinted (whose runs must keep each byte's
+    // channel), rows crossed by several triangles, the frame's first and
+    // last bytes, and triangles that overlap (a quad folded over, a
+    // triangle twice in one draw), their pixels blended twice (not
+    // together).
+    const GXColor black{0, 0, 0, 0}, tint{190, 40, 230, 0};
+    const auto quad = [](GXColor colour, float x0, float y0, float x1, float y1, uint8_t inner, uint8_t outer)
+    {
+        GXColor c[4] = {colour, colour, colour, colour};
+        c[0].a = c[3].a = inner, c[1].a = c[2].a = outer;
+        return std::vector<Vertex>{{x0, y0 + 3.3f, -1, c[0]}, {x1, y0, -1, c[1]}, {x1 - 7.1f, y1, -1, c[2]},
+                                   {x0 + 2.6f, y1 - 1.7f, -1, c[3]}};
+    };
+    // A fan about (320, 240): its triangles meet on most rows.
+    const auto fan = [](GXColor colour)
+    {
+        std::vector<Vertex> v{{320.4f, 240.6f, -1, GXColor{colour.r, colour.g, colour.b, 10}}};
+        for (int k = 0; k <= 8; ++k)
+        {
+            const float angle = 6.2831853f * static_cast<float>(k) / 8;
+            v.push_back(Vertex{320 + std::cos(angle) * 250.3f, 240 + std::sin(angle) * 190.7f, -1,
+                               GXColor{colour.r, colour.g, colour.b, static_cast<uint8_t>(120 + 15 * k)}});
+        }
+        return v;
+    };
+    const std::vector<Vertex> once = {
+        {40.3f, 30.6f, -1, GXColor{0, 0, 0, 0}}, {610.2f, 90.1f, -1, GXColor{0, 0, 0, 200}},
+        {250.7f, 450.4f, -1, GXColor{0, 0, 0, 90}}};
+    std::vector<Vertex> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    struct Case
+    {
+        const char* name;
+        GXPrimitive type;
+        std::vector<Vertex> vertices;
+    };
+    const Case cases[] = {
+        {"a black quad", GX_QUADS, quad(black, 60.2f, 40.7f, 590.3f, 420.1f, 0, 230)},
+        {"a tinted quad", GX_QUADS, quad(tint, 60.2f, 40.7f, 590.3f, 420.1f, 0, 230)},
+        {"a black fan", GX_TRIANGLEFAN, fan(black)},
+        {"a tinted fan", GX_TRIANGLEFAN, fan(tint)},
+        {"a quad over the frame's first bytes", GX_QUADS, quad(tint, -5.0f, -5.0f, 70.4f, 33.2f, 40, 250)},
+        {"a quad over the frame's last bytes", GX_QUADS, quad(black, 601.3f, 430.8f, 660.0f, 490.0f, 40, 250)},
+        {"a narrow quad", GX_QUADS, quad(black, 300.2f, 100.4f, 318.9f, 380.6f, 0, 255)},
+        {"a narrow quad folded over (its triangles overlap)", GX_QUADS,
+         quad(black, 300.2f, 100.4f, 309.9f, 380.6f, 0, 255)},
+        {"a triangle twice in one draw", GX_TRIANGLES, twice},
+    };
+    GXHostSetThreads(1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto shot = [&](bool wide)
+        {
+            GXHostSetWideSpans(true);
+            Ortho();
+            ColourRamp();
+            VertexColorStage();
+            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+            GXSetZMode(0, GX_ALWAYS, 0);
+            GXHostSetWideSpans(wide);
+            Draw(c.type, c.vertices);
+            GXHostSetWideSpans(true);
+            std::vector<GXColor> colours;
+            std::vector<uint32_t> depths;
+            ReadFrame(colours, depths);
+            return colours;
+        };
+        const std::vector<GXColor> general = shot(false);
+        for (int time = 1; time <= 3; ++time)
+            EXPECT_EQ(Differing(shot(true), general), 0u) << "time " << time;
+        // The draw blended the frame.
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        ColourRamp();
+        std::vector<GXColor> bare;
+        std::vector<uint32_t> depths;
+        ReadFrame(bare, depths);
+        EXPECT_GT(Differing(bare, general), 0u);
+    }
+    GXHostSetThreads(0);
 }
 
 TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
