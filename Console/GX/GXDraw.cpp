@@ -6709,6 +6709,10 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
     constexpr unsigned kKept = 32;
     thread_local GreySampleRow kept[kKept];
     thread_local unsigned next = 0;
+    // Where a row of each key was last made, by a few bits of the key: a
+    // row not there is not kept (or was made over), and is made anew.
+    constexpr unsigned kPlaces = 128;
+    thread_local uint8_t placed[kPlaces] = {};
     const uint64_t key = (set.id << 40) ^ (static_cast<uint64_t>(fy.a) << 26) ^
                          (static_cast<uint64_t>(fy.b) << 12) ^ static_cast<uint64_t>(fy.weight);
     const auto matches = [&](const GreySampleRow& r)
@@ -6716,22 +6720,12 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
         return r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
                r.draw == draw && r.texels == map.texels;
     };
-    // The row last made is mostly the one wanted: a blur's taps above read
-    // what its taps below read a row before.
-    GreySampleRow* slot = &kept[(next + kKept - 1) % kKept];
+    const unsigned place = static_cast<unsigned>(fy.a * 5 + fy.b * 3 + fy.weight + set.id * 7) % kPlaces;
+    GreySampleRow* slot = &kept[placed[place] % kKept];
     if (!matches(*slot))
     {
-        slot = nullptr;
-        for (GreySampleRow& r : kept)
-            if (matches(r))
-            {
-                slot = &r;
-                break;
-            }
-    }
-    if (!slot)
-    {
-        slot = &kept[next++ % kKept];
+        slot = &kept[next % kKept];
+        placed[place] = static_cast<uint8_t>(next++ % kKept);
         slot->key = key, slot->draw = draw, slot->set = set.id, slot->texels = map.texels;
         slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
         slot->lo = slot->hi = x0;
@@ -6940,7 +6934,15 @@ struct GreyChainPlan
 {
     uint64_t made = 0;
     int count = 0;
+    // Whether every map suits the chain's rows (an intensity map read
+    // bilinearly, t the same along the row and s down each column, no wider
+    // than the frame); nothing else is worked out where not.
+    bool fits = false;
     bool magnified = false;
+    // An earlier map reading the same texels through the same t but for
+    // its row's term, or -1: where that term is the same too (taps of one
+    // map side by side), the rows it reads and their black are that map's.
+    int rowsAs[GX_MAX_TEXMAP];
     const ColumnFootprints* columns[GX_MAX_TEXMAP];
     uint8_t* seen[GX_MAX_TEXMAP];
     int shifts[GX_MAX_TEXMAP];
@@ -6954,6 +6956,20 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
     if (plan.made == maps[0].made && maps[0].made != 0 && plan.count == count)
         return plan;
     plan.made = maps[0].made, plan.count = count;
+    plan.fits = true;
+    for (int m = 0; m < count; ++m)
+        plan.fits = plan.fits && maps[m].grey && maps[m].linear && maps[m].t.a == 0 && maps[m].uDownColumns &&
+                    maps[m].w <= W;
+    if (!plan.fits)
+        return plan;
+    for (int m = 0; m < count; ++m)
+    {
+        plan.rowsAs[m] = -1;
+        for (int k = 0; k < m && plan.rowsAs[m] < 0; ++k)
+            if (maps[k].texels == maps[m].texels && maps[k].w == maps[m].w && maps[k].h == maps[m].h &&
+                maps[k].wrapT == maps[m].wrapT && maps[k].invQ == maps[m].invQ && maps[k].t.c == maps[m].t.c)
+                plan.rowsAs[m] = k;
+    }
     thread_local ColumnSets pools[kTevCacheMaps];
     for (int m = 0; m < count; ++m)
     {
@@ -6999,9 +7015,9 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         x1 <= x0 || !EightColumnSteps() || !g_wideSpans.load(std::memory_order_relaxed) ||
         !g_wideSpanLoops.load(std::memory_order_relaxed))
         return false;
-    for (int m = 0; m < count; ++m)
-        if (!maps[m].grey || !maps[m].linear || maps[m].t.a != 0 || !maps[m].uDownColumns || maps[m].w > W)
-            return false;
+    const GreyChainPlan& plan = GreyChainPlanOf(setup.drawId, maps, count);
+    if (!plan.fits)
+        return false;
     // The draw's steps: its stages, blend and maps are the same for all its
     // spans.
     struct Kept
@@ -7023,13 +7039,18 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
     if (!kept.made)
         return false;
     const GreyChain& chain = kept.chain;
-    const GreyChainPlan& plan = GreyChainPlanOf(setup.drawId, maps, count);
     const bool magnified = plan.magnified;
     Footprint fy[GX_MAX_TEXMAP];
     bool blackA[GX_MAX_TEXMAP], blackB[GX_MAX_TEXMAP];
     bool black = chain.skipZero || chain.writesZero;
     for (int m = 0; m < count; ++m)
     {
+        const int as = plan.rowsAs[m];
+        if (as >= 0 && maps[as].t.by == maps[m].t.by)
+        {
+            fy[m] = fy[as], blackA[m] = blackA[as], blackB[m] = blackB[as];
+            continue;
+        }
         fy[m] = LinearFootprint(static_cast<float>(maps[m].t.At(x0 + 0.5) * maps[m].invQ), maps[m].h, maps[m].wrapT);
         // Black rows matter only where the chain adds or subtracts, or
         // writes black over them (a blur).
@@ -7189,19 +7210,21 @@ const GreyOutputs* GreyOutputsOf(const Setup& setup, const TriShade& tri, int ma
     constexpr unsigned kKept = 4;
     thread_local Kept kept[kKept];
     thread_local unsigned next = 0;
-    // The draw being shaded: its outputs' slot once found or made.
+    // The draw being shaded: its key, and its outputs' slot once found or
+    // made.
     thread_local struct
     {
         uint64_t draw = 0;
         uint64_t pixels = 0;
+        GreyOutputsKey key;
         const GreyOutputs* outputs = nullptr;
     } current;
     if (current.draw != setup.drawId)
     {
         current.draw = setup.drawId, current.pixels = 0, current.outputs = nullptr;
-        const GreyOutputsKey key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
+        current.key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
         for (const Kept& k : kept)
-            if (k.used && k.key == key)
+            if (k.used && k.key == current.key)
                 current.outputs = &k.outputs;
     }
     if (current.outputs)
@@ -7211,7 +7234,7 @@ const GreyOutputs* GreyOutputsOf(const Setup& setup, const TriShade& tri, int ma
         return nullptr;
     Kept& slot = kept[next++ % kKept];
     slot.used = true;
-    slot.key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
+    slot.key = current.key;
     GreyOutputs& grey = slot.outputs;
     const RGBA none[2] = {};
     Texel one[GX_MAX_TEVSTAGE] = {};
