@@ -6225,7 +6225,7 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
 // Sixteen pixels' values in 16-bit lanes lie in the order two 32-bit
 // halves of eight packed together leave them (no lane crossing): pixels
 // 0..3 and 8..11 in the low half, 4..7 and 12..15 in the high; and so their
-// bytes (SixteenBytes). The byte where pixel q lies:
+// bytes (SixteenBytesTwice). The byte where pixel q lies:
 constexpr int SixteenAt(int q)
 {
     return (q & 3) | (q & 4) << 1 | (q & 8) >> 1;
@@ -6248,19 +6248,25 @@ constexpr int SixteenAt(int q)
     return PackSixteen(a, b);
 }
 
-// Sixteen lanes saturated to bytes, in the lanes' order.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128i SixteenBytes(__m256i v)
+// Sixteen lanes saturated to bytes, in the lanes' order, in both halves (in
+// the high one with the two sets of eight swapped): one pack of the lanes
+// with their halves swapped.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SixteenBytesTwice(__m256i v)
 {
-    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return _mm256_packus_epi16(v, _mm256_permute4x64_epi64(v, 0x4E));
 }
 
 // The shuffles that lay sixteen red, green and blue bytes (SixteenAt's
 // order) out as forty-eight bytes of pixels: mask[j][k] takes channel k's
 // bytes into part j; alike[j] takes one channel's bytes into all three.
+// firstTwo[k] takes channel k's bytes into parts 0 and 1 at once, from
+// the bytes in the low half as they are and in the high half with their
+// two sets of eight swapped (SixteenBytesTwice).
 struct RgbLayout
 {
     alignas(16) uint8_t mask[3][3][16];
     alignas(16) uint8_t alike[3][16];
+    alignas(32) uint8_t firstTwo[3][32];
     RgbLayout()
     {
         for (int j = 0; j < 3; ++j)
@@ -6269,7 +6275,11 @@ struct RgbLayout
                 const int at = 16 * j + i;
                 const auto from = static_cast<uint8_t>(SixteenAt(at / 3));
                 for (int k = 0; k < 3; ++k)
+                {
                     mask[j][k][i] = at % 3 == k ? from : uint8_t{0x80};
+                    if (j < 2)
+                        firstTwo[k][at] = at % 3 == k ? static_cast<uint8_t>(from ^ (8 * j)) : uint8_t{0x80};
+                }
                 alike[j][i] = from;
             }
     }
@@ -6477,7 +6487,7 @@ struct GreyChain
         __m256i twice[GX_MAX_TEXMAP];
         for (int m = 0; m < count; ++m)
             twice[m] = _mm256_add_epi16(t[m], t[m]);
-        __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        __m256i bytes[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
         for (int k = 0; k < channelsWorked; ++k)
         {
             __m256i v = _mm256_setzero_si256();
@@ -6499,18 +6509,42 @@ struct GreyChain
                     if (S.ops ? (fixed & kOpLimits) != 0 : op.limits)
                         v = _mm256_min_epi16(v, op.limit);
                 }
-            bytes[k] = SixteenBytes(v);
+            bytes[k] = SixteenBytesTwice(v);
+        }
+        // Three channels, added, taken away or replacing: the first two
+        // parts in one step of 32 bytes.
+        if (channelsWorked == 3 && blend != ChainBlend::Sixteen)
+        {
+            __m256i two = _mm256_setzero_si256();
+            __m128i third = _mm_setzero_si128();
+            for (int k = 0; k < 3; ++k)
+            {
+                two = _mm256_or_si256(two, _mm256_shuffle_epi8(bytes[k], _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                                              layout.firstTwo[k]))));
+                third = _mm_or_si128(third, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes[k]),
+                                                             _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[2][k]))));
+            }
+            __m256i* p = reinterpret_cast<__m256i*>(dst);
+            __m128i* q = reinterpret_cast<__m128i*>(dst + 32);
+            if (blend == ChainBlend::Add)
+                two = _mm256_adds_epu8(_mm256_loadu_si256(p), two), third = _mm_adds_epu8(_mm_loadu_si128(q), third);
+            else if (blend == ChainBlend::Subtract)
+                two = _mm256_subs_epu8(_mm256_loadu_si256(p), two), third = _mm_subs_epu8(_mm_loadu_si128(q), third);
+            _mm256_storeu_si256(p, two);
+            _mm_storeu_si128(q, third);
+            return;
         }
         for (int j = 0; j < 3; ++j)
         {
-            const auto mask = [&](int k)
-            { return _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k])); };
             // One channel for all three: a shuffle a part.
-            __m128i out = channelsWorked == 1
-                              ? _mm_shuffle_epi8(bytes[0], _mm_load_si128(reinterpret_cast<const __m128i*>(layout.alike[j])))
-                              : _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(0)),
-                                                          _mm_shuffle_epi8(bytes[1], mask(1))),
-                                             _mm_shuffle_epi8(bytes[2], mask(2)));
+            __m128i out = _mm_setzero_si128();
+            if (channelsWorked == 1)
+                out = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes[0]),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(layout.alike[j])));
+            else
+                for (int k = 0; k < 3; ++k)
+                    out = _mm_or_si128(out, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes[k]),
+                                                             _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k]))));
             __m128i* q = reinterpret_cast<__m128i*>(dst + 16 * j);
             if (blend != ChainBlend::Replace)
                 out = ChainBlendSixteen(blend, out, _mm_loadu_si128(q), source, destination);

@@ -984,8 +984,10 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
 // its corners' coordinates are not those of a parallelogram: the maps a
 // triangle's spans sample, kept from span to span, never serve the next
 // triangle through the first one's planes. Each table row moves one corner's
-// coordinates (the quad's last, in the second triangle alone); the spans
-// give what the pixels give one by one.
+// coordinates (the quad's last, in the second triangle alone), or runs the
+// second set's t down the quad at another slope from the same value at the
+// frame's top (two taps of one map whose rows differ but for the planes'
+// row terms); the spans give what the pixels give one by one.
 TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlanes)
 {
     constexpr uint16_t kWidth = 64, kHeight = 16;
@@ -996,10 +998,15 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
     struct Case
     {
         const char* name;
-        // The last corner's s and t, both sets.
-        float s, t;
+        // The last corner's s and t, both sets; the second set's t, the
+        // first's times this.
+        float s, t, slope = 1.0f;
     };
-    const Case cases[] = {{"a parallelogram", 0.0f, 1.0f}, {"t moved", 0.0f, 0.4f}, {"s moved", 0.3f, 1.0f}};
+    const Case cases[] = {{"a parallelogram", 0.0f, 1.0f},
+                          {"t moved", 0.0f, 0.4f},
+                          {"s moved", 0.3f, 1.0f},
+                          {"the second t at half the slope", 0.0f, 1.0f, 0.5f},
+                          {"the second t steeper, t moved", 0.0f, 0.7f, 1.25f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1008,10 +1015,12 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
         {
             GXHostSetMapSpans(way == 0);
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            const float corners[4][6] = {{5, 5, 0, 0, 0.01f, 0},
-                                         {405, 5, 1, 0, 1.01f, 0},
-                                         {405, 105, 1, 1, 1.01f, 1},
-                                         {5, 105, c.s, c.t, c.s + 0.01f, c.t}};
+            // From the frame's top: t is 0 there in both sets.
+            const float k = c.slope;
+            const float corners[4][6] = {{5, 0, 0, 0, 0.01f, 0},
+                                         {405, 0, 1, 0, 1.01f, 0},
+                                         {405, 100, 1, 1, 1.01f, k},
+                                         {5, 100, c.s, c.t, c.s + 0.01f, c.t * k}};
             QuadOfTwoSets(corners);
             frames[way] = Rows(110);
         }
