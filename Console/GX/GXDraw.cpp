@@ -6588,11 +6588,21 @@ struct GreyChain
 // processor.
 [[gnu::target("avx2")]] bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first, int last)
 {
-    for (const int row : {fy.a, fy.b})
+    // One row read twice (a footprint on a row's centre) is looked at once.
+    const int rows[2] = {fy.a, fy.b};
+    for (int r = 0; r < (fy.b == fy.a ? 1 : 2); ++r)
     {
+        const int row = rows[r];
         const GXColor* p = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
         __m256i any = _mm256_setzero_si256();
         int x = first;
+        for (; x + 32 <= last + 1; x += 32)
+            any = _mm256_or_si256(
+                any, _mm256_or_si256(
+                         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 8))),
+                         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 16)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 24)))));
         for (; x + 8 <= last + 1; x += 8)
             any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)));
         uint32_t rest = 0;
