@@ -1032,6 +1032,69 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
     GXHostUnregisterMemory(memory.data());
 }
 
+// A sum of two taps of a grey map whose top rows are black, magnified down
+// the frame, added: a span passes over its pixels only where both rows it
+// reads are black, not where the row below is not (rows of pixels between
+// the last black row and the first that is not, at every weight). With s
+// the same down each column (the chain's rows) and with s running down the
+// rows too (the pixels' own way), the spans give what the pixels give one
+// by one, and the rows below the black ones add something.
+TEST_F(GXTevStagesTest, AGreyChainPassesOverSpansOnlyWhereBothRowsReadAreBlack)
+{
+    constexpr uint16_t kWidth = 64, kHeight = 16, kBlackRows = 6;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        const auto v = static_cast<uint8_t>(i < kBlackRows * kWidth ? 0 : 1 + i * 97 % 250);
+        rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0), 0);
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
+                                    static_cast<uint32_t>(memory.size())));
+    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TwoProducts(GX_TEXMAP0, false);
+    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+    struct Case
+    {
+        const char* name;
+        // How far s runs on down the quad.
+        float shear;
+    };
+    const Case cases[] = {{"s the same down each column", 0.0f}, {"s running down the rows", 0.3f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> frames[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            const float corners[4][6] = {{20, 0, 0, 0, 0.01f, 0},
+                                         {420, 0, 1, 0, 1.01f, 0},
+                                         {420, 320, 1 + c.shear, 1, 1.01f + c.shear, 1},
+                                         {20, 320, c.shear, 1, 0.01f + c.shear, 1}};
+            QuadOfTwoSets(corners);
+            frames[way] = Rows(330);
+        }
+        GXHostSetMapSpans(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        // The rows of pixels (twenty a texel) that read the last black row
+        // and the one below it, the second weighed a half or more: all of
+        // them add something.
+        const uint32_t from = kBlackRows * 20, to = kBlackRows * 20 + 10;
+        size_t added = 0;
+        for (uint32_t y = from; y < to; ++y)
+            for (uint32_t x = 40; x < 400; ++x)
+                added += !Same(frames[1][y * 640 + x], GXColor{40, 50, 60, 255});
+        EXPECT_EQ(added, static_cast<size_t>(to - from) * 360u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
 // A blur pass: a grey map drawn at its own size through four taps half a
 // texel and more from each pixel's centre, added and halved twice. Each tap
 // reads its two columns at one offset from the pixel with one weight all
