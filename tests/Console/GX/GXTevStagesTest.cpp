@@ -129,13 +129,14 @@ protected:
     }
 
     // An I8 map of w x h texels in memory the test owns (registered with
-    // the pipe), texel i of level i x 97 mod `modulus`.
-    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    // the pipe), texel i of level `level(i)`, or i x 97 mod `modulus`.
+    template <class Level>
+    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, Level level)
     {
         std::vector<uint8_t> rgba;
         for (int i = 0; i < w * h; ++i)
         {
-            const auto v = static_cast<uint8_t>(i * 97 % modulus);
+            const auto v = static_cast<uint8_t>(level(i));
             rgba.insert(rgba.end(), {v, v, v, 255});
         }
         memory.assign(GXGetTexBufferSize(w, h, GX_TF_I8, 0, 0), 0);
@@ -143,11 +144,16 @@ protected:
                                         static_cast<uint32_t>(memory.size())));
         GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
     }
+    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    {
+        GreyMap(memory, w, h, [modulus](int i) { return i * 97 % modulus; });
+    }
 
     // GreyMap's map loaded into map 0, clamped and bilinear.
-    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    template <class Level>
+    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, Level level)
     {
-        GreyMap(memory, w, h, modulus);
+        GreyMap(memory, w, h, level);
         GXTexObj obj;
         GXInitTexObj(&obj, memory.data(), w, h, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
         GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
@@ -1042,20 +1048,8 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
 TEST_F(GXTevStagesTest, AGreyChainPassesOverSpansOnlyWhereBothRowsReadAreBlack)
 {
     constexpr uint16_t kWidth = 64, kHeight = 16, kBlackRows = 6;
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-    {
-        const auto v = static_cast<uint8_t>(i < kBlackRows * kWidth ? 0 : 1 + i * 97 % 250);
-        rgba.insert(rgba.end(), {v, v, v, 255});
-    }
-    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0), 0);
-    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
-                                    static_cast<uint32_t>(memory.size())));
-    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    std::vector<uint8_t> memory;
+    LoadGreyMap(memory, kWidth, kHeight, [](int i) { return i < kBlackRows * kWidth ? 0 : 1 + i * 97 % 250; });
     TwoProducts(GX_TEXMAP0, false);
     GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
     struct Case
@@ -1107,20 +1101,8 @@ TEST_F(GXTevStagesTest, AGreyChainPassesOverSpansOnlyWhereBothRowsReadAreBlack)
 TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 203, kHeight = 9;
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-    {
-        const auto v = static_cast<uint8_t>(i % kWidth < 40 || i < 3 * kWidth ? 0 : i * 97 % 251);
-        rgba.insert(rgba.end(), {v, v, v, 255});
-    }
-    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0), 0);
-    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
-                                    static_cast<uint32_t>(memory.size())));
-    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    std::vector<uint8_t> memory;
+    LoadGreyMap(memory, kWidth, kHeight, [](int i) { return i % kWidth < 40 || i < 3 * kWidth ? 0 : i * 97 % 251; });
     GXSetNumChans(0);
     GXSetNumTexGens(4);
     GXSetNumTevStages(5);
