@@ -224,6 +224,20 @@ protected:
         GXEnd();
     }
 
+    // The quad (QuadOfTwoSets) over the background through the map spans
+    // and pixel by pixel: the first `rows` rows of each.
+    static void SpansAndPixels(const float (&corners)[4][6], uint32_t rows, std::vector<GXColor> (&frames)[2])
+    {
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            QuadOfTwoSets(corners);
+            frames[way] = Rows(rows);
+        }
+        GXHostSetMapSpans(true);
+    }
+
     std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
 };
 
@@ -1016,21 +1030,14 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // From the frame's top: t is 0 there in both sets.
+        const float k = c.slope;
+        const float corners[4][6] = {{5, 0, 0, 0, 0.01f, 0},
+                                     {405, 0, 1, 0, 1.01f, 0},
+                                     {405, 100, 1, 1, 1.01f, k},
+                                     {5, 100, c.s, c.t, c.s + 0.01f, c.t * k}};
         std::vector<GXColor> frames[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            GXHostSetMapSpans(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            // From the frame's top: t is 0 there in both sets.
-            const float k = c.slope;
-            const float corners[4][6] = {{5, 0, 0, 0, 0.01f, 0},
-                                         {405, 0, 1, 0, 1.01f, 0},
-                                         {405, 100, 1, 1, 1.01f, k},
-                                         {5, 100, c.s, c.t, c.s + 0.01f, c.t * k}};
-            QuadOfTwoSets(corners);
-            frames[way] = Rows(110);
-        }
-        GXHostSetMapSpans(true);
+        SpansAndPixels(corners, 110, frames);
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
         EXPECT_GT(Differing(frames[1], background), 400u * 100u * 3u / 4u);
@@ -1062,19 +1069,12 @@ TEST_F(GXTevStagesTest, AGreyChainPassesOverSpansOnlyWhereBothRowsReadAreBlack)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const float corners[4][6] = {{20, 0, 0, 0, 0.01f, 0},
+                                     {420, 0, 1, 0, 1.01f, 0},
+                                     {420, 320, 1 + c.shear, 1, 1.01f + c.shear, 1},
+                                     {20, 320, c.shear, 1, 0.01f + c.shear, 1}};
         std::vector<GXColor> frames[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            GXHostSetMapSpans(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            const float corners[4][6] = {{20, 0, 0, 0, 0.01f, 0},
-                                         {420, 0, 1, 0, 1.01f, 0},
-                                         {420, 320, 1 + c.shear, 1, 1.01f + c.shear, 1},
-                                         {20, 320, c.shear, 1, 0.01f + c.shear, 1}};
-            QuadOfTwoSets(corners);
-            frames[way] = Rows(330);
-        }
-        GXHostSetMapSpans(true);
+        SpansAndPixels(corners, 330, frames);
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         // The rows of pixels (twenty a texel) that read the last black row
         // and the one below it, the second weighed a half or more: all of
