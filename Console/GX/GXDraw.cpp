@@ -6510,7 +6510,7 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
 // Sixteen pixels' values in 16-bit lanes lie in the order two 32-bit
 // halves of eight packed together leave them (no lane crossing): pixels
 // 0..3 and 8..11 in the low half, 4..7 and 12..15 in the high; and so their
-// bytes (SixteenBytes). The byte where pixel q lies:
+// bytes (SixteenBytesTwice). The byte where pixel q lies:
 constexpr int SixteenAt(int q)
 {
     return (q & 3) | (q & 4) << 1 | (q & 8) >> 1;
@@ -6533,19 +6533,25 @@ constexpr int SixteenAt(int q)
     return PackSixteen(a, b);
 }
 
-// Sixteen lanes saturated to bytes, in the lanes' order.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128i SixteenBytes(__m256i v)
+// Sixteen lanes saturated to bytes, in the lanes' order, in both halves (in
+// the high one with the two sets of eight swapped): one pack of the lanes
+// with their halves swapped.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SixteenBytesTwice(__m256i v)
 {
-    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return _mm256_packus_epi16(v, _mm256_permute4x64_epi64(v, 0x4E));
 }
 
 // The shuffles that lay sixteen red, green and blue bytes (SixteenAt's
 // order) out as forty-eight bytes of pixels: mask[j][k] takes channel k's
 // bytes into part j; alike[j] takes one channel's bytes into all three.
+// firstTwo[k] takes channel k's bytes into parts 0 and 1 at once, from
+// the bytes in the low half as they are and in the high half with their
+// two sets of eight swapped (SixteenBytesTwice).
 struct RgbLayout
 {
     alignas(16) uint8_t mask[3][3][16];
     alignas(16) uint8_t alike[3][16];
+    alignas(32) uint8_t firstTwo[3][32];
     RgbLayout()
     {
         for (int j = 0; j < 3; ++j)
@@ -6554,7 +6560,11 @@ struct RgbLayout
                 const int at = 16 * j + i;
                 const auto from = static_cast<uint8_t>(SixteenAt(at / 3));
                 for (int k = 0; k < 3; ++k)
+                {
                     mask[j][k][i] = at % 3 == k ? from : uint8_t{0x80};
+                    if (j < 2)
+                        firstTwo[k][at] = at % 3 == k ? static_cast<uint8_t>(from ^ (8 * j)) : uint8_t{0x80};
+                }
                 alike[j][i] = from;
             }
     }
@@ -6762,7 +6772,7 @@ struct GreyChain
         __m256i twice[GX_MAX_TEXMAP];
         for (int m = 0; m < count; ++m)
             twice[m] = _mm256_add_epi16(t[m], t[m]);
-        __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        __m256i bytes[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
         for (int k = 0; k < channelsWorked; ++k)
         {
             __m256i v = _mm256_setzero_si256();
@@ -6784,18 +6794,42 @@ struct GreyChain
                     if (S.ops ? (fixed & kOpLimits) != 0 : op.limits)
                         v = _mm256_min_epi16(v, op.limit);
                 }
-            bytes[k] = SixteenBytes(v);
+            bytes[k] = SixteenBytesTwice(v);
+        }
+        // Three channels, added, taken away or replacing: the first two
+        // parts in one step of 32 bytes.
+        if (channelsWorked == 3 && blend != ChainBlend::Sixteen)
+        {
+            __m256i two = _mm256_setzero_si256();
+            __m128i third = _mm_setzero_si128();
+            for (int k = 0; k < 3; ++k)
+            {
+                two = _mm256_or_si256(two, _mm256_shuffle_epi8(bytes[k], _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                                              layout.firstTwo[k]))));
+                third = _mm_or_si128(third, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes[k]),
+                                                             _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[2][k]))));
+            }
+            __m256i* p = reinterpret_cast<__m256i*>(dst);
+            __m128i* q = reinterpret_cast<__m128i*>(dst + 32);
+            if (blend == ChainBlend::Add)
+                two = _mm256_adds_epu8(_mm256_loadu_si256(p), two), third = _mm_adds_epu8(_mm_loadu_si128(q), third);
+            else if (blend == ChainBlend::Subtract)
+                two = _mm256_subs_epu8(_mm256_loadu_si256(p), two), third = _mm_subs_epu8(_mm_loadu_si128(q), third);
+            _mm256_storeu_si256(p, two);
+            _mm_storeu_si128(q, third);
+            return;
         }
         for (int j = 0; j < 3; ++j)
         {
-            const auto mask = [&](int k)
-            { return _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k])); };
             // One channel for all three: a shuffle a part.
-            __m128i out = channelsWorked == 1
-                              ? _mm_shuffle_epi8(bytes[0], _mm_load_si128(reinterpret_cast<const __m128i*>(layout.alike[j])))
-                              : _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(0)),
-                                                          _mm_shuffle_epi8(bytes[1], mask(1))),
-                                             _mm_shuffle_epi8(bytes[2], mask(2)));
+            __m128i out = _mm_setzero_si128();
+            if (channelsWorked == 1)
+                out = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes[0]),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(layout.alike[j])));
+            else
+                for (int k = 0; k < 3; ++k)
+                    out = _mm_or_si128(out, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes[k]),
+                                                             _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k]))));
             __m128i* q = reinterpret_cast<__m128i*>(dst + 16 * j);
             if (blend != ChainBlend::Replace)
                 out = ChainBlendSixteen(blend, out, _mm_loadu_si128(q), source, destination);
@@ -6839,11 +6873,21 @@ struct GreyChain
 // processor.
 [[gnu::target("avx2")]] bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first, int last)
 {
-    for (const int row : {fy.a, fy.b})
+    // One row read twice (a footprint on a row's centre) is looked at once.
+    const int rows[2] = {fy.a, fy.b};
+    for (int r = 0; r < (fy.b == fy.a ? 1 : 2); ++r)
     {
+        const int row = rows[r];
         const GXColor* p = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
         __m256i any = _mm256_setzero_si256();
         int x = first;
+        for (; x + 32 <= last + 1; x += 32)
+            any = _mm256_or_si256(
+                any, _mm256_or_si256(
+                         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 8))),
+                         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 16)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 24)))));
         for (; x + 8 <= last + 1; x += 8)
             any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)));
         uint32_t rest = 0;
@@ -6994,6 +7038,10 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
     constexpr unsigned kKept = 32;
     thread_local GreySampleRow kept[kKept];
     thread_local unsigned next = 0;
+    // Where a row of each key was last made, by a few bits of the key: a
+    // row not there is not kept (or was made over), and is made anew.
+    constexpr unsigned kPlaces = 128;
+    thread_local uint8_t placed[kPlaces] = {};
     const uint64_t key = (set.id << 40) ^ (static_cast<uint64_t>(fy.a) << 26) ^
                          (static_cast<uint64_t>(fy.b) << 12) ^ static_cast<uint64_t>(fy.weight);
     const auto matches = [&](const GreySampleRow& r)
@@ -7001,22 +7049,12 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
         return r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
                r.draw == draw && r.texels == map.texels;
     };
-    // The row last made is mostly the one wanted: a blur's taps above read
-    // what its taps below read a row before.
-    GreySampleRow* slot = &kept[(next + kKept - 1) % kKept];
+    const unsigned place = static_cast<unsigned>(fy.a * 5 + fy.b * 3 + fy.weight + set.id * 7) % kPlaces;
+    GreySampleRow* slot = &kept[placed[place] % kKept];
     if (!matches(*slot))
     {
-        slot = nullptr;
-        for (GreySampleRow& r : kept)
-            if (matches(r))
-            {
-                slot = &r;
-                break;
-            }
-    }
-    if (!slot)
-    {
-        slot = &kept[next++ % kKept];
+        slot = &kept[next % kKept];
+        placed[place] = static_cast<uint8_t>(next++ % kKept);
         slot->key = key, slot->draw = draw, slot->set = set.id, slot->texels = map.texels;
         slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
         slot->lo = slot->hi = x0;
@@ -7225,7 +7263,15 @@ struct GreyChainPlan
 {
     uint64_t made = 0;
     int count = 0;
+    // Whether every map suits the chain's rows (an intensity map read
+    // bilinearly, t the same along the row and s down each column, no wider
+    // than the frame); nothing else is worked out where not.
+    bool fits = false;
     bool magnified = false;
+    // An earlier map reading the same texels through the same t but for
+    // its row's term, or -1: where that term is the same too (taps of one
+    // map side by side), the rows it reads and their black are that map's.
+    int rowsAs[GX_MAX_TEXMAP];
     const ColumnFootprints* columns[GX_MAX_TEXMAP];
     uint8_t* seen[GX_MAX_TEXMAP];
     int shifts[GX_MAX_TEXMAP];
@@ -7239,6 +7285,20 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
     if (plan.made == maps[0].made && maps[0].made != 0 && plan.count == count)
         return plan;
     plan.made = maps[0].made, plan.count = count;
+    plan.fits = true;
+    for (int m = 0; m < count; ++m)
+        plan.fits = plan.fits && maps[m].grey && maps[m].linear && maps[m].t.a == 0 && maps[m].uDownColumns &&
+                    maps[m].w <= W;
+    if (!plan.fits)
+        return plan;
+    for (int m = 0; m < count; ++m)
+    {
+        plan.rowsAs[m] = -1;
+        for (int k = 0; k < m && plan.rowsAs[m] < 0; ++k)
+            if (maps[k].texels == maps[m].texels && maps[k].w == maps[m].w && maps[k].h == maps[m].h &&
+                maps[k].wrapT == maps[m].wrapT && maps[k].invQ == maps[m].invQ && maps[k].t.c == maps[m].t.c)
+                plan.rowsAs[m] = k;
+    }
     thread_local ColumnSets pools[kTevCacheMaps];
     for (int m = 0; m < count; ++m)
     {
@@ -7284,9 +7344,9 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         x1 <= x0 || !EightColumnSteps() || !g_wideSpans.load(std::memory_order_relaxed) ||
         !g_wideSpanLoops.load(std::memory_order_relaxed))
         return false;
-    for (int m = 0; m < count; ++m)
-        if (!maps[m].grey || !maps[m].linear || maps[m].t.a != 0 || !maps[m].uDownColumns || maps[m].w > W)
-            return false;
+    const GreyChainPlan& plan = GreyChainPlanOf(setup.drawId, maps, count);
+    if (!plan.fits)
+        return false;
     // The draw's steps: its stages, blend and maps are the same for all its
     // spans.
     struct Kept
@@ -7308,13 +7368,18 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
     if (!kept.made)
         return false;
     const GreyChain& chain = kept.chain;
-    const GreyChainPlan& plan = GreyChainPlanOf(setup.drawId, maps, count);
     const bool magnified = plan.magnified;
     Footprint fy[GX_MAX_TEXMAP];
     bool blackA[GX_MAX_TEXMAP], blackB[GX_MAX_TEXMAP];
     bool black = chain.skipZero || chain.writesZero;
     for (int m = 0; m < count; ++m)
     {
+        const int as = plan.rowsAs[m];
+        if (as >= 0 && maps[as].t.by == maps[m].t.by)
+        {
+            fy[m] = fy[as], blackA[m] = blackA[as], blackB[m] = blackB[as];
+            continue;
+        }
         fy[m] = LinearFootprint(static_cast<float>(maps[m].t.At(x0 + 0.5) * maps[m].invQ), maps[m].h, maps[m].wrapT);
         // Black rows matter only where the chain adds or subtracts, or
         // writes black over them (a blur).
@@ -7474,19 +7539,21 @@ const GreyOutputs* GreyOutputsOf(const Setup& setup, const TriShade& tri, int ma
     constexpr unsigned kKept = 4;
     thread_local Kept kept[kKept];
     thread_local unsigned next = 0;
-    // The draw being shaded: its outputs' slot once found or made.
+    // The draw being shaded: its key, and its outputs' slot once found or
+    // made.
     thread_local struct
     {
         uint64_t draw = 0;
         uint64_t pixels = 0;
+        GreyOutputsKey key;
         const GreyOutputs* outputs = nullptr;
     } current;
     if (current.draw != setup.drawId)
     {
         current.draw = setup.drawId, current.pixels = 0, current.outputs = nullptr;
-        const GreyOutputsKey key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
+        current.key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
         for (const Kept& k : kept)
-            if (k.used && k.key == key)
+            if (k.used && k.key == current.key)
                 current.outputs = &k.outputs;
     }
     if (current.outputs)
@@ -7496,7 +7563,7 @@ const GreyOutputs* GreyOutputsOf(const Setup& setup, const TriShade& tri, int ma
         return nullptr;
     Kept& slot = kept[next++ % kKept];
     slot.used = true;
-    slot.key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
+    slot.key = current.key;
     GreyOutputs& grey = slot.outputs;
     const RGBA none[2] = {};
     Texel one[GX_MAX_TEVSTAGE] = {};

@@ -129,13 +129,14 @@ protected:
     }
 
     // An I8 map of w x h texels in memory the test owns (registered with
-    // the pipe), texel i of level i x 97 mod `modulus`.
-    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    // the pipe), texel i of level `level(i)`, or i x 97 mod `modulus`.
+    template <class Level>
+    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, Level level)
     {
         std::vector<uint8_t> rgba;
         for (int i = 0; i < w * h; ++i)
         {
-            const auto v = static_cast<uint8_t>(i * 97 % modulus);
+            const auto v = static_cast<uint8_t>(level(i));
             rgba.insert(rgba.end(), {v, v, v, 255});
         }
         memory.assign(GXGetTexBufferSize(w, h, GX_TF_I8, 0, 0), 0);
@@ -143,11 +144,16 @@ protected:
                                         static_cast<uint32_t>(memory.size())));
         GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
     }
+    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    {
+        GreyMap(memory, w, h, [modulus](int i) { return i * 97 % modulus; });
+    }
 
     // GreyMap's map loaded into map 0, clamped and bilinear.
-    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    template <class Level>
+    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, Level level)
     {
-        GreyMap(memory, w, h, modulus);
+        GreyMap(memory, w, h, level);
         GXTexObj obj;
         GXInitTexObj(&obj, memory.data(), w, h, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
         GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
@@ -216,6 +222,20 @@ protected:
             GXTexCoord2f32(c[4], c[5]);
         }
         GXEnd();
+    }
+
+    // The quad (QuadOfTwoSets) over the background through the map spans
+    // and pixel by pixel: the first `rows` rows of each.
+    static void SpansAndPixels(const float (&corners)[4][6], uint32_t rows, std::vector<GXColor> (&frames)[2])
+    {
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            QuadOfTwoSets(corners);
+            frames[way] = Rows(rows);
+        }
+        GXHostSetMapSpans(true);
     }
 
     std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
@@ -984,8 +1004,10 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
 // its corners' coordinates are not those of a parallelogram: the maps a
 // triangle's spans sample, kept from span to span, never serve the next
 // triangle through the first one's planes. Each table row moves one corner's
-// coordinates (the quad's last, in the second triangle alone); the spans
-// give what the pixels give one by one.
+// coordinates (the quad's last, in the second triangle alone), or runs the
+// second set's t down the quad at another slope from the same value at the
+// frame's top (two taps of one map whose rows differ but for the planes'
+// row terms); the spans give what the pixels give one by one.
 TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlanes)
 {
     constexpr uint16_t kWidth = 64, kHeight = 16;
@@ -996,29 +1018,73 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
     struct Case
     {
         const char* name;
-        // The last corner's s and t, both sets.
-        float s, t;
+        // The last corner's s and t, both sets; the second set's t, the
+        // first's times this.
+        float s, t, slope = 1.0f;
     };
-    const Case cases[] = {{"a parallelogram", 0.0f, 1.0f}, {"t moved", 0.0f, 0.4f}, {"s moved", 0.3f, 1.0f}};
+    const Case cases[] = {{"a parallelogram", 0.0f, 1.0f},
+                          {"t moved", 0.0f, 0.4f},
+                          {"s moved", 0.3f, 1.0f},
+                          {"the second t at half the slope", 0.0f, 1.0f, 0.5f},
+                          {"the second t steeper, t moved", 0.0f, 0.7f, 1.25f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // From the frame's top: t is 0 there in both sets.
+        const float k = c.slope;
+        const float corners[4][6] = {{5, 0, 0, 0, 0.01f, 0},
+                                     {405, 0, 1, 0, 1.01f, 0},
+                                     {405, 100, 1, 1, 1.01f, k},
+                                     {5, 100, c.s, c.t, c.s + 0.01f, c.t * k}};
         std::vector<GXColor> frames[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            GXHostSetMapSpans(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            const float corners[4][6] = {{5, 5, 0, 0, 0.01f, 0},
-                                         {405, 5, 1, 0, 1.01f, 0},
-                                         {405, 105, 1, 1, 1.01f, 1},
-                                         {5, 105, c.s, c.t, c.s + 0.01f, c.t}};
-            QuadOfTwoSets(corners);
-            frames[way] = Rows(110);
-        }
-        GXHostSetMapSpans(true);
+        SpansAndPixels(corners, 110, frames);
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
         EXPECT_GT(Differing(frames[1], background), 400u * 100u * 3u / 4u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
+// A sum of two taps of a grey map whose top rows are black, magnified down
+// the frame, added: a span passes over its pixels only where both rows it
+// reads are black, not where the row below is not (rows of pixels between
+// the last black row and the first that is not, at every weight). With s
+// the same down each column (the chain's rows) and with s running down the
+// rows too (the pixels' own way), the spans give what the pixels give one
+// by one, and the rows below the black ones add something.
+TEST_F(GXTevStagesTest, AGreyChainPassesOverSpansOnlyWhereBothRowsReadAreBlack)
+{
+    constexpr uint16_t kWidth = 64, kHeight = 16, kBlackRows = 6;
+    std::vector<uint8_t> memory;
+    LoadGreyMap(memory, kWidth, kHeight, [](int i) { return i < kBlackRows * kWidth ? 0 : 1 + i * 97 % 250; });
+    TwoProducts(GX_TEXMAP0, false);
+    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+    struct Case
+    {
+        const char* name;
+        // How far s runs on down the quad.
+        float shear;
+    };
+    const Case cases[] = {{"s the same down each column", 0.0f}, {"s running down the rows", 0.3f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float corners[4][6] = {{20, 0, 0, 0, 0.01f, 0},
+                                     {420, 0, 1, 0, 1.01f, 0},
+                                     {420, 320, 1 + c.shear, 1, 1.01f + c.shear, 1},
+                                     {20, 320, c.shear, 1, 0.01f + c.shear, 1}};
+        std::vector<GXColor> frames[2];
+        SpansAndPixels(corners, 330, frames);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        // The rows of pixels (twenty a texel) that read the last black row
+        // and the one below it, the second weighed a half or more: all of
+        // them add something.
+        const uint32_t from = kBlackRows * 20, to = kBlackRows * 20 + 10;
+        size_t added = 0;
+        for (uint32_t y = from; y < to; ++y)
+            for (uint32_t x = 40; x < 400; ++x)
+                added += !Same(frames[1][y * 640 + x], GXColor{40, 50, 60, 255});
+        EXPECT_EQ(added, static_cast<size_t>(to - from) * 360u);
     }
     GXHostUnregisterMemory(memory.data());
 }
@@ -1035,20 +1101,8 @@ TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlan
 TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 203, kHeight = 9;
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-    {
-        const auto v = static_cast<uint8_t>(i % kWidth < 40 || i < 3 * kWidth ? 0 : i * 97 % 251);
-        rgba.insert(rgba.end(), {v, v, v, 255});
-    }
-    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0), 0);
-    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
-                                    static_cast<uint32_t>(memory.size())));
-    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    std::vector<uint8_t> memory;
+    LoadGreyMap(memory, kWidth, kHeight, [](int i) { return i % kWidth < 40 || i < 3 * kWidth ? 0 : i * 97 % 251; });
     GXSetNumChans(0);
     GXSetNumTexGens(4);
     GXSetNumTevStages(5);
