@@ -819,11 +819,28 @@ void ForEachReadRun(const Setup& setup, Run&& run)
             run(A_TEX + 3 * t, 3);
 }
 
+// The viewport's terms of a vertex's place on screen, as Project reads
+// them: each the same double its expression widened and worked out.
+struct ViewportTerms
+{
+    double left, halfWidth, top, halfHeight, zNear, zRange, zScale, zOffset;
+
+    explicit ViewportTerms(const GXState& s)
+        : left(s.viewport[0]), halfWidth(s.viewport[2] * 0.5), top(s.viewport[1]), halfHeight(s.viewport[3] * 0.5),
+          zNear(s.viewport[4]), zRange(s.viewport[5] - s.viewport[4]), zScale(s.zScale), zOffset(s.zOffset)
+    {
+    }
+};
+
 // What a draw's vertices share: the matrices by columns, the channels'
 // lighting, the coordinates generated and the attributes the pixels read.
 struct VertexStage
 {
     const Setup* setup;
+    ViewportTerms viewport;
+    // Whether each vertex names its matrix slot, else the slot they all take.
+    bool indexed;
+    uint32_t slot;
     Columns projection;
     Columns position[GX_POS_MATRIX_SLOTS], normal[GX_POS_MATRIX_SLOTS];
     bool slotReady[GX_POS_MATRIX_SLOTS] = {};
@@ -855,7 +872,9 @@ struct VertexStage
     }
 };
 
-VertexStage::VertexStage(const Setup& st) : setup(&st)
+VertexStage::VertexStage(const Setup& st)
+    : setup(&st), viewport(*st.s), indexed(st.s->vtxDesc[GX_VA_PNMTXIDX] != GX_NONE),
+      slot(st.s->currentMatrix / 3 < GX_POS_MATRIX_SLOTS ? st.s->currentMatrix / 3 : 0)
 {
     const GXState& s = *st.s;
     projection.Set(&s.projection[0][0], 4, 4);
@@ -966,11 +985,13 @@ struct EyeSpace
 // triangles that clipping keeps something of.
 void TransformPlace(VertexStage& stage, const GXVertexRecord& v, Vtx& out, EyeSpace& eye)
 {
-    const GXState& s = *stage.setup->s;
-    uint32_t index = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE ? v.matrixIndex : s.currentMatrix;
-    uint32_t slot = index / 3;
-    if (slot >= GX_POS_MATRIX_SLOTS)
-        slot = 0;
+    uint32_t slot = stage.slot;
+    if (stage.indexed)
+    {
+        slot = v.matrixIndex / 3u;
+        if (slot >= GX_POS_MATRIX_SLOTS)
+            slot = 0;
+    }
     float* view = eye.view;
     eye.slot = slot;
     stage.Position(slot).Apply(v.position[0], v.position[1], v.position[2], true, view);
@@ -1125,13 +1146,13 @@ unsigned OutsidePlanes(const Vtx& v)
 // before and after).
 void ProjectInto(const Setup& setup, const Vtx& v, const VertexStage* stage, SVtx& out)
 {
-    const GXState& s = *setup.s;
+    const ViewportTerms view = stage ? stage->viewport : ViewportTerms(*setup.s);
     const double invW = 1.0 / v.clip[3];
-    out.x = s.viewport[0] + s.viewport[2] * 0.5 * (1.0 + v.clip[0] * invW);
-    out.y = s.viewport[1] + s.viewport[3] * 0.5 * (1.0 - v.clip[1] * invW);
+    out.x = view.left + view.halfWidth * (1.0 + v.clip[0] * invW);
+    out.y = view.top + view.halfHeight * (1.0 - v.clip[1] * invW);
     const double zraw = 1.0 + v.clip[2] * invW;
     const double zn = zraw > 0 ? std::min(zraw, 1.0) : 0.0;
-    out.z = (s.viewport[4] + zn * (s.viewport[5] - s.viewport[4])) * s.zScale + s.zOffset;
+    out.z = (view.zNear + zn * view.zRange) * view.zScale + view.zOffset;
     out.invW = invW;
     if (stage)
     {
@@ -10434,8 +10455,8 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
     const TriPlanes& p = tri.planes;
     // With w and the channels constant (2D and orthographic drawing, flat
     // colours) every pixel gets the same colour: the plane's constant is
-    // exactly what each pixel would evaluate.
-    tri.blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
+    // exactly what each pixel would evaluate. The blend is the draw's, set
+    // with the shade (DrawShade).
     if (Constant(p.invW))
     {
         tri.wFixed = true;
@@ -11158,17 +11179,24 @@ struct DrawShade
         ForEachReadRun(setup, run);
         if (setup.s->fogType != GX_FOG_NONE)
             run(A_ZN, 1);
+        // The same for every triangle of the draw (PrepareShade's).
+        const GXState& s = *setup.s;
+        tri.blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
     }
 
     // The shade of a fresh triangle but its planes (each one read is set
-    // again) and the blend's table (built when asked for).
+    // again), the draw's blend and the blend's table (built when asked
+    // for).
     TriShade& Fresh()
     {
         static_assert(offsetof(TriShade, planes) == 0);
+        static_assert(offsetof(TriShade, blend) < offsetof(TriShade, blendTableBuilt) &&
+                      offsetof(TriShade, blendTableBuilt) < offsetof(TriShade, blendTable));
         static_assert(sizeof(TriShade) - (offsetof(TriShade, blendTable) + sizeof(TriShade::blendTable)) <
                       alignof(TriShade));
-        constexpr size_t from = sizeof(TriPlanes), to = offsetof(TriShade, blendTable);
+        constexpr size_t from = sizeof(TriPlanes), to = offsetof(TriShade, blend);
         std::memcpy(reinterpret_cast<char*>(&tri) + from, reinterpret_cast<const char*>(&kBlank) + from, to - from);
+        tri.blendTableBuilt = false, tri.blendKeeps = false;
         return tri;
     }
     static const TriShade kBlank;
@@ -11835,6 +11863,7 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
     {
         const size_t n = primitive.vertices.size();
         // Grown, never shrunk: resizing would clear the records each draw.
+        // A primitive of n vertices makes fewer than n triangles.
         if (vertices.size() < n)
         {
             vertices.resize(n);
@@ -11843,6 +11872,7 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
             eyes.resize(n);
             outside.resize(n);
             needed.resize(n);
+            dropped.resize(n);
         }
         for (size_t i = 0; i < n; ++i)
         {
@@ -11853,15 +11883,15 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
         }
         // A triangle whose corners lie outside one plane draws nothing:
         // its corners are lit and projected only for other shapes.
-        dropped.clear();
+        uint8_t* away = dropped.data();
         ForEachShape(
             primitive.type, n,
             [&](size_t i, size_t j, size_t k)
             {
-                const bool away = (outside[i] & outside[j] & outside[k]) != 0 &&
-                                  ClippedAway(vertices[i], vertices[j], vertices[k]);
-                dropped.push_back(away);
-                if (!away)
+                const bool out = (outside[i] & outside[j] & outside[k]) != 0 &&
+                                 ClippedAway(vertices[i], vertices[j], vertices[k]);
+                *away++ = out;
+                if (!out)
                     needed[i] = needed[j] = needed[k] = 1;
             },
             [&](size_t i, size_t j) { needed[i] = needed[j] = 1; }, [&](size_t i) { needed[i] = 1; });
@@ -11875,12 +11905,12 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
         const Vtx* v = vertices.data();
         const SVtx* sv = screen.data();
         const uint8_t* in = inside.data();
-        size_t shape = 0;
+        away = dropped.data();
         ForEachShape(
             primitive.type, n,
             [&](size_t i, size_t j, size_t k)
             {
-                if (!dropped[shape++])
+                if (!*away++)
                     DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles);
             },
             [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
