@@ -44,9 +44,10 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
 // reads are the same, else decoded now (faults reported). Valid until the
 // calling thread's next call.
 const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size);
+// DecodeList for an immediate primitive's bytes, kept by what they hold.
+const GXPrimitiveRecords& DecodeImmediate(const uint8_t* data, size_t size);
 
-// Adds decoded primitives to the log (taking them, or copies of them).
-void Log(GXPrimitiveRecords& primitives);
+// Adds copies of decoded primitives to the log.
 void Log(const GXPrimitiveRecords& primitives);
 
 // Decodes a stream of commands, draws it when pixels are drawn, and logs it.
