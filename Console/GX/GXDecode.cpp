@@ -693,21 +693,6 @@ const GXPrimitiveRecords& DecodeKept(KeptLists<Key>& kept, Key key, const uint8_
     return list.records;
 }
 
-// A sum of the bytes, eight at a time, then the last few.
-uint64_t BytesKey(const uint8_t* data, size_t size)
-{
-    uint64_t key = size;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        key = (key ^ word) * 0x9E3779B97F4A7C15ull;
-    }
-    for (; i < size; ++i)
-        key = (key ^ data[i]) * 0x9E3779B97F4A7C15ull;
-    return key;
-}
 } // namespace
 
 const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
@@ -721,7 +706,7 @@ const GXPrimitiveRecords& DecodeImmediate(const uint8_t* data, size_t size)
     // A screen pass's quad, an overlay's quads: the same bytes draw after
     // draw, told apart from the others by their sum (and then compared).
     thread_local KeptLists<uint64_t> kept;
-    return DecodeKept(kept, BytesKey(data, size), data, size, true);
+    return DecodeKept(kept, BytesHash(data, size, size), data, size, true);
 }
 
 } // namespace gx

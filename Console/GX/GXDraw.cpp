@@ -963,8 +963,12 @@ void ZeroAttributes(float (&a)[A_COUNT])
 {
 #if defined(__SSE2__)
     static_assert(A_COUNT == 33);
+    // Eight stores as written: the compiler, seeing zeros, would make them
+    // a string store, whose start costs more than the stores.
+    __m128 zero = _mm_setzero_ps();
+    __asm__("" : "+x"(zero));
     for (int i = 0; i < 32; i += 4)
-        _mm_storeu_ps(a + i, _mm_setzero_ps());
+        _mm_storeu_ps(a + i, zero);
     a[32] = 0.0f;
 #else
     std::fill(a, a + A_COUNT, 0.0f);
@@ -10449,7 +10453,17 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
 constexpr double kChannelTexelPixels = 1024.0;
 
 // Works out what the triangle's pixels share; pixels: its area.
-void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
+// The flat colour of an untextured triangle without fog is its stages'
+// output for its channels' colours alone: the draw's last one is kept.
+struct FlatMemo
+{
+    bool valid = false;
+    RGBA ras[2];
+    RGBA color;
+    bool pass;
+};
+
+void PrepareShade(const Setup& setup, TriShade& tri, double pixels, FlatMemo& kept)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -10487,18 +10501,28 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         if (setup.needChannel[c])
             for (int k = 0; k < 4; ++k)
                 flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
+    // So the channels' colours are fixed (tri.ras), and all the stages read.
+    const bool plain = flat;
     // The texel stage reads no channel and no fog, and its one texel is the
     // same everywhere; the channel stage reads a map of one colour (or none)
     // and its channel is the same everywhere (a 2D quad of one colour).
     flat = flat || setup.texelStage.uniform || (setup.channelStage.tables && rasFixed);
     tri.flat = flat;
-    if (flat)
+    if (plain && kept.valid && std::memcmp(kept.ras, tri.ras, sizeof kept.ras) == 0)
+        tri.flatColor = kept.color, tri.flatPass = kept.pass;
+    else if (flat)
     {
         const double invW = p.invW.c;
         const double w = invW != 0 ? 1.0 / invW : 0.0;
         TevMemo memo;
         tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w, memo);
         tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
+        if (plain)
+        {
+            kept.valid = true;
+            std::memcpy(kept.ras, tri.ras, sizeof kept.ras);
+            kept.color = tri.flatColor, kept.pass = tri.flatPass;
+        }
     }
     AlphaRampOf(setup, tri);
     // A large map of the texel stage whose texels the triangle's spans will
@@ -11169,6 +11193,7 @@ struct DrawShade
     TriShade tri;
     uint8_t runStart[11] = {}, runWidth[11] = {};
     int runCount = 0;
+    FlatMemo flat;
 
     explicit DrawShade(const Setup& setup)
     {
@@ -11280,7 +11305,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         SetPlanes(planes.attr + first, corners, v[0]->a + first, v[1]->a + first, v[2]->a + first,
                   shade.runWidth[r], areaF);
     }
-    PrepareShade(setup, tri, areaF / 2.0);
+    PrepareShade(setup, tri, areaF / 2.0, shade.flat);
 #if defined(__SSE2__)
     if (tri.alphaRamp && g_wideSpans.load(std::memory_order_relaxed) &&
         g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
@@ -11888,8 +11913,14 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
             primitive.type, n,
             [&](size_t i, size_t j, size_t k)
             {
-                const bool out = (outside[i] & outside[j] & outside[k]) != 0 &&
-                                 ClippedAway(vertices[i], vertices[j], vertices[k]);
+                // Clipping goes plane by plane in the bits' order: where no
+                // corner lies outside a plane before the first one all lie
+                // outside, it keeps the corners as they are up to that one,
+                // and then none of them.
+                const unsigned all = outside[i] & outside[j] & outside[k];
+                const unsigned before = (all & (0u - all)) - 1;
+                const bool out = all != 0 && (((outside[i] | outside[j] | outside[k]) & before) == 0 ||
+                                              ClippedAway(vertices[i], vertices[j], vertices[k]));
                 *away++ = out;
                 if (!out)
                     needed[i] = needed[j] = needed[k] = 1;
@@ -11948,20 +11979,8 @@ struct DrawKeyBytes
         std::memcpy(bytes + size, p, n);
         size += n;
     }
-    // Bytes from on hashed, eight at a time, then the last few.
-    void Hash(size_t from)
-    {
-        hash = size;
-        size_t i = from;
-        for (; i + 8 <= size; i += 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        }
-        for (; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 0x9E3779B97F4A7C15ull;
-    }
+    // Bytes from on hashed.
+    void Hash(size_t from) { hash = BytesHash(bytes + from, size - from, size); }
 };
 
 // Everything a draw reads but the frame's pixels, as bytes: the pipe's
