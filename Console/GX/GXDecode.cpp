@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace gx
@@ -642,11 +643,12 @@ struct KeptList
 // The lists kept by the thread that sends them, by where they lie (a
 // display list) or by a sum of their bytes (an immediate primitive's, all
 // sent through one buffer); bounded in bytes (all forgotten when full: a
-// level's lists are kept again at the next frame).
+// level's lists are kept again at the next frame). Immediate primitives
+// sent once (particles) fill their bound too: it is smaller.
 template <class Key>
 struct KeptLists
 {
-    static constexpr size_t kMaxBytes = size_t{32} << 20;
+    static constexpr size_t kMaxBytes = std::is_pointer_v<Key> ? size_t{32} << 20 : size_t{8} << 20;
     std::unordered_map<Key, KeptList, std::hash<Key>, std::equal_to<Key>,
                        HostAllocator<std::pair<const Key, KeptList>>>
         lists;
