@@ -249,31 +249,14 @@ void RefuseTexture(const void* image, const char* why)
 // Decodes a stream of commands, draws it when pixels are drawn and logs it.
 // The records and their vertex storage are kept for the next stream: a
 // character's lists are decoded at every draw, and new blocks of some
-// hundred kilobytes each time cost the host more than the decode.
+// hundred kilobytes each time cost the host more than the decode; the same
+// stream again is not decoded.
 void DecodeDrawAndLog(const uint8_t* data, size_t size, bool immediate)
 {
-    if (!immediate)
-    {
-        const GXPrimitiveRecords& list = DecodeList(data, size);
-        if (g_pixels.load(std::memory_order_relaxed))
-            DrawPrimitives(list);
-        Log(list);
-        return;
-    }
-    thread_local GXPrimitiveRecords decoded;
-    thread_local GXSpareVertices spare;
-    decoded.clear();
-    Decode(data, size, immediate, decoded, &spare);
+    const GXPrimitiveRecords& list = immediate ? DecodeImmediate(data, size) : DecodeList(data, size);
     if (g_pixels.load(std::memory_order_relaxed))
-        DrawPrimitives(decoded);
-    Log(decoded);
-    // Bounded, so that one list of many primitives does not hold its
-    // storage for good.
-    constexpr size_t MAX_SPARE = 256;
-    for (GXPrimitiveRecord& primitive : decoded)
-        if (primitive.vertices.capacity() != 0 && spare.size() < MAX_SPARE)
-            spare.push_back(std::move(primitive.vertices));
-    decoded.clear();
+        DrawPrimitives(list);
+    Log(list);
 }
 
 namespace
@@ -290,13 +273,6 @@ bool Logged(size_t vertices)
     return true;
 }
 } // namespace
-
-void Log(GXPrimitiveRecords& primitives)
-{
-    for (GXPrimitiveRecord& primitive : primitives)
-        if (Logged(primitive.vertices.size()))
-            g_primitives.push_back(std::move(primitive));
-}
 
 void Log(const GXPrimitiveRecords& primitives)
 {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace gx
@@ -548,7 +549,9 @@ using HostVector = std::vector<T, HostAllocator<T>>;
 // list's bytes, the vertex description and formats, and the bytes of every
 // array element it read. A level's and the figures' meshes are lists sent
 // every frame with the same bytes, and checking these costs far less than
-// decoding them again.
+// decoding them again. A figure's skinned arrays are rewritten each frame
+// where they lie: its records keep their indices, and only the attributes
+// of the arrays whose bytes changed are read again.
 struct KeptList
 {
     HostVector<uint8_t> bytes;
@@ -566,19 +569,44 @@ struct KeptList
     bool valid = false; // decoded without a fault
     size_t footprint = 0;
 
-    bool Same(const GXState& s, const uint8_t* data, size_t size) const
+    // Whether the records are what decoding the list now would give: the
+    // same list, description, formats and arrays, the elements' bytes the
+    // same or read again into the records here. The records' indices are
+    // the list's, and each index lies inside its array as when decoded.
+    bool Current(const GXState& s, const uint8_t* data, size_t size)
     {
         if (!valid || size != bytes.size() || std::memcmp(data, bytes.data(), size) != 0 ||
             std::memcmp(desc, s.vtxDesc, sizeof desc) != 0 || std::memcmp(formats, s.vtxFmt, sizeof formats) != 0)
             return false;
+        uint32_t changed = 0;
+        static_assert(GX_VA_MAX_ATTR <= 32);
         for (const Read& read : reads)
         {
             const GXArrayState& array = s.arrays[read.attr];
             if (array.base != read.array.base || array.stride != read.array.stride ||
-                array.length != read.array.length ||
-                std::memcmp(static_cast<const uint8_t*>(array.base) + read.from, read.bytes.data(),
-                            read.bytes.size()) != 0)
+                array.length != read.array.length)
                 return false;
+            if (std::memcmp(static_cast<const uint8_t*>(array.base) + read.from, read.bytes.data(),
+                            read.bytes.size()) != 0)
+                changed |= 1u << read.attr;
+        }
+        if (changed == 0)
+            return true;
+        for (Read& read : reads)
+            if (changed & (1u << read.attr))
+                std::memcpy(read.bytes.data(), static_cast<const uint8_t*>(read.array.base) + read.from,
+                            read.bytes.size());
+        for (GXPrimitiveRecord& primitive : records)
+        {
+            const VertexProgram& program = ProgramOf(s, primitive.vtxFmt);
+            for (int k = 0; k < program.count; ++k)
+            {
+                const AttributeStep& step = program.steps[k];
+                if (step.desc == GX_DIRECT || !(changed & (1u << step.attr)))
+                    continue;
+                for (GXVertexRecord& vertex : primitive.vertices)
+                    RunStep(step, vertex, step.base + static_cast<uint64_t>(vertex.index[step.attr]) * step.stride);
+            }
         }
         return true;
     }
@@ -612,25 +640,29 @@ struct KeptList
     }
 };
 
-// The lists kept by the thread that sends them, by where they lie; bounded
-// in bytes (all forgotten when full: a level's lists are kept again at the
-// next frame).
+// The lists kept by the thread that sends them, by where they lie (a
+// display list) or by a sum of their bytes (an immediate primitive's, all
+// sent through one buffer); bounded in bytes (all forgotten when full: a
+// level's lists are kept again at the next frame). Immediate primitives
+// sent once (particles) fill their bound too: it is smaller.
+template <class Key>
 struct KeptLists
 {
-    static constexpr size_t kMaxBytes = size_t{32} << 20;
-    std::unordered_map<const uint8_t*, KeptList, std::hash<const uint8_t*>, std::equal_to<const uint8_t*>,
-                       HostAllocator<std::pair<const uint8_t* const, KeptList>>>
+    static constexpr size_t kMaxBytes = std::is_pointer_v<Key> ? size_t{32} << 20 : size_t{8} << 20;
+    std::unordered_map<Key, KeptList, std::hash<Key>, std::equal_to<Key>,
+                       HostAllocator<std::pair<const Key, KeptList>>>
         lists;
     size_t bytes = 0;
 };
-} // namespace
 
-const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
+// The records of the list kept under key, decoded again into them unless
+// current.
+template <class Key>
+const GXPrimitiveRecords& DecodeKept(KeptLists<Key>& kept, Key key, const uint8_t* data, size_t size, bool immediate)
 {
-    thread_local KeptLists kept;
     const GXState& s = State();
-    KeptList& list = kept.lists[data];
-    if (list.Same(s, data, size))
+    KeptList& list = kept.lists[key];
+    if (list.Current(s, data, size))
         return list.records;
     // Decoded again into the same storage.
     kept.bytes -= list.footprint;
@@ -643,7 +675,7 @@ const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
     list.records.clear();
     const uint32_t faults = GXHostGetErrorCount();
     ArrayReads reads;
-    const bool whole = Decode(data, size, false, list.records, &spare, &reads);
+    const bool whole = Decode(data, size, immediate, list.records, &spare, &reads);
     // A list with a fault is decoded (and reported) again each time; its
     // records' storage still counts.
     const bool clean = whole && GXHostGetErrorCount() == faults;
@@ -651,16 +683,32 @@ const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
         list.Keep(s, data, size, reads);
     else
         list.footprint = KeptList::RecordBytes(list.records);
-    if (kept.bytes + list.footprint > KeptLists::kMaxBytes)
+    if (kept.bytes + list.footprint > KeptLists<Key>::kMaxBytes)
     {
         // Everything else is forgotten; this one stays for the caller.
         for (auto it = kept.lists.begin(); it != kept.lists.end();)
-            it = it->first == data ? std::next(it) : kept.lists.erase(it);
+            it = it->first == key ? std::next(it) : kept.lists.erase(it);
         kept.bytes = 0;
     }
     kept.bytes += list.footprint;
     list.valid = clean;
     return list.records;
+}
+
+} // namespace
+
+const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
+{
+    thread_local KeptLists<const uint8_t*> kept;
+    return DecodeKept(kept, data, data, size, false);
+}
+
+const GXPrimitiveRecords& DecodeImmediate(const uint8_t* data, size_t size)
+{
+    // A screen pass's quad, an overlay's quads: the same bytes draw after
+    // draw, told apart from the others by their sum (and then compared).
+    thread_local KeptLists<uint64_t> kept;
+    return DecodeKept(kept, BytesHash(data, size, size), data, size, true);
 }
 
 } // namespace gx

@@ -825,11 +825,28 @@ void ForEachReadRun(const Setup& setup, Run&& run)
             run(A_TEX + 3 * t, 3);
 }
 
+// The viewport's terms of a vertex's place on screen, as Project reads
+// them: each the same double its expression widened and worked out.
+struct ViewportTerms
+{
+    double left, halfWidth, top, halfHeight, zNear, zRange, zScale, zOffset;
+
+    explicit ViewportTerms(const GXState& s)
+        : left(s.viewport[0]), halfWidth(s.viewport[2] * 0.5), top(s.viewport[1]), halfHeight(s.viewport[3] * 0.5),
+          zNear(s.viewport[4]), zRange(s.viewport[5] - s.viewport[4]), zScale(s.zScale), zOffset(s.zOffset)
+    {
+    }
+};
+
 // What a draw's vertices share: the matrices by columns, the channels'
 // lighting, the coordinates generated and the attributes the pixels read.
 struct VertexStage
 {
     const Setup* setup;
+    ViewportTerms viewport;
+    // Whether each vertex names its matrix slot, else the slot they all take.
+    bool indexed;
+    uint32_t slot;
     Columns projection;
     Columns position[GX_POS_MATRIX_SLOTS], normal[GX_POS_MATRIX_SLOTS];
     bool slotReady[GX_POS_MATRIX_SLOTS] = {};
@@ -861,7 +878,9 @@ struct VertexStage
     }
 };
 
-VertexStage::VertexStage(const Setup& st) : setup(&st)
+VertexStage::VertexStage(const Setup& st)
+    : setup(&st), viewport(*st.s), indexed(st.s->vtxDesc[GX_VA_PNMTXIDX] != GX_NONE),
+      slot(st.s->currentMatrix / 3 < GX_POS_MATRIX_SLOTS ? st.s->currentMatrix / 3 : 0)
 {
     const GXState& s = *st.s;
     projection.Set(&s.projection[0][0], 4, 4);
@@ -950,8 +969,12 @@ void ZeroAttributes(float (&a)[A_COUNT])
 {
 #if defined(__SSE2__)
     static_assert(A_COUNT == 33);
+    // Eight stores as written: the compiler, seeing zeros, would make them
+    // a string store, whose start costs more than the stores.
+    __m128 zero = _mm_setzero_ps();
+    __asm__("" : "+x"(zero));
     for (int i = 0; i < 32; i += 4)
-        _mm_storeu_ps(a + i, _mm_setzero_ps());
+        _mm_storeu_ps(a + i, zero);
     a[32] = 0.0f;
 #else
     std::fill(a, a + A_COUNT, 0.0f);
@@ -972,11 +995,13 @@ struct EyeSpace
 // triangles that clipping keeps something of.
 void TransformPlace(VertexStage& stage, const GXVertexRecord& v, Vtx& out, EyeSpace& eye)
 {
-    const GXState& s = *stage.setup->s;
-    uint32_t index = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE ? v.matrixIndex : s.currentMatrix;
-    uint32_t slot = index / 3;
-    if (slot >= GX_POS_MATRIX_SLOTS)
-        slot = 0;
+    uint32_t slot = stage.slot;
+    if (stage.indexed)
+    {
+        slot = v.matrixIndex / 3u;
+        if (slot >= GX_POS_MATRIX_SLOTS)
+            slot = 0;
+    }
     float* view = eye.view;
     eye.slot = slot;
     stage.Position(slot).Apply(v.position[0], v.position[1], v.position[2], true, view);
@@ -1131,13 +1156,13 @@ unsigned OutsidePlanes(const Vtx& v)
 // before and after).
 void ProjectInto(const Setup& setup, const Vtx& v, const VertexStage* stage, SVtx& out)
 {
-    const GXState& s = *setup.s;
+    const ViewportTerms view = stage ? stage->viewport : ViewportTerms(*setup.s);
     const double invW = 1.0 / v.clip[3];
-    out.x = s.viewport[0] + s.viewport[2] * 0.5 * (1.0 + v.clip[0] * invW);
-    out.y = s.viewport[1] + s.viewport[3] * 0.5 * (1.0 - v.clip[1] * invW);
+    out.x = view.left + view.halfWidth * (1.0 + v.clip[0] * invW);
+    out.y = view.top + view.halfHeight * (1.0 - v.clip[1] * invW);
     const double zraw = 1.0 + v.clip[2] * invW;
     const double zn = zraw > 0 ? std::min(zraw, 1.0) : 0.0;
-    out.z = (s.viewport[4] + zn * (s.viewport[5] - s.viewport[4])) * s.zScale + s.zOffset;
+    out.z = (view.zNear + zn * view.zRange) * view.zScale + view.zOffset;
     out.invW = invW;
     if (stage)
     {
@@ -11376,14 +11401,24 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
 constexpr double kChannelTexelPixels = 1024.0;
 
 // Works out what the triangle's pixels share; pixels: its area.
-void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
+// The flat colour of an untextured triangle without fog is its stages'
+// output for its channels' colours alone: the draw's last one is kept.
+struct FlatMemo
+{
+    bool valid = false;
+    RGBA ras[2];
+    RGBA color;
+    bool pass;
+};
+
+void PrepareShade(const Setup& setup, TriShade& tri, double pixels, FlatMemo& kept)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
     // With w and the channels constant (2D and orthographic drawing, flat
     // colours) every pixel gets the same colour: the plane's constant is
-    // exactly what each pixel would evaluate.
-    tri.blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
+    // exactly what each pixel would evaluate. The blend is the draw's, set
+    // with the shade (DrawShade).
     if (Constant(p.invW))
     {
         tri.wFixed = true;
@@ -11414,18 +11449,28 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         if (setup.needChannel[c])
             for (int k = 0; k < 4; ++k)
                 flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
+    // So the channels' colours are fixed (tri.ras), and all the stages read.
+    const bool plain = flat;
     // The texel stage reads no channel and no fog, and its one texel is the
     // same everywhere; the channel stage reads a map of one colour (or none)
     // and its channel is the same everywhere (a 2D quad of one colour).
     flat = flat || setup.texelStage.uniform || (setup.channelStage.tables && rasFixed);
     tri.flat = flat;
-    if (flat)
+    if (plain && kept.valid && std::memcmp(kept.ras, tri.ras, sizeof kept.ras) == 0)
+        tri.flatColor = kept.color, tri.flatPass = kept.pass;
+    else if (flat)
     {
         const double invW = p.invW.c;
         const double w = invW != 0 ? 1.0 / invW : 0.0;
         TevMemo memo;
         tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w, memo);
         tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
+        if (plain)
+        {
+            kept.valid = true;
+            std::memcpy(kept.ras, tri.ras, sizeof kept.ras);
+            kept.color = tri.flatColor, kept.pass = tri.flatPass;
+        }
     }
     AlphaRampOf(setup, tri);
     // A large map of the texel stage whose texels the triangle's spans will
@@ -12217,6 +12262,7 @@ struct DrawShade
     TriShade tri;
     uint8_t runStart[11] = {}, runWidth[11] = {};
     int runCount = 0;
+    FlatMemo flat;
 
     explicit DrawShade(const Setup& setup)
     {
@@ -12227,17 +12273,24 @@ struct DrawShade
         ForEachReadRun(setup, run);
         if (setup.s->fogType != GX_FOG_NONE)
             run(A_ZN, 1);
+        // The same for every triangle of the draw (PrepareShade's).
+        const GXState& s = *setup.s;
+        tri.blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
     }
 
     // The shade of a fresh triangle but its planes (each one read is set
-    // again) and the blend's table (built when asked for).
+    // again), the draw's blend and the blend's table (built when asked
+    // for).
     TriShade& Fresh()
     {
         static_assert(offsetof(TriShade, planes) == 0);
+        static_assert(offsetof(TriShade, blend) < offsetof(TriShade, blendTableBuilt) &&
+                      offsetof(TriShade, blendTableBuilt) < offsetof(TriShade, blendTable));
         static_assert(sizeof(TriShade) - (offsetof(TriShade, blendTable) + sizeof(TriShade::blendTable)) <
                       alignof(TriShade));
-        constexpr size_t from = sizeof(TriPlanes), to = offsetof(TriShade, blendTable);
+        constexpr size_t from = sizeof(TriPlanes), to = offsetof(TriShade, blend);
         std::memcpy(reinterpret_cast<char*>(&tri) + from, reinterpret_cast<const char*>(&kBlank) + from, to - from);
+        tri.blendTableBuilt = false, tri.blendKeeps = false;
         return tri;
     }
     static const TriShade kBlank;
@@ -12321,7 +12374,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         SetPlanes(planes.attr + first, corners, v[0]->a + first, v[1]->a + first, v[2]->a + first,
                   shade.runWidth[r], areaF);
     }
-    PrepareShade(setup, tri, areaF / 2.0);
+    PrepareShade(setup, tri, areaF / 2.0, shade.flat);
 #if defined(__SSE2__)
     if (tri.alphaRamp && g_wideSpans.load(std::memory_order_relaxed) &&
         g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
@@ -12904,6 +12957,7 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
     {
         const size_t n = primitive.vertices.size();
         // Grown, never shrunk: resizing would clear the records each draw.
+        // A primitive of n vertices makes fewer than n triangles.
         if (vertices.size() < n)
         {
             vertices.resize(n);
@@ -12912,6 +12966,7 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
             eyes.resize(n);
             outside.resize(n);
             needed.resize(n);
+            dropped.resize(n);
         }
         for (size_t i = 0; i < n; ++i)
         {
@@ -12922,15 +12977,21 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
         }
         // A triangle whose corners lie outside one plane draws nothing:
         // its corners are lit and projected only for other shapes.
-        dropped.clear();
+        uint8_t* away = dropped.data();
         ForEachShape(
             primitive.type, n,
             [&](size_t i, size_t j, size_t k)
             {
-                const bool away = (outside[i] & outside[j] & outside[k]) != 0 &&
-                                  ClippedAway(vertices[i], vertices[j], vertices[k]);
-                dropped.push_back(away);
-                if (!away)
+                // Clipping goes plane by plane in the bits' order: where no
+                // corner lies outside a plane before the first one all lie
+                // outside, it keeps the corners as they are up to that one,
+                // and then none of them.
+                const unsigned all = outside[i] & outside[j] & outside[k];
+                const unsigned before = (all & (0u - all)) - 1;
+                const bool out = all != 0 && (((outside[i] | outside[j] | outside[k]) & before) == 0 ||
+                                              ClippedAway(vertices[i], vertices[j], vertices[k]));
+                *away++ = out;
+                if (!out)
                     needed[i] = needed[j] = needed[k] = 1;
             },
             [&](size_t i, size_t j) { needed[i] = needed[j] = 1; }, [&](size_t i) { needed[i] = 1; });
@@ -12944,12 +13005,12 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
         const Vtx* v = vertices.data();
         const SVtx* sv = screen.data();
         const uint8_t* in = inside.data();
-        size_t shape = 0;
+        away = dropped.data();
         ForEachShape(
             primitive.type, n,
             [&](size_t i, size_t j, size_t k)
             {
-                if (!dropped[shape++])
+                if (!*away++)
                     DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles);
             },
             [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
@@ -12987,20 +13048,8 @@ struct DrawKeyBytes
         std::memcpy(bytes + size, p, n);
         size += n;
     }
-    // Bytes from on hashed, eight at a time, then the last few.
-    void Hash(size_t from)
-    {
-        hash = size;
-        size_t i = from;
-        for (; i + 8 <= size; i += 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        }
-        for (; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 0x9E3779B97F4A7C15ull;
-    }
+    // Bytes from on hashed.
+    void Hash(size_t from) { hash = BytesHash(bytes + from, size - from, size); }
 };
 
 // Everything a draw reads but the frame's pixels, as bytes: the pipe's

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace gx
 {
@@ -44,9 +45,26 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
 // reads are the same, else decoded now (faults reported). Valid until the
 // calling thread's next call.
 const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size);
+// A hash of the bytes from seed, eight at a time, then the last few.
+inline uint64_t BytesHash(const uint8_t* data, size_t size, uint64_t seed)
+{
+    uint64_t hash = seed;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    for (; i < size; ++i)
+        hash = (hash ^ data[i]) * 0x9E3779B97F4A7C15ull;
+    return hash;
+}
 
-// Adds decoded primitives to the log (taking them, or copies of them).
-void Log(GXPrimitiveRecords& primitives);
+// DecodeList for an immediate primitive's bytes, kept by what they hold.
+const GXPrimitiveRecords& DecodeImmediate(const uint8_t* data, size_t size);
+
+// Adds copies of decoded primitives to the log.
 void Log(const GXPrimitiveRecords& primitives);
 
 // Decodes a stream of commands, draws it when pixels are drawn, and logs it.

@@ -950,6 +950,55 @@ TEST_F(GXDrawTest, AWideFlatQuadBlendsEachPixelAsANarrowOneDoes)
     }
 }
 
+TEST_F(GXDrawTest, EachTriangleOfADrawBlendsItsOwnFlatColour)
+{
+    // A draw's triangles share one shade; each blends by a table of its own
+    // colour. Two bands of two colours in one draw against the same bands
+    // drawn one draw each, over the same destinations.
+    struct Case
+    {
+        const char* name;
+        GXBlendMode mode;
+        uint8_t source, destination;
+        uint8_t logic;
+        GXColor first, second;
+    };
+    const Case cases[] = {
+        {"source alpha over", GX_BM_BLEND, 4, 5, 0, {200, 30, 120, 77}, {10, 220, 60, 160}},
+        {"the first keeping every pixel", GX_BM_BLEND, 4, 5, 0, {200, 30, 120, 0}, {10, 220, 60, 200}},
+        {"logic xor", GX_BM_LOGIC, 0, 0, 6, {0x5A, 0xC3, 0x0F, 255}, {0x0F, 0x5A, 0xC3, 255}},
+        {"subtract", GX_BM_SUBTRACT, 0, 0, 0, {50, 200, 10, 255}, {0, 90, 0, 255}},
+    };
+    const GXColor left{0, 255, 77, 255}, right{255, 0, 77, 255};
+    const auto band = [](float y, GXColor c)
+    {
+        return std::vector<Vertex>{{0, y, -1, c},   {256, y, -1, c},     {256, y + 8, -1, c},
+                                   {0, y, -1, c},   {256, y + 8, -1, c}, {0, y + 8, -1, c}};
+    };
+    for (const Case& c : cases)
+    {
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        Draw(GX_QUADS, {{0, 0, -1, left}, {256, 0, -1, right}, {256, 40, -1, right}, {0, 40, -1, left}});
+        GXSetBlendMode(c.mode, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+        std::vector<Vertex> both = band(0, c.first);
+        const std::vector<Vertex> second = band(8, c.second);
+        both.insert(both.end(), second.begin(), second.end());
+        Draw(GX_TRIANGLES, both);
+        Draw(GX_TRIANGLES, band(20, c.first));
+        Draw(GX_TRIANGLES, band(28, c.second));
+        int changed = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 256; ++x)
+            {
+                ASSERT_TRUE(Near(Pixel(x, y), Pixel(x, y + 20), 0))
+                    << c.name << " at " << x << ", " << y << ": " << Describe(Pixel(x, y)) << " vs "
+                    << Describe(Pixel(x, y + 20));
+                changed += y >= 8 && !Near(Pixel(x, y), Pixel(x, 38), 0);
+            }
+        EXPECT_GT(changed, 1024) << c.name << ": the second band blends";
+    }
+}
+
 TEST_F(GXDrawTest, TevAlphaSubtractOfTextureAndVertexAlphaBlendsAsAQuarter)
 {
     // Within 1: the engine's alpha ADD subtracts: texture 192 - vertex 128 =

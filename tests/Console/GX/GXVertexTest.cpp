@@ -353,6 +353,120 @@ TEST_F(GXVertexTest, AListSentAgainIsDecodedAnewWhenItsBytesFormatOrArraysChange
     check("everything as it was but the bytes changed above");
 }
 
+// A figure's skinned arrays are rewritten in place each frame: a list sent
+// again takes their new elements, every indexed attribute of every format,
+// alone or together, and the elements as they were when written back.
+TEST_F(GXVertexTest, AListWhoseArraysAreRewrittenInPlaceTakesTheirElementsAsTheyAreNow)
+{
+    uint32_t seed = 21;
+    for (const Format& format : Formats())
+    {
+        std::vector<std::vector<uint8_t>> arrays;
+        arrays.reserve(16);
+        std::vector<uint8_t> list;
+        // Slot 5, whose layout is not slot 0's: each primitive's own is read.
+        SetFormatAndAppend(format, Slot(5), 9, seed, arrays, list, GX_TRIANGLESTRIP);
+        SetFormatAndAppend(format, Slot(5), 4, seed, arrays, list, GX_QUADS);
+        if (arrays.empty())
+            continue;
+        list.resize((list.size() + 31) / 32 * 32, 0); // no-ops to a whole number of 32 bytes
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        const auto check = [&](const std::string& what)
+        {
+            GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+            const GXPrimitiveRecords sent = GXHostTakePrimitives();
+            const GXPrimitiveRecords now = GXHostDecodeDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+            ExpectSameRecords(sent, now, std::string(format.name) + ": " + what);
+        };
+        check("first");
+        const std::vector<std::vector<uint8_t>> first = arrays;
+        // The second primitive's arrays are the first's set again: both read
+        // the arrays SetFormatAndAppend set last.
+        const size_t count = arrays.size() / 2;
+        for (size_t a = count; a < arrays.size(); ++a)
+        {
+            for (uint8_t& byte : arrays[a])
+                byte = static_cast<uint8_t>(Next(seed));
+            check("array " + std::to_string(a - count) + " rewritten");
+        }
+        arrays[arrays.size() - 1][arrays.back().size() / 2] ^= 0x20;
+        check("one byte of the last array");
+        for (size_t a = count; a < arrays.size(); ++a)
+            arrays[a] = first[a];
+        check("every array as it was first");
+        check("and again");
+    }
+    EXPECT_EQ(GXHostGetErrorCount(), 0u);
+}
+
+// An immediate primitive's bytes sent again take the records they were
+// decoded to only while the format reads them alike.
+TEST_F(GXVertexTest, AnImmediatePrimitiveSentAgainIsDecodedAsItsBytesAndFormatReadNow)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    // Slot 3 reads the same bytes with signed coordinates.
+    for (GXVtxFmt slot : {Slot(2), Slot(3)})
+    {
+        GXSetVtxAttrFmt(slot, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(slot, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    }
+    GXSetVtxAttrFmt(Slot(3), GX_VA_TEX0, GX_TEX_ST, GX_S8, 0);
+    struct Send
+    {
+        const char* what;
+        GXVtxFmt slot;
+        uint8_t coordFrac; // slot 2's
+        uint32_t colour;   // the third vertex's
+    };
+    const Send sends[] = {
+        {"first", Slot(2), 4, 0x10203040},
+        {"the same again", Slot(2), 4, 0x10203040},
+        {"the coordinates' fraction changed", Slot(2), 7, 0x10203040},
+        {"a colour changed", Slot(2), 7, 0x10203041},
+        {"the first fraction and colour again", Slot(2), 4, 0x10203040},
+        {"the same bytes in another slot", Slot(3), 4, 0x10203040},
+        {"back in the first slot", Slot(2), 4, 0x10203040},
+    };
+    for (const Send& send : sends)
+    {
+        GXSetVtxAttrFmt(Slot(2), GX_VA_TEX0, GX_TEX_ST, GX_U8, send.coordFrac);
+        // The bytes sent, as a list holding them.
+        std::vector<uint8_t> list = {static_cast<uint8_t>(static_cast<uint8_t>(GX_TRIANGLES) | send.slot), 0, 3};
+        const auto put = [&list](uint32_t value, int bytes)
+        {
+            for (int k = bytes - 1; k >= 0; --k)
+                list.push_back(static_cast<uint8_t>(value >> (8 * k)));
+        };
+        GXBegin(GX_TRIANGLES, send.slot, 3);
+        for (int v = 0; v < 3; ++v)
+        {
+            const float p[3] = {-30.5f + 9.75f * static_cast<float>(v), 4.0f * static_cast<float>(v), -7.0f};
+            const uint32_t colour = v == 2 ? send.colour : 0xA0B0C0D0u + static_cast<uint32_t>(v);
+            const uint8_t st[2] = {static_cast<uint8_t>(60 * v + 3), 0xC1};
+            GXPosition3f32(p[0], p[1], p[2]);
+            GXColor1u32(colour);
+            GXTexCoord2u8(st[0], st[1]);
+            for (float f : p)
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &f, 4);
+                put(bits, 4);
+            }
+            put(colour, 4);
+            put(st[0], 1), put(st[1], 1);
+        }
+        GXEnd();
+        const GXPrimitiveRecords sent = GXHostTakePrimitives();
+        ASSERT_EQ(sent.size(), 1u) << send.what;
+        EXPECT_TRUE(sent[0].immediate) << send.what;
+        ExpectSameRecords(sent, GXHostDecodeDisplayList(list.data(), static_cast<uint32_t>(list.size())), send.what);
+    }
+    EXPECT_EQ(GXHostGetErrorCount(), 0u);
+}
+
 TEST_F(GXVertexTest, AListKeptFromBeforeIsLoggedAndCountedAtEverySend)
 {
     uint32_t seed = 9;
