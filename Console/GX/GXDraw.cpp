@@ -10277,20 +10277,29 @@ bool StagesEightServes(const Setup& setup)
     return _mm256_set_m128i(out[1], out[0]);
 }
 
+// A step's w at its two halves' pixels: 1 / w, or 0 where it is 0 (NaN
+// stays NaN, as the scalar test leaves it).
+[[gnu::target("avx2")]] inline void StepW(const StagesEight& plan, const __m256d (&px)[2], __m256d (&w)[2])
+{
+    w[0] = w[1] = plan.w;
+    if (plan.wFixed)
+        return;
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    for (int h = 0; h < 2; ++h)
+    {
+        const __m256d iw = AtLanes(plan.invW, px[h]);
+        w[h] = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+    }
+}
+
 // The stages' outputs at eight pixels of a row (centres px, px + 4) from the
 // span's plan: what StagesGroups<2> gives, as texel words.
 [[gnu::target("avx2")]] __m256i StagesEightStep(const StagesEight& plan, __m256d px0)
 {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d px[2] = {px0, _mm256_add_pd(px0, _mm256_set1_pd(4.0))};
-    __m256d w[2] = {plan.w, plan.w};
-    if (!plan.wFixed)
-        for (int h = 0; h < 2; ++h)
-        {
-            // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
-            const __m256d iw = AtLanes(plan.invW, px[h]);
-            w[h] = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
-        }
+    __m256d w[2];
+    StepW(plan, px, w);
     __m256i ras[2];
     for (int c = 0; c < 2; ++c)
     {
@@ -10681,13 +10690,8 @@ template <StagesShape S>
     constexpr ShapeReads reads = ReadsOf(S);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d px[2] = {px0, _mm256_add_pd(px0, _mm256_set1_pd(4.0))};
-    __m256d w[2] = {plan.w, plan.w};
-    if (!plan.wFixed)
-        for (int h = 0; h < 2; ++h)
-        {
-            const __m256d iw = AtLanes(plan.invW, px[h]);
-            w[h] = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
-        }
+    __m256d w[2];
+    StepW(plan, px, w);
     // Each channel's colour, 16-bit lanes a pixel (the bytes no stage reads
     // left zero).
     __m256i ras[2][2];
