@@ -226,16 +226,24 @@ protected:
 
     // The quad (QuadOfTwoSets) over the background through the map spans
     // and pixel by pixel: the first `rows` rows of each.
-    static void SpansAndPixels(const float (&corners)[4][6], uint32_t rows, std::vector<GXColor> (&frames)[2])
+    // The frame's first rows after draw() over a cleared frame, with the
+    // maps' spans (frames[0]) and pixel by pixel (frames[1]).
+    template <class Draw>
+    static void BothWays(uint32_t rows, std::vector<GXColor> (&frames)[2], Draw&& draw)
     {
         for (int way = 0; way < 2; ++way)
         {
             GXHostSetMapSpans(way == 0);
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            QuadOfTwoSets(corners);
+            draw();
             frames[way] = Rows(rows);
         }
         GXHostSetMapSpans(true);
+    }
+
+    static void SpansAndPixels(const float (&corners)[4][6], uint32_t rows, std::vector<GXColor> (&frames)[2])
+    {
+        BothWays(rows, frames, [&] { QuadOfTwoSets(corners); });
     }
 
     std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
@@ -1214,21 +1222,18 @@ TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelB
     {
         SCOPED_TRACE(blended ? "blended, alpha compared" : "replacing");
         std::vector<GXColor> frames[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            GXHostSetMapSpans(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            GXSetBlendMode(blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
-            GXSetAlphaCompare(blended ? GX_GREATER : GX_ALWAYS, 60, GX_AOP_AND, GX_ALWAYS, 0);
-            const float small[4][6] = {{300, 10, 0.1f, 0.1f, 0, 0}, {330, 10, 0.9f, 0.1f, 0, 0},
-                                       {330, 30, 0.9f, 0.9f, 0, 0}, {300, 30, 0.1f, 0.9f, 0, 0}};
-            const float large[4][6] = {{3, 40, -0.2f, -0.1f, 0, 0}, {291, 40, 1.3f, -0.1f, 0, 0},
-                                       {291, 150, 1.3f, 1.2f, 0, 0}, {3, 150, -0.2f, 1.2f, 0, 0}};
-            QuadOfTwoSets(small);
-            QuadOfTwoSets(large);
-            frames[way] = Rows(160);
-        }
-        GXHostSetMapSpans(true);
+        BothWays(160, frames,
+                 [&]
+                 {
+                     GXSetBlendMode(blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+                     GXSetAlphaCompare(blended ? GX_GREATER : GX_ALWAYS, 60, GX_AOP_AND, GX_ALWAYS, 0);
+                     const float small[4][6] = {{300, 10, 0.1f, 0.1f, 0, 0}, {330, 10, 0.9f, 0.1f, 0, 0},
+                                                {330, 30, 0.9f, 0.9f, 0, 0}, {300, 30, 0.1f, 0.9f, 0, 0}};
+                     const float large[4][6] = {{3, 40, -0.2f, -0.1f, 0, 0}, {291, 40, 1.3f, -0.1f, 0, 0},
+                                                {291, 150, 1.3f, 1.2f, 0, 0}, {3, 150, -0.2f, 1.2f, 0, 0}};
+                     QuadOfTwoSets(small);
+                     QuadOfTwoSets(large);
+                 });
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         // The threshold leaves some texels black, the others bright.
         const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
@@ -1367,23 +1372,20 @@ TEST_F(GXTevStagesTest, AGreyMapsOutputsKeptFromADrawBeforeServeOnlyDrawsOfTheSa
     {
         SCOPED_TRACE(c.name);
         std::vector<GXColor> frames[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            GXHostSetMapSpans(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            for (const bool second : {false, true})
-            {
-                settings(second, c.change);
-                const float x = second ? 300.0f : 5.0f, width = second ? c.width : kWidth;
-                const float corners[4][6] = {{x, 7, 0, 0, 0, 0},
-                                             {x + width, 7, width / kWidth, 0, 0, 0},
-                                             {x + width, 7 + kHeight, width / kWidth, 1, 0, 0},
-                                             {x, 7 + kHeight, 0, 1, 0, 0}};
-                QuadOfTwoSets(corners);
-            }
-            frames[way] = Rows(64);
-        }
-        GXHostSetMapSpans(true);
+        BothWays(64, frames,
+                 [&]
+                 {
+                     for (const bool second : {false, true})
+                     {
+                         settings(second, c.change);
+                         const float x = second ? 300.0f : 5.0f, width = second ? c.width : kWidth;
+                         const float corners[4][6] = {{x, 7, 0, 0, 0, 0},
+                                                      {x + width, 7, width / kWidth, 0, 0, 0},
+                                                      {x + width, 7 + kHeight, width / kWidth, 1, 0, 0},
+                                                      {x, 7 + kHeight, 0, 1, 0, 0}};
+                         QuadOfTwoSets(corners);
+                     }
+                 });
         GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         // Both draws show: the texels above the threshold brighten.
@@ -1537,18 +1539,15 @@ TEST_F(GXTevStagesTest, ImagePassesDrawnAgainOverChangedTexelsShadeTheNewTexels)
     {
         SCOPED_TRACE(c.name);
         std::vector<GXColor> frames[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            GXHostSetMapSpans(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            load(0);
-            draw(c.pass, c.t0, c.t1);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            load(1);
-            draw(c.pass, c.t0, c.t1);
-            frames[way] = Rows(264);
-        }
-        GXHostSetMapSpans(true);
+        BothWays(264, frames,
+                 [&]
+                 {
+                     load(0);
+                     draw(c.pass, c.t0, c.t1);
+                     GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+                     load(1);
+                     draw(c.pass, c.t0, c.t1);
+                 });
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         // The second map's bright half shows.
         const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
