@@ -45,6 +45,8 @@ uint32_t g_errors = 0;
 bool g_quiet = false;
 // Off: the recording pipe, which decodes, logs and records but draws nothing.
 std::atomic<bool> g_pixels{true};
+// GXHostSetWidestLanes.
+std::atomic<bool> g_widestLanes{true};
 
 // Palettes as loaded into texture memory, by address.
 std::vector<GXTlutInfo> g_tluts;
@@ -279,6 +281,13 @@ void Log(const GXPrimitiveRecords& primitives)
     for (const GXPrimitiveRecord& primitive : primitives)
         if (Logged(primitive.vertices.size()))
             g_primitives.push_back(primitive);
+}
+
+bool WidestLanes()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
+    return has && g_widestLanes.load(std::memory_order_relaxed);
 }
 
 } // namespace gx
@@ -1368,6 +1377,11 @@ bool GXHostEncodeTexture(const uint8_t* rgba, uint16_t width, uint16_t height, u
 void GXHostSetPixels(bool on)
 {
     gx::g_pixels.store(on, std::memory_order_relaxed);
+}
+
+void GXHostSetWidestLanes(bool on)
+{
+    gx::g_widestLanes.store(on, std::memory_order_relaxed);
 }
 
 void GXHostReset()

@@ -963,6 +963,10 @@ void GXHostSetPixels(bool on);
 // picture is the same for any count. 0 (the default): one fewer than the cores
 // the process may run on, at most 8.
 void GXHostSetThreads(int count);
+// Off, steps that could use the processor's 64-byte vector units use the
+// 32-byte ones (on by default, where it has them): both give the same bytes,
+// and tests check each.
+void GXHostSetWidestLanes(bool on);
 // Off, the copies' row loops run their baseline build even where the
 // processor has wider vector units (on by default): both write the same
 // bytes, and tests check each.

@@ -132,6 +132,10 @@ void PrepareDrawThreads();
 // one has. Jobs run one at a time.
 void RunOnDrawThreads(void (*job)(void* context, int part, int parts), void* context, int parts);
 
+// Whether steps may use the processor's 64-byte vector units: it has them
+// (AVX-512 F, BW and VL) and GXHostSetWidestLanes left them on.
+bool WidestLanes();
+
 // Copies out of the frame buffer with the current copy settings.
 void CopyToTexture(void* destination, bool clear);
 void CopyToDisplay(void* destination, bool clear);
