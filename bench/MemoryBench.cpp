@@ -73,19 +73,23 @@ template <class Alloc, class Free> auto Mix(const std::vector<unsigned>& sizes, 
     };
 }
 
-// A fragmenting mix: 512 live blocks; each step releases one chosen at random
-// and takes a new one, so the free blocks scatter through the heap as a
-// game's strings, lists and nodes do. Everything is released at the end.
+// A fragmenting mix: 512 live blocks (or fewer); each step releases one chosen
+// at random and takes a new one, so the free blocks scatter through the heap
+// as a game's strings, lists and nodes do. Everything is released at the end.
 constexpr int RANDOM_SLOTS = 512;
 constexpr int RANDOM_STEPS = 8192;
+// So few live blocks that both sides' blocks and bookkeeping stay in the
+// first-level cache: what is left between them is the work of the path.
+constexpr int CACHED_SLOTS = 48;
 
-template <class Alloc, class Free> auto RandomMix(const std::vector<unsigned>& sizes, Alloc alloc, Free release)
+template <class Alloc, class Free>
+auto RandomMix(const std::vector<unsigned>& sizes, Alloc alloc, Free release, int slots = RANDOM_SLOTS)
 {
-    return [&sizes, alloc, release]
+    return [&sizes, alloc, release, slots]
     {
         void* live[RANDOM_SLOTS] = {};
         unsigned liveSize[RANDOM_SLOTS] = {};
-        for (int i = 0; i < RANDOM_SLOTS; ++i)
+        for (int i = 0; i < slots; ++i)
         {
             liveSize[i] = sizes[static_cast<size_t>(i) % sizes.size()];
             live[i] = alloc(liveSize[i]);
@@ -94,14 +98,14 @@ template <class Alloc, class Free> auto RandomMix(const std::vector<unsigned>& s
         for (int step = 0; step < RANDOM_STEPS; ++step)
         {
             state = state * 1103515245u + 12345u;
-            const int slot = static_cast<int>((state >> 16) % RANDOM_SLOTS);
+            const int slot = static_cast<int>((state >> 16) % static_cast<uint32_t>(slots));
             release(live[slot], liveSize[slot]);
-            const unsigned size = sizes[static_cast<size_t>(step + RANDOM_SLOTS) % sizes.size()];
+            const unsigned size = sizes[static_cast<size_t>(step + slots) % sizes.size()];
             live[slot] = alloc(size);
             liveSize[slot] = size;
             benchmark::DoNotOptimize(live[slot]);
         }
-        for (int i = 0; i < RANDOM_SLOTS; ++i)
+        for (int i = 0; i < slots; ++i)
             if (live[i])
                 release(live[i], liveSize[i]);
     };
@@ -232,23 +236,27 @@ BENCHMARK_PAIR(BM_SmallMix_NewRoute_vs_MallocRoute);
 
 // The random mix through the operator new route against malloc behind the
 // same call shape: range 0 the pools' sizes (8-128 bytes), range 1 sizes that
-// reach the general heap as well (16-512 bytes).
+// reach the general heap as well (16-512 bytes), range 2 those sizes with so
+// few blocks live that neither side misses the first-level cache (set beside
+// range 1, it tells what the memory touched costs each side).
 void BM_RandomMix_NewRoute_vs_MallocRoute(benchmark::State& state)
 {
     RouteAsOperatorNew(state);
     BenchMemory memory(BenchMemory::GAME_OTI);
     PushHint(HEAPHINT_MEM1);
     const auto sizes = state.range(0) == 0 ? Sizes(8, 128) : Sizes(16, 512);
+    const int slots = state.range(0) == 2 ? CACHED_SLOTS : RANDOM_SLOTS;
     RunPair(
         state,
         RandomMix(
             sizes, [](unsigned n) { return MemoryAllocAligned(n, ALIGNMENT); },
-            [](void* p, unsigned) { MemoryFree(p); }),
+            [](void* p, unsigned) { MemoryFree(p); }, slots),
         RandomMix(
-            sizes, [](unsigned n) { return HostRouteAlloc(n); }, [](void* p, unsigned) { HostRouteFree(p); }));
+            sizes, [](unsigned n) { return HostRouteAlloc(n); }, [](void* p, unsigned) { HostRouteFree(p); },
+            slots));
     PopHint();
 }
-BENCHMARK_PAIR(BM_RandomMix_NewRoute_vs_MallocRoute)->Arg(0)->Arg(1);
+BENCHMARK_PAIR(BM_RandomMix_NewRoute_vs_MallocRoute)->Arg(0)->Arg(1)->Arg(2);
 
 // The same random mix of 16-512 bytes on the heaps alone, without the routing:
 // range 0 a plain heap (every block through its best-fit search, placed as the
