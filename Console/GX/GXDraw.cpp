@@ -3582,6 +3582,62 @@ public:
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
     }
 
+    // Stretches of windows of 32 bytes (MergedRuns: each stretch its first
+    // window's run and how many) blended over the frame as BlendPairAt
+    // blends each window, two windows a step in 64-byte lanes: a lane of
+    // sixteen bytes unpacks and packs back within itself, so each window's
+    // 16-bit sums are those of BlendPairAt.
+    template <int Kind>
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void StretchesWide(uint8_t* frame, const uint32_t* runs, size_t n,
+                                                                    const uint8_t* alphas) const
+    {
+        static_assert(Kind != kAnyBlend);
+        // Two windows from channel c: c's colour, then that of the channel
+        // two on (a window's first byte is two channels on from the one
+        // before's).
+        const auto next = [](uint32_t c) { return c == 0 ? 2u : c - 1; };
+        __m512i colours[3][2];
+        for (uint32_t c = 0; c < 3; ++c)
+            for (int h = 0; h < 2; ++h)
+            {
+                alignas(64) __m256i both[2] = {pairColour_[c][h], pairColour_[next(c)][h]};
+                colours[c][h] = _mm512_load_si512(both);
+            }
+        const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi16(255), bias = _mm512_set1_epi16(127),
+                      reciprocal = _mm512_set1_epi16(static_cast<int16_t>(0x8081));
+        const auto half = [&](__m512i d, __m512i a, __m512i colour)
+                              __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+        {
+            __m512i sum;
+            if constexpr (Kind == kOver)
+                sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(d, _mm512_sub_epi16(top, a)), bias),
+                                       _mm512_mullo_epi16(colour, a));
+            else
+                sum = _mm512_add_epi16(_mm512_mullo_epi16(d, a), bias);
+            return _mm512_srli_epi16(_mm512_mulhi_epu16(sum, reciprocal), 7);
+        };
+        for (size_t i = 0; i < n; i += 2)
+        {
+            uint8_t* p = frame + (runs[i] >> 2);
+            uint32_t channel = runs[i] & 3, windows = runs[i + 1];
+            for (; windows >= 2; windows -= 2, p += 64, alphas += 64, channel = next(next(channel)))
+            {
+                const __m512i destination = _mm512_loadu_si512(p);
+                const __m512i a = _mm512_loadu_si512(alphas);
+                const __m512i lo = half(_mm512_unpacklo_epi8(destination, zero), _mm512_unpacklo_epi8(a, zero),
+                                        colours[channel][0]);
+                const __m512i hi = half(_mm512_unpackhi_epi8(destination, zero), _mm512_unpackhi_epi8(a, zero),
+                                        colours[channel][1]);
+                _mm512_storeu_si512(p, _mm512_packus_epi16(lo, hi));
+            }
+            if (windows != 0)
+            {
+                BlendPairAt<Kind>(p, channel, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas)));
+                alphas += 32;
+            }
+        }
+    }
+
     // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
     [[gnu::target("avx2"), gnu::always_inline]] void Row(uint8_t* row, double by, int x0, int x1) const
     {
@@ -4713,6 +4769,80 @@ template <bool Some = false>
     }
 }
 
+// Whether AddGreyMeansWidest may run: 64-byte lanes and their byte
+// permutes.
+bool GreyMeansWidest()
+{
+    static const bool permutes = __builtin_cpu_supports("avx512vbmi");
+    return permutes && WidestLanes();
+}
+
+// Byte j of register k picks byte (64 k + j) / 3 of 64: each pixel's byte on
+// its three colour bytes.
+struct TripleOrderWide
+{
+    alignas(64) uint8_t pick[3][64];
+};
+
+constexpr TripleOrderWide TripleOrderWideOf()
+{
+    TripleOrderWide t{};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 64; ++j)
+            t.pick[k][j] = static_cast<uint8_t>((64 * k + j) / 3);
+    return t;
+}
+constexpr TripleOrderWide kTripleOrderWide = TripleOrderWideOf();
+
+// n pixels (at least one) of a blur tap of a grey map added over their
+// bytes at dst as AddGreyMeansThirtyTwo adds 32: from the red bytes of the
+// two texel rows a and b (n + 1 texels each), 64 pixels a step, the last
+// step's loads and stores masked to the pixels left. factor: the blend's
+// source factor. The caller asks the processor (GreyMeansWidest).
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void AddGreyMeansWidest(const int* a, const int* b, int n,
+                                                                                int16_t factor, uint8_t* dst)
+{
+    const auto below = [](int left) { return left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1; };
+    // The rows' red bytes: each texel's low byte, sixteen a step.
+    alignas(64) uint8_t ga[W + 1], gb[W + 1];
+    for (int i = 0; i <= n; i += 16)
+    {
+        const __mmask16 some = static_cast<__mmask16>(below(n + 1 - i));
+        _mm512_mask_cvtepi32_storeu_epi8(ga + i, some, _mm512_maskz_loadu_epi32(some, a + i));
+        _mm512_mask_cvtepi32_storeu_epi8(gb + i, some, _mm512_maskz_loadu_epi32(some, b + i));
+    }
+    const __m512i ones = _mm512_set1_epi8(1), two = _mm512_set1_epi16(2), fs = _mm512_set1_epi16(factor),
+                  bias = _mm512_set1_epi16(127), by255 = _mm512_set1_epi16(static_cast<int16_t>(0x8081));
+    const __m512i* pick = reinterpret_cast<const __m512i*>(kTripleOrderWide.pick);
+    const __m512i picks[3] = {_mm512_load_si512(pick), _mm512_load_si512(pick + 1), _mm512_load_si512(pick + 2)};
+    for (int i = 0; i < n; i += 64)
+    {
+        // Pixels i..i + 63 (those left): each reads ga and gb at its column
+        // and the next, as QuarterSumLanes and AddedBytesEight work them.
+        const __mmask64 pixels = below(n - i);
+        const __m512i t0 = _mm512_maskz_loadu_epi8(pixels, ga + i), t1 = _mm512_maskz_loadu_epi8(pixels, ga + i + 1);
+        const __m512i t2 = _mm512_maskz_loadu_epi8(pixels, gb + i), t3 = _mm512_maskz_loadu_epi8(pixels, gb + i + 1);
+        const auto mean = [&](__m512i top, __m512i bottom)
+                              __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+        {
+            const __m512i sum = _mm512_add_epi16(_mm512_maddubs_epi16(top, ones), _mm512_maddubs_epi16(bottom, ones));
+            const __m512i c = _mm512_srli_epi16(_mm512_add_epi16(sum, two), 2);
+            return _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(c, fs), bias), by255), 7);
+        };
+        const __m512i added = _mm512_packus_epi16(mean(_mm512_unpacklo_epi8(t0, t1), _mm512_unpacklo_epi8(t2, t3)),
+                                                  mean(_mm512_unpackhi_epi8(t0, t1), _mm512_unpackhi_epi8(t2, t3)));
+        uint8_t* at = dst + 3 * i;
+        const int bytes = 3 * Min(n - i, 64);
+        for (int k = 0; k < 3 && 64 * k < bytes; ++k)
+        {
+            const __mmask64 some = below(bytes - 64 * k);
+            const __m512i before = _mm512_maskz_loadu_epi8(some, at + 64 * k);
+            _mm512_mask_storeu_epi8(at + 64 * k, some,
+                                    _mm512_adds_epu8(before, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, picks[k], added)));
+        }
+    }
+}
+
 // Eight pixels' colours (pixel k's RGBX in lane k) blended over their 24
 // bytes at dst as BlendFour's Lanes blends them with one alpha's factors
 // (fs, fd in every 16-bit lane): the sums are the same for each channel, so
@@ -4803,6 +4933,7 @@ template <class Sampler>
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
     const bool replaces = four.Replaces(), adds = four.Adds(), greyAdds = grey && adds && !replaces;
+    const bool greyWidest = greyAdds && GreyMeansWidest();
     const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
     { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
     // Pixels x..x + 7 from their samples in lanes 0..7 (their colours but
@@ -4878,6 +5009,12 @@ template <class Sampler>
             return;
         }
         int x = s;
+        if (greyWidest && halves)
+        {
+            AddGreyMeansWidest(a + s + across, b + s + across, e - s,
+                               static_cast<int16_t>(_mm256_extract_epi16(fs, 0)), colorRow + 3 * s);
+            return;
+        }
         if (greyAdds && halves && e - s >= 32)
         {
             // The two rows' bytes once, then 32 pixels a step.
@@ -9164,6 +9301,36 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
 }
 
 #if defined(__SSE2__)
+// FillFlatWide's bytes in 64-byte stores, the last stores masked to end;
+// the caller asks the processor.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillFlatWidest(uint64_t w0, uint64_t w1, uint64_t w2, uint8_t* dst,
+                                                                 uint8_t* end)
+{
+    // 64 pixels are 24 words, w0 w1 w2 over and over: three registers.
+    alignas(64) uint64_t words[24];
+    for (int k = 0; k < 24; k += 3)
+        words[k] = w0, words[k + 1] = w1, words[k + 2] = w2;
+    const __m512i p0 = _mm512_load_si512(words), p1 = _mm512_load_si512(words + 8), p2 = _mm512_load_si512(words + 16);
+    const size_t n = static_cast<size_t>(end - dst);
+    size_t i = 0;
+    for (; i + 192 <= n; i += 192)
+    {
+        _mm512_storeu_si512(dst + i, p0);
+        _mm512_storeu_si512(dst + i + 64, p1);
+        _mm512_storeu_si512(dst + i + 128, p2);
+    }
+    // The last bytes from a whole step's start: the pattern goes on.
+    const auto below = [](size_t left) { return left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1; };
+    const size_t left = n - i;
+    if (left == 0)
+        return;
+    _mm512_mask_storeu_epi8(dst + i, below(left), p0);
+    if (left > 64)
+        _mm512_mask_storeu_epi8(dst + i + 64, below(left - 64), p1);
+    if (left > 128)
+        _mm512_mask_storeu_epi8(dst + i + 128, below(left - 128), p2);
+}
+
 // FillFlat's bytes dst..end (at least 96) thirty-two pixels a step, from its
 // three words; the caller asks the processor.
 [[gnu::target("avx2")]] void FillFlatWide(uint64_t w0, uint64_t w1, uint64_t w2, uint8_t* dst, uint8_t* end)
@@ -9214,6 +9381,7 @@ public:
 #if defined(__SSE2__)
         wide_ = g_wideSpans.load(std::memory_order_relaxed);
         wider_ = wide_ && g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps();
+        widest_ = wider_ && WidestLanes();
 #endif
     }
 
@@ -9224,7 +9392,7 @@ public:
 private:
     uint8_t r_, g_, b_;
     uint64_t w0_ = 0, w1_ = 0, w2_ = 0;
-    bool wide_ = false, wider_ = false;
+    bool wide_ = false, wider_ = false, widest_ = false;
 };
 
 void FlatFill::Row(uint8_t* row, int x0, int x1) const
@@ -9237,7 +9405,10 @@ void FlatFill::Row(uint8_t* row, int x0, int x1) const
         const uint64_t w0 = w0_, w1 = w1_, w2 = w2_;
         if (end - dst >= 96 && wider_)
         {
-            FillFlatWide(w0, w1, w2, dst, end);
+            if (widest_)
+                FillFlatWidest(w0, w1, w2, dst, end);
+            else
+                FillFlatWide(w0, w1, w2, dst, end);
             return;
         }
         const __m128i p0 = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0)),
@@ -11019,6 +11190,22 @@ template <StagesShape S>
     return x;
 }
 
+// std::fill(from, to, depth) in 64-byte stores, the last one masked to
+// `to`; the caller asks the processor.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillDepthWidest(uint32_t* from, uint32_t* to, uint32_t depth)
+{
+    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(depth));
+    const size_t n = static_cast<size_t>(to - from);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        for (size_t k = 0; k < 64; k += 16)
+            _mm512_storeu_si512(from + i + k, sixteen);
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_si512(from + i, sixteen);
+    if (i != n)
+        _mm512_mask_storeu_epi32(from + i, static_cast<__mmask16>((1u << (n - i)) - 1), sixteen);
+}
+
 // std::fill(from, to, depth) sixteen depths a step (64 in long runs); the
 // caller asks the processor.
 [[gnu::target("avx2")]] void FillDepthEight(uint32_t* from, uint32_t* to, uint32_t depth)
@@ -11056,7 +11243,10 @@ void FillDepths(uint32_t* from, uint32_t* to, uint32_t depth)
 #if defined(__SSE2__)
     if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
     {
-        FillDepthEight(from, to, depth);
+        if (WidestLanes())
+            FillDepthWidest(from, to, depth);
+        else
+            FillDepthEight(from, to, depth);
         return;
     }
 #endif
@@ -12134,6 +12324,11 @@ template <int Kind>
 {
     const uint32_t* runs = merged.runs.data();
     const uint8_t* alphas = merged.alphas.data();
+    if (WidestLanes())
+    {
+        ramp.StretchesWide<Kind>(g_color[0][0], runs, merged.runs.size(), alphas);
+        return;
+    }
     for (size_t i = 0, n = merged.runs.size(); i < n; i += 2)
     {
         uint8_t* p = g_color[0][0] + (runs[i] >> 2);

@@ -1843,20 +1843,35 @@ TEST_F(GXCopyTest, AClearFillsItsRectangleAndNothingElse)
         {"one column", {3, 3, 1, 40}},
         {"all but the first column", {1, 200, 639, 5}},
         {"the last pixel", {639, 479, 1, 1}},
+        // A first row's fill ends in every place of a store's bytes.
+        {"rows of 16 pixels", {5, 16, 16, 3}},
+        {"rows of 17 pixels", {7, 21, 17, 2}},
+        {"rows of 33 pixels", {11, 61, 33, 2}},
+        {"rows of 63 pixels", {100, 20, 63, 2}},
+        {"rows of 64 pixels", {200, 30, 64, 2}},
+        {"rows of 65 pixels", {300, 40, 65, 2}},
+        {"rows of 129 pixels", {10, 50, 129, 2}},
+        {"rows of 191 pixels", {20, 60, 191, 2}},
+        {"rows of 234 pixels", {401, 70, 234, 2}},
     };
     const GXColor clearColor{9, 200, 77, 255};
     const uint32_t clearDepth = 0x5A5A5A;
     std::vector<uint8_t> target(GXGetTexBufferSize(640, 480, GX_TF_RGBA8, 0, 0));
     GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
-    for (const bool wide : {true, false})
+    // Way 0: the wide steps with 64-byte lanes (where the processor has
+    // them), 1: without, 2: pixel by pixel.
+    for (const int way : {0, 1, 2})
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide steps" : ", pixel by pixel"));
+            const bool wide = way < 2;
+            SCOPED_TRACE(std::string(c.name) +
+                         (way == 0 ? ", 64-byte lanes" : way == 1 ? ", 32-byte lanes" : ", pixel by pixel"));
             // The picture and its depths back.
             for (uint32_t y = 0; y < 480; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                     gx::EfbSet(x, y, &frame.pixels[y * 640 + x], &depths[y * 640 + x]);
             GXHostSetWideSpanLoops(wide);
+            GXHostSetWidestLanes(way == 0);
             GXSetZMode(1, GX_ALWAYS, 1);
             GXSetCopyClear(clearColor, clearDepth);
             GXSetTexCopySrc(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
@@ -1878,6 +1893,7 @@ TEST_F(GXCopyTest, AClearFillsItsRectangleAndNothingElse)
             EXPECT_EQ(wrongOutside, 0);
         }
     GXHostSetWideSpanLoops(true);
+    GXHostSetWidestLanes(true);
     GXHostUnregisterMemory(target.data());
 }
 
@@ -3023,6 +3039,9 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
         {"intensity in four bits, repeated, half a texel up, added", 64, 32, GX_REPEAT, 0.5f, -0.5f, 1, GX_NEVER,
          GX_TF_I4},
         {"intensity, 72 by 16, a sixteenth across, added", 72, 16, GX_CLAMP, 0.0625f, 0.5f, 1, GX_NEVER, GX_TF_I8},
+        // Runs of 64 pixels and more, with ends of one to 63 after them.
+        {"intensity, 200 by 8, half a texel, added", 200, 8, GX_CLAMP, 0.5f, 0.5f, 1, GX_NEVER, GX_TF_I8},
+        {"intensity, 136 by 8, half a texel left, added", 136, 8, GX_CLAMP, -0.5f, 0.5f, 1, GX_NEVER, GX_TF_I8},
     };
     const auto mapOf = [](uint16_t w, uint16_t h, uint32_t seed, GXTexFmt format)
     {
@@ -3048,14 +3067,17 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
                                                 {x + width, y + height, -1, s1, t1},
                                                 {x, y + height, -1, s0, t1}});
         };
-        // Runs off, the samples' steps off, one by one, the general path.
-        std::vector<GXColor> colours[4];
-        std::vector<uint32_t> depths[4];
-        uint32_t counters[4][2] = {};
-        for (const int way : {0, 1, 2, 3})
+        // Runs with 64-byte lanes (where the processor has them) and
+        // without, runs off, the samples' steps off, one by one, the
+        // general path.
+        std::vector<GXColor> colours[5];
+        std::vector<uint32_t> depths[5];
+        uint32_t counters[5][2] = {};
+        for (const int way : {0, 1, 2, 3, 4})
         {
-            GXHostSetFootprintRuns(way != 1);
-            GXHostSetWideSpans(way != 2);
+            GXHostSetWidestLanes(way == 0);
+            GXHostSetFootprintRuns(way != 2);
+            GXHostSetWideSpans(way != 3);
             Ortho();
             GXSetNumTevStages(1);
             GXSetTevSwapMode(0, 0, 0);
@@ -3064,9 +3086,9 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
             TextureStage(GX_CC_TEXC, GX_CA_KONST);
             GXSetTevKColor(0, GXColor{0, 0, 0, 91});
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
-            if (way == 3)
+            if (way == 4)
                 PassOnStage(1);
-            GXSetNumTevStages(way == 3 ? 2 : 1);
+            GXSetNumTevStages(way == 4 ? 2 : 1);
             GXSetBlendMode(GX_BM_BLEND, 4, c.destination, GX_LO_CLEAR);
             GXSetZMode(c.depth != GX_NEVER, c.depth, 0);
             GXClearPixMetric();
@@ -3091,17 +3113,19 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
+        GXHostSetWidestLanes(true);
         GXHostSetFootprintRuns(true);
         GXHostSetWideSpans(true);
-        for (const int way : {0, 1, 2})
+        const char* const names[] = {"rows of texels, 64-byte lanes", "rows of texels", "sampled eight a step",
+                                     "one by one"};
+        for (const int way : {0, 1, 2, 3})
         {
             size_t different = 0;
-            for (size_t i = 0; i < colours[3].size(); ++i)
-                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
-            const char* name = way == 0 ? "rows of texels" : way == 1 ? "sampled eight a step" : "one by one";
-            EXPECT_EQ(different, 0u) << name;
-            EXPECT_EQ(counters[way][0], counters[3][0]) << name;
-            EXPECT_EQ(counters[way][1], counters[3][1]) << name;
+            for (size_t i = 0; i < colours[4].size(); ++i)
+                different += !Near(colours[way][i], colours[4][i], 0) || depths[way][i] != depths[4][i];
+            EXPECT_EQ(different, 0u) << names[way];
+            EXPECT_EQ(counters[way][0], counters[4][0]) << names[way];
+            EXPECT_EQ(counters[way][1], counters[4][1]) << names[way];
         }
     }
 }
@@ -3373,14 +3397,16 @@ TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsEightAndFourPixelsA
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // Eight a step, four a step, one by one.
-        std::vector<GXColor> colours[3];
-        std::vector<uint32_t> depths[3];
-        uint32_t counters[3][3] = {};
-        for (const int way : {0, 1, 2})
+        // Eight a step with 64-byte lanes (where the processor has them) and
+        // without, four a step, one by one.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
+        uint32_t counters[4][3] = {};
+        for (const int way : {0, 1, 2, 3})
         {
-            GXHostSetWideSpans(way < 2);
-            GXHostSetWideSpanLoops(way == 0);
+            GXHostSetWideSpans(way < 3);
+            GXHostSetWideSpanLoops(way < 2);
+            GXHostSetWidestLanes(way == 0);
             Ortho();
             GXSetColorUpdate(1);
             GXSetZCompLoc(1);
@@ -3404,18 +3430,19 @@ TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsEightAndFourPixelsA
         }
         GXHostSetWideSpans(true);
         GXHostSetWideSpanLoops(true);
+        GXHostSetWidestLanes(true);
         GXSetZCompLoc(1);
-        for (const int way : {0, 1})
+        for (const int way : {0, 1, 2})
         {
-            SCOPED_TRACE(way == 0 ? "eight a step" : "four a step");
+            SCOPED_TRACE(way == 0 ? "eight a step, 64-byte lanes" : way == 1 ? "eight a step" : "four a step");
             size_t different = 0;
-            for (size_t i = 0; i < colours[2].size(); ++i)
-                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
+            for (size_t i = 0; i < colours[3].size(); ++i)
+                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
             EXPECT_EQ(different, 0u);
             for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(counters[way][k], counters[2][k]) << "counter " << k;
+                EXPECT_EQ(counters[way][k], counters[3][k]) << "counter " << k;
         }
-        EXPECT_GT(counters[2][0], 0u);
+        EXPECT_GT(counters[3][0], 0u);
     }
 }
 
@@ -4125,9 +4152,14 @@ TEST_F(GXDrawTest, AnOverlayDrawnAgainBlendsItsTrianglesRunsTogetherAsTheGeneral
         {"a triangle twice in one draw", GX_TRIANGLES, twice},
     };
     GXHostSetThreads(1);
+    // Each case with the 64-byte lanes (where the processor has them) and
+    // without.
+    for (const bool widest : {true, false})
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(widest ? "64-byte lanes" : "32-byte lanes");
+        GXHostSetWidestLanes(widest);
         const auto shot = [&](bool wide)
         {
             GXHostSetWideSpans(true);
@@ -4155,6 +4187,7 @@ TEST_F(GXDrawTest, AnOverlayDrawnAgainBlendsItsTrianglesRunsTogetherAsTheGeneral
         ReadFrame(bare, depths);
         EXPECT_GT(Differing(bare, general), 0u);
     }
+    GXHostSetWidestLanes(true);
     GXHostSetThreads(0);
 }
 
