@@ -6733,6 +6733,30 @@ struct RgbLayout
 };
 const RgbLayout g_rgbLayout;
 
+// The byte picks that lay thirty-two pixels' channels (16-bit lanes in the
+// pixels' order) out as ninety-six bytes of pixels (two parts, 64 bytes and
+// 32), from the bytes of red and green packed together and of blue packed
+// with itself (the second of the pick's two sources): a pack leaves lane i
+// of its first source at byte 16 (i / 8) + i % 8, of its second 8 on.
+// alike[j] takes one channel's bytes, packed with themselves, into all
+// three.
+struct WideRgbLayout
+{
+    alignas(64) uint8_t rgb[2][64];
+    alignas(64) uint8_t alike[2][64];
+    WideRgbLayout()
+    {
+        // Bytes past the ninety-sixth are never stored: any pick.
+        for (int o = 0; o < 128; ++o)
+        {
+            const int lane = Min(o / 3, 31), at = 16 * (lane >> 3) + (lane & 7), channel = o % 3;
+            rgb[o / 64][o % 64] = static_cast<uint8_t>(channel == 0 ? at : channel == 1 ? at + 8 : 64 + at);
+            alike[o / 64][o % 64] = static_cast<uint8_t>(at);
+        }
+    }
+};
+const WideRgbLayout g_wideRgbLayout;
+
 // A grey chain's shape where a caller fixes it (see GreyChain), so that its
 // loops run a known number of times: 0 (or -1) leaves a value to the chain
 // made. ops, where not 0, fixes each stage's op too: four bits a stage
@@ -6796,6 +6820,9 @@ struct GreyChain
         __m256i limit;
         __m128i left, right;
     } ops[GX_MAX_TEVSTAGE];
+    // The factors and limits again in 64-byte lanes (MakeWide).
+    __m512i wideFactors[GX_MAX_TEVSTAGE][3];
+    __m512i wideLimits[GX_MAX_TEVSTAGE];
 
     // False when the stages or blend allow no such steps.
     [[gnu::target("avx2")]] bool Make(const Setup& s, const BlendState& blend, int mapCount)
@@ -6849,6 +6876,18 @@ struct GreyChain
         return true;
     }
 
+    // The factors and limits for steps of thirty-two pixels, once Make has
+    // made the chain. Built for AVX-512; the caller asks the processor.
+    [[gnu::target("avx512f,avx512bw")]] void MakeWide()
+    {
+        for (int i = 0; i < stages; ++i)
+        {
+            for (int k = 0; k < 3; ++k)
+                wideFactors[i][k] = _mm512_set1_epi16(static_cast<int16_t>(_mm256_extract_epi16(factors[i][k], 0)));
+            wideLimits[i] = _mm512_set1_epi16(sums ? 0 : static_cast<int16_t>(_mm256_extract_epi16(ops[i].limit, 0)));
+        }
+    }
+
     // A map's sixteen samples (twice over) times stage i's factor for
     // channel k, rounded as TevLerp does: (t x f + 128) / 256 for t up to
     // 255 and f up to 256 is (2t x 64f + 2^14) / 2^15, which the rounding
@@ -6856,6 +6895,15 @@ struct GreyChain
     [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i twice, int i, int k) const
     {
         return _mm256_mulhrs_epi16(twice, factors[i][k]);
+    }
+
+    // skipZero, as shape S fixes it.
+    template <Shape S>
+    bool SkipsZero() const
+    {
+        return S.kind >= 0 ? S.kind == static_cast<int>(ChainBlend::Add) ||
+                                 S.kind == static_cast<int>(ChainBlend::Subtract)
+                           : skipZero;
     }
 
     // Whether the chain is of shape S.
@@ -6999,6 +7047,96 @@ struct GreyChain
         }
     }
 };
+
+// Whether the grey chain's steps may take thirty-two pixels at once: 64-byte
+// lanes (WidestLanes) with the byte picks across them (VBMI) that lay the
+// pixels out.
+bool WideGreySteps()
+{
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
+    return vbmi && WidestLanes();
+}
+
+// The bytes of a step of thirty-two pixels (ninety-six bytes, a part of 64
+// and one of 32, the low half of its mask) that pixels from..to of it cover.
+struct WideBytes
+{
+    __mmask64 first, second;
+};
+
+inline WideBytes WideBytesOf(int from, int to)
+{
+    const auto below = [](int n) { return n <= 0 ? uint64_t{0} : n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
+    const int lo = 3 * from, hi = 3 * to;
+    return {below(hi) & ~below(lo), below(hi - 64) & ~below(lo - 64)};
+}
+
+// GreyChain::Combine for thirty-two pixels in 64-byte lanes: each map's
+// samples in 16-bit lanes (in the pixels' order), the stages as Combine works
+// them lane by lane, then the bytes laid out by two picks across the lanes
+// and blended with the bytes `bytes` covers at dst, which alone are read and
+// written. The chain's blend is not ChainBlend::Sixteen. Built for AVX-512
+// with VBMI; the caller asks the processor.
+template <GreyChain::Shape S>
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline void
+CombineWide(const GreyChain& chain, const __m512i* t, uint8_t* dst, WideBytes bytes)
+{
+    const int count = S.maps ? S.maps : chain.maps, steps = S.stages ? S.stages : chain.stages,
+              channelsWorked = S.channels ? S.channels : chain.channels;
+    const bool summed = S.sums >= 0 ? S.sums != 0 : chain.sums;
+    const ChainBlend blend = S.kind >= 0 ? static_cast<ChainBlend>(S.kind) : chain.kind;
+    __m512i twice[GX_MAX_TEXMAP];
+    for (int m = 0; m < count; ++m)
+        twice[m] = _mm512_add_epi16(t[m], t[m]);
+    __m512i v[3];
+    for (int k = 0; k < channelsWorked; ++k)
+    {
+        // As GreyChain::Product: the rounding high multiply.
+        v[k] = _mm512_setzero_si512();
+        if (summed)
+            for (int i = 0; i < count; ++i)
+                v[k] = _mm512_add_epi16(v[k], _mm512_mulhrs_epi16(twice[i], chain.wideFactors[i][k]));
+        else
+            for (int i = 0; i < steps; ++i)
+            {
+                const GreyChain::Op& op = chain.ops[i];
+                const uint32_t fixed = S.ops >> (4 * i) & 15;
+                if (S.ops ? !(fixed & kOpOnto) : !op.onto)
+                    v[k] = _mm512_setzero_si512();
+                if (S.ops ? (fixed & kOpMap) != 0 : op.map >= 0)
+                    v[k] = _mm512_add_epi16(
+                        v[k], _mm512_mulhrs_epi16(twice[S.ops ? i : op.map], chain.wideFactors[i][k]));
+                if (S.ops ? (fixed & kOpShifts) != 0 : op.shifts)
+                    v[k] = _mm512_srl_epi16(_mm512_sll_epi16(v[k], op.left), op.right);
+                if (S.ops ? (fixed & kOpLimits) != 0 : op.limits)
+                    v[k] = _mm512_min_epi16(v[k], chain.wideLimits[i]);
+            }
+    }
+    // Saturated to bytes: red and green packed together, blue with itself
+    // (or one channel with itself), then picked into place.
+    const bool three = channelsWorked == 3;
+    const __m512i a = _mm512_packus_epi16(v[0], three ? v[1] : v[0]);
+    const __m512i b = three ? _mm512_packus_epi16(v[2], v[2]) : a;
+    const WideRgbLayout& layout = g_wideRgbLayout;
+    const uint8_t(*picks)[64] = three ? layout.rgb : layout.alike;
+    __m512i first = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[0]), b);
+    __m512i second = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[1]), b);
+    if (blend == ChainBlend::Add)
+        first = _mm512_adds_epu8(_mm512_maskz_loadu_epi8(bytes.first, dst), first),
+        second = _mm512_adds_epu8(_mm512_maskz_loadu_epi8(bytes.second, dst + 64), second);
+    else if (blend == ChainBlend::Subtract)
+        first = _mm512_subs_epu8(_mm512_maskz_loadu_epi8(bytes.first, dst), first),
+        second = _mm512_subs_epu8(_mm512_maskz_loadu_epi8(bytes.second, dst + 64), second);
+    _mm512_mask_storeu_epi8(dst, bytes.first, first);
+    _mm512_mask_storeu_epi8(dst + 64, bytes.second, second);
+}
+
+// Black over the bytes `bytes` covers at dst (see CombineWide).
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void ZeroWide(uint8_t* dst, WideBytes bytes)
+{
+    _mm512_mask_storeu_epi8(dst, bytes.first, _mm512_setzero_si512());
+    _mm512_mask_storeu_epi8(dst + 64, bytes.second, _mm512_setzero_si512());
+}
 
 // Pixels x0..x1 of a row of a chain of grey maps with no depth compare (see
 // GreyChain), the last fewer than sixteen in a step over copies of them.
@@ -7353,9 +7491,7 @@ template <GreyChain::Shape S>
                                              int x0, int x1)
 {
     const int count = S.maps ? S.maps : chain.maps;
-    const bool skipZero = S.kind >= 0 ? S.kind == static_cast<int>(ChainBlend::Add) ||
-                                            S.kind == static_cast<int>(ChainBlend::Subtract)
-                                      : chain.skipZero;
+    const bool skipZero = chain.SkipsZero<S>();
     __m256i wa[3], wb[3];
     for (int m = 0; m < count; ++m)
         wa[m] = _mm256_set1_epi32(256 - rows.weight[m]), wb[m] = _mm256_set1_epi32(rows.weight[m]);
@@ -7411,6 +7547,111 @@ template <GreyChain::Shape S>
         std::memcpy(pixels, row + 3 * x, bytes);
         chain.StepRows<S>(rows, x, pixels);
         std::memcpy(row + 3 * x, pixels, bytes);
+    }
+}
+
+// The third byte of each of two sets of sixteen 32-bit values (pick 2) or
+// their first (pick 0), thirty-two in 16-bit lanes in order: one pick of
+// bytes across both, the lanes' high bytes zero.
+template <int Pick>
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i ByteOfThirtyTwo(__m512i first,
+                                                                                                  __m512i second)
+{
+    alignas(64) static constexpr auto picks = []
+    {
+        std::array<uint8_t, 64> p{};
+        for (int i = 0; i < 32; ++i)
+            p[2 * i] = static_cast<uint8_t>(4 * i + Pick);
+        return p;
+    }();
+    return _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, first, _mm512_load_si512(picks.data()), second);
+}
+
+// GreyRowPairEight's sums before the shift (the sample their third byte),
+// sixteen a step in 64-byte lanes.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i GreyRowPairSums(const uint32_t* above,
+                                                                             const uint32_t* below, __m512i wa,
+                                                                             __m512i wb, __m512i half)
+{
+    const __m512i a = _mm512_loadu_si512(above), b = _mm512_loadu_si512(below);
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(a, wa), _mm512_mullo_epi32(b, wb)), half);
+}
+
+// MagnifiedBlocks thirty-two pixels a step in 64-byte lanes: the blocks'
+// samples weighed down sixteen a step, the span's ends masked (see
+// CombineWide). The values past the ends, wherever they come from, go into
+// bytes nobody keeps. The chain's blend is not ChainBlend::Sixteen. Built for
+// AVX-512 with VBMI; the caller asks the processor.
+template <GreyChain::Shape S>
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void MagnifiedBlocksWide(const GreyChain& chain,
+                                                                                const MagnifiedRows& rows,
+                                                                                uint8_t* row, int x0, int x1)
+{
+    static_assert(W % 32 == 0, "the frame's columns make whole steps of thirty-two");
+    const int count = S.maps ? S.maps : chain.maps;
+    const bool skipZero = chain.SkipsZero<S>();
+    __m512i wa[3], wb[3];
+    for (int m = 0; m < count; ++m)
+        wa[m] = _mm512_set1_epi32(256 - rows.weight[m]), wb[m] = _mm512_set1_epi32(rows.weight[m]);
+    const __m512i half = _mm512_set1_epi32(32768);
+    for (int bx = x0 & ~31; bx < x1; bx += 32)
+    {
+        // The step's two blocks of sixteen.
+        const uint64_t blocks = uint64_t{3} << (bx >> 4);
+        if (skipZero && !(rows.any & blocks))
+            continue;
+        __m512i t[GX_MAX_TEXMAP];
+        __m512i some = _mm512_setzero_si512();
+        for (int m = 0; m < count; ++m)
+        {
+            t[m] = _mm512_setzero_si512();
+            if (!(rows.live[m] & blocks))
+                continue;
+            // Each sum below 2^24: its third byte is the sample.
+            t[m] = ByteOfThirtyTwo<2>(
+                GreyRowPairSums(rows.above[m] + bx, rows.below[m] + bx, wa[m], wb[m], half),
+                GreyRowPairSums(rows.above[m] + bx + 16, rows.below[m] + bx + 16, wa[m], wb[m], half));
+            some = _mm512_or_si512(some, t[m]);
+        }
+        if (skipZero && !_mm512_test_epi16_mask(some, some))
+            continue;
+        CombineWide<S>(chain, t, row + 3 * bx, WideBytesOf(Max(bx, x0) - bx, Min(bx + 32, x1) - bx));
+    }
+}
+
+// SampleRowsSteps thirty-two pixels a step in 64-byte lanes, the last step's
+// samples past x1 not read and its pixels masked (see CombineWide). The
+// chain's blend is not ChainBlend::Sixteen. Built for AVX-512 with VBMI; the
+// caller asks the processor.
+template <GreyChain::Shape S>
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void SampleRowsStepsWide(const GreyChain& chain,
+                                                                                const Texel* const* rows,
+                                                                                uint8_t* row, int x0, int x1)
+{
+    const int count = S.maps ? S.maps : chain.maps;
+    for (int x = x0; x < x1; x += 32)
+    {
+        const int n = Min(32, x1 - x);
+        const uint32_t lanes = n == 32 ? ~0u : (1u << n) - 1;
+        const auto lo = static_cast<__mmask16>(lanes), hi = static_cast<__mmask16>(lanes >> 16);
+        __m512i t[GX_MAX_TEXMAP];
+        __m512i any = _mm512_setzero_si512();
+        for (int m = 0; m < count; ++m)
+        {
+            // As GreySixteen: each sample's byte.
+            t[m] = ByteOfThirtyTwo<0>(_mm512_maskz_loadu_epi32(lo, rows[m] + x),
+                                      _mm512_maskz_loadu_epi32(hi, rows[m] + x + 16));
+            any = _mm512_or_si512(any, t[m]);
+        }
+        const WideBytes bytes = WideBytesOf(0, n);
+        uint8_t* dst = row + 3 * x;
+        if (!_mm512_test_epi16_mask(any, any) && (chain.skipZero || chain.writesZero))
+        {
+            if (!chain.skipZero)
+                ZeroWide(dst, bytes);
+            continue;
+        }
+        CombineWide<S>(chain, t, dst, bytes);
     }
 }
 
@@ -7517,8 +7758,9 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         int maps = 0;
         bool made = false;
         GreyChain chain;
-        // Whether it is of the levels' shape or the blurs' (GreyChain::Is).
-        bool levels = false, blur = false;
+        // Whether it is of the levels' shape or the blurs' (GreyChain::Is),
+        // and takes steps of thirty-two pixels.
+        bool levels = false, blur = false, wide = false;
     };
     thread_local Kept kept;
     if (kept.draw != setup.drawId || kept.maps != count)
@@ -7526,11 +7768,15 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         kept.draw = setup.drawId, kept.maps = count, kept.made = kept.chain.Make(setup, tri.blend, count);
         kept.levels = kept.made && kept.chain.Is(GreyChain::kLevelsAdded);
         kept.blur = kept.made && kept.chain.Is(GreyChain::kBlur);
+        kept.wide = kept.made && kept.chain.kind != ChainBlend::Sixteen && WideGreySteps();
+        if (kept.wide)
+            kept.chain.MakeWide();
     }
     if (!kept.made)
         return false;
     const GreyChain& chain = kept.chain;
     const bool magnified = plan.magnified;
+    const bool wide = kept.wide;
     Footprint fy[GX_MAX_TEXMAP];
     bool blackA[GX_MAX_TEXMAP], blackB[GX_MAX_TEXMAP];
     bool black = chain.skipZero || chain.writesZero;
@@ -7578,7 +7824,11 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
             pairs.weight[m] = fy[m].weight;
         }
         uint8_t* row = g_color[y][0];
-        if (kept.levels)
+        if (kept.levels && wide)
+            MagnifiedBlocksWide<GreyChain::kLevelsAdded>(chain, pairs, row, x0, x1);
+        else if (wide)
+            MagnifiedBlocksWide<GreyChain::Shape{}>(chain, pairs, row, x0, x1);
+        else if (kept.levels)
             MagnifiedBlocks<GreyChain::kLevelsAdded>(chain, pairs, row, x0, x1);
         else
             MagnifiedBlocks<GreyChain::Shape{}>(chain, pairs, row, x0, x1);
@@ -7627,7 +7877,11 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
             if (source[m] >= 0)
                 rows[m] = rows[source[m]] + by[m];
         uint8_t* row = g_color[y][0];
-        if (kept.blur)
+        if (kept.blur && wide)
+            SampleRowsStepsWide<GreyChain::kBlur>(chain, rows, row, x0, x1);
+        else if (wide)
+            SampleRowsStepsWide<GreyChain::Shape{}>(chain, rows, row, x0, x1);
+        else if (kept.blur)
             SampleRowsSteps<GreyChain::kBlur>(chain, rows, row, x0, x1);
         else
             SampleRowsSteps<GreyChain::Shape{}>(chain, rows, row, x0, x1);

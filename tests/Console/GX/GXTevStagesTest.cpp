@@ -74,6 +74,7 @@ protected:
     void TearDown() override
     {
         GXHostSetMapSpans(true);
+        GXHostSetWidestLanes(true);
         GXHostReset();
     }
 
@@ -224,21 +225,38 @@ protected:
         GXEnd();
     }
 
-    // The quad (QuadOfTwoSets) over the background through the map spans
-    // and pixel by pixel: the first `rows` rows of each.
+    // body() with the steps' 64-byte lanes on (where the processor has
+    // them), then off.
+    template <class Body>
+    static void WithAndWithoutWidestLanes(Body&& body)
+    {
+        for (const bool widest : {true, false})
+        {
+            SCOPED_TRACE(widest ? "64-byte lanes" : "no 64-byte lanes");
+            GXHostSetWidestLanes(widest);
+            body();
+        }
+        GXHostSetWidestLanes(true);
+    }
+
     // The frame's first rows after draw() over a cleared frame, with the
-    // maps' spans (frames[0]) and pixel by pixel (frames[1]).
+    // maps' spans (frames[0]) and pixel by pixel (frames[1]). The spans are
+    // drawn with 64-byte lanes and without: both give frames[0].
     template <class Draw>
     static void BothWays(uint32_t rows, std::vector<GXColor> (&frames)[2], Draw&& draw)
     {
-        for (int way = 0; way < 2; ++way)
+        std::vector<GXColor> narrower;
+        for (int way = 0; way < 3; ++way)
         {
-            GXHostSetMapSpans(way == 0);
+            GXHostSetMapSpans(way != 2);
+            GXHostSetWidestLanes(way == 0);
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
             draw();
-            frames[way] = Rows(rows);
+            (way == 1 ? narrower : frames[way / 2]) = Rows(rows);
         }
         GXHostSetMapSpans(true);
+        GXHostSetWidestLanes(true);
+        EXPECT_EQ(Differing(narrower, frames[0]), 0u) << "the spans without 64-byte lanes";
     }
 
     static void SpansAndPixels(const float (&corners)[4][6], uint32_t rows, std::vector<GXColor> (&frames)[2])
@@ -781,42 +799,45 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                           {"a blur whose third stage starts again, replacing", GX_BM_NONE, 1, 0, 255, true, true}};
     for (const Case& c : cases)
         for (const bool grey : {false, true})
-        {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(grey ? "grey maps" : "colour maps");
-            loadMaps(grey);
-            // Spans, in vector steps and not; pixel by pixel; the ramp alone.
-            std::vector<GXColor> frames[4];
-            for (int way = 0; way < 4; ++way)
+            WithAndWithoutWidestLanes([&]
             {
-                GXHostSetMapSpans(way < 2);
-                GXHostSetWideSpanLoops(way == 0);
-                GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-                drawRamp();
-                if (way < 3)
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(grey ? "grey maps" : "colour maps");
+                loadMaps(grey);
+                // Spans, in vector steps and not; pixel by pixel; the ramp alone.
+                std::vector<GXColor> frames[4];
+                for (int way = 0; way < 4; ++way)
                 {
-                    sumStages(c.alpha, c.blur, c.restart, c.second, c.clampSecond);
-                    GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
-                    for (int w = 1; w <= 17; ++w)
+                    GXHostSetMapSpans(way < 2);
+                    GXHostSetWideSpanLoops(way == 0);
+                    GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+                    drawRamp();
+                    if (way < 3)
                     {
-                        const float x0 = 5.0f + 33.0f * static_cast<float>(w - 1);
-                        quad(x0, x0 + static_cast<float>(w), 20, 60, 4, c.stretch);
+                        sumStages(c.alpha, c.blur, c.restart, c.second, c.clampSecond);
+                        GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
+                        for (int w = 1; w <= 17; ++w)
+                        {
+                            const float x0 = 5.0f + 33.0f * static_cast<float>(w - 1);
+                            quad(x0, x0 + static_cast<float>(w), 20, 60, 4, c.stretch);
+                        }
+                        quad(13, 626, 100, 140, 4, c.stretch);
+                        // To the frame's right edge, from an odd column.
+                        quad(7, 640, 144, 156, 4, c.stretch);
                     }
-                    quad(13, 626, 100, 140, 4, c.stretch);
+                    frames[way] = Rows(160);
                 }
-                frames[way] = Rows(160);
-            }
-            GXHostSetMapSpans(true);
-            GXHostSetWideSpanLoops(true);
-            const size_t wide = Differing(frames[0], frames[2]), plain = Differing(frames[1], frames[2]),
-                         drawn = Differing(frames[2], frames[3]);
-            EXPECT_EQ(wide, 0u);
-            EXPECT_EQ(plain, 0u);
-            // Every quad changed the ramp: 17 rows of 40 narrow ones' pixels,
-            // and the long one's, less a few where the sum leaves it alone (and
-            // where the grey maps are black, for a sum added or subtracted).
-            EXPECT_GT(drawn, (153u + 613u) * 40u * (grey ? 4u : 9u) / 10u);
-        }
+                GXHostSetMapSpans(true);
+                GXHostSetWideSpanLoops(true);
+                const size_t wide = Differing(frames[0], frames[2]), plain = Differing(frames[1], frames[2]),
+                             drawn = Differing(frames[2], frames[3]);
+                EXPECT_EQ(wide, 0u);
+                EXPECT_EQ(plain, 0u);
+                // Every quad changed the ramp: 17 rows of 40 narrow ones' pixels,
+                // and the long one's, less a few where the sum leaves it alone (and
+                // where the grey maps are black, for a sum added or subtracted).
+                EXPECT_GT(drawn, (153u + 613u) * 40u * (grey ? 4u : 9u) / 10u);
+            });
     GXHostUnregisterMemory(greyRepeatingMemory.data());
     GXHostUnregisterMemory(greyClampedMemory.data());
     GXHostUnregisterMemory(rampMemory.data());
@@ -980,31 +1001,32 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     // sixteen pixels a texel.
     const float scales[] = {1300.0f, 1170.0f, 900.0f, 616.0f, 600.0f, 560.0f, 540.0f, 300.0f, 80.0f, 38.5f};
     for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT})
-    {
-        SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
-        GXTexObj obj;
-        GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, wrap, wrap, 0);
-        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-        GXLoadTexObj(&obj, GX_TEXMAP0);
-        std::vector<GXColor> frames[3];
-        for (int way = 0; way < 3; ++way)
+        WithAndWithoutWidestLanes([&]
         {
-            GXHostSetMapSpans(way < 2);
-            GXHostSetWideSpanLoops(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            for (size_t i = 0; i < std::size(scales); ++i)
-                band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
-            for (size_t i = 0; i < std::size(ends); ++i)
-                band(168.0f + 16.0f * static_cast<float>(i), ends[i][2], ends[i][3], ends[i][0], ends[i][1]);
-            frames[way] = Rows(static_cast<uint32_t>(168 + 16 * std::size(ends)));
-        }
-        GXHostSetMapSpans(true);
-        GXHostSetWideSpanLoops(true);
-        EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
-        EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
-        // Most of the bands' pixels add something.
-        EXPECT_GT(Differing(frames[2], std::vector<GXColor>(frames[2].size(), GXColor{40, 50, 60, 255})), std::size(scales) * 12u * 616u * 3u / 4u);
-    }
+            SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
+            GXTexObj obj;
+            GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, wrap, wrap, 0);
+            GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+            GXLoadTexObj(&obj, GX_TEXMAP0);
+            std::vector<GXColor> frames[3];
+            for (int way = 0; way < 3; ++way)
+            {
+                GXHostSetMapSpans(way < 2);
+                GXHostSetWideSpanLoops(way == 0);
+                GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+                for (size_t i = 0; i < std::size(scales); ++i)
+                    band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
+                for (size_t i = 0; i < std::size(ends); ++i)
+                    band(168.0f + 16.0f * static_cast<float>(i), ends[i][2], ends[i][3], ends[i][0], ends[i][1]);
+                frames[way] = Rows(static_cast<uint32_t>(168 + 16 * std::size(ends)));
+            }
+            GXHostSetMapSpans(true);
+            GXHostSetWideSpanLoops(true);
+            EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
+            EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
+            // Most of the bands' pixels add something.
+            EXPECT_GT(Differing(frames[2], std::vector<GXColor>(frames[2].size(), GXColor{40, 50, 60, 255})), std::size(scales) * 12u * 616u * 3u / 4u);
+        });
     GXHostUnregisterMemory(memory.data());
 }
 
@@ -1172,36 +1194,37 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
                           {7.5f, kWidth, kHeight, 640 - kWidth - 5},
                           {8.0f, kWidth, kHeight, 640 - kWidth - 9}};
     for (const bool added : {false, true})
-    {
-        SCOPED_TRACE(added ? "added" : "replacing");
-        std::vector<GXColor> frames[3];
-        uint32_t counted[3][2] = {};
-        for (int way = 0; way < 3; ++way)
+        WithAndWithoutWidestLanes([&]
         {
-            GXHostSetMapSpans(way < 2);
-            GXHostSetWideSpanLoops(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            GXSetBlendMode(added ? GX_BM_BLEND : GX_BM_NONE, 1, 1, GX_LO_CLEAR);
-            GXClearPixMetric();
-            for (size_t i = 0; i < std::size(bands); ++i)
-                blur(bands[i].x >= 0 ? bands[i].x : 3.0f + 71.0f * static_cast<float>(i),
-                     2.0f + 12.0f * static_cast<float>(i), bands[i].tap, bands[i].width, bands[i].height);
-            GXReadPixMetric(&counted[way][0], nullptr, nullptr, nullptr, &counted[way][1], nullptr);
-            frames[way] = Rows(130);
-        }
-        for (int way = 0; way < 2; ++way)
-        {
-            EXPECT_EQ(counted[way][0], counted[2][0]);
-            EXPECT_EQ(counted[way][1], counted[2][1]);
-        }
-        GXHostSetMapSpans(true);
-        GXHostSetWideSpanLoops(true);
-        EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
-        EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
-        // All but the black texels' pixels change.
-        const std::vector<GXColor> background(frames[2].size(), GXColor{40, 50, 60, 255});
-        EXPECT_GT(Differing(frames[2], background), std::size(bands) * (kHeight - 4u) * (kWidth - 48u) * 9u / 10u);
-    }
+            SCOPED_TRACE(added ? "added" : "replacing");
+            std::vector<GXColor> frames[3];
+            uint32_t counted[3][2] = {};
+            for (int way = 0; way < 3; ++way)
+            {
+                GXHostSetMapSpans(way < 2);
+                GXHostSetWideSpanLoops(way == 0);
+                GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+                GXSetBlendMode(added ? GX_BM_BLEND : GX_BM_NONE, 1, 1, GX_LO_CLEAR);
+                GXClearPixMetric();
+                for (size_t i = 0; i < std::size(bands); ++i)
+                    blur(bands[i].x >= 0 ? bands[i].x : 3.0f + 71.0f * static_cast<float>(i),
+                         2.0f + 12.0f * static_cast<float>(i), bands[i].tap, bands[i].width, bands[i].height);
+                GXReadPixMetric(&counted[way][0], nullptr, nullptr, nullptr, &counted[way][1], nullptr);
+                frames[way] = Rows(130);
+            }
+            for (int way = 0; way < 2; ++way)
+            {
+                EXPECT_EQ(counted[way][0], counted[2][0]);
+                EXPECT_EQ(counted[way][1], counted[2][1]);
+            }
+            GXHostSetMapSpans(true);
+            GXHostSetWideSpanLoops(true);
+            EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
+            EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
+            // All but the black texels' pixels change.
+            const std::vector<GXColor> background(frames[2].size(), GXColor{40, 50, 60, 255});
+            EXPECT_GT(Differing(frames[2], background), std::size(bands) * (kHeight - 4u) * (kWidth - 48u) * 9u / 10u);
+        });
     GXHostUnregisterMemory(memory.data());
 }
 
