@@ -264,22 +264,23 @@ void BM_GXPipeTextureCopy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 128 * 128);
     GXHostSetWidestLanes(true);
 }
-// The level frame's halved copy into RGB565, its rectangle moved by a pixel
-// each time (so that no copy finds the pixels as the last one left them):
-// the tile rows' steps, with 64-byte lanes where the processor has them
-// (widest 1) or without.
+// The level frame's halved copy into RGB565 (red 0) or R8 (red 1), its
+// rectangle moved by a pixel each time (so that no copy finds the pixels as
+// the last one left them): the tile rows' steps, with 64-byte lanes where
+// the processor has them (widest 1) or without.
 void BM_GXPipeHalvedFrameCopy(benchmark::State& state)
 {
     Pipe pipe;
     DrawNoiseFrame();
-    GXHostSetWidestLanes(state.range(0) != 0);
-    std::vector<uint8_t> texture(GXGetTexBufferSize(320, 228, GX_TF_RGB565, 0, 0));
+    const uint32_t format = state.range(0) != 0 ? GX_CTF_R8 : GX_TF_RGB565;
+    GXHostSetWidestLanes(state.range(1) != 0);
+    std::vector<uint8_t> texture(GXGetTexBufferSize(320, 228, format, 0, 0));
     GXHostRegisterMemory(texture.data(), static_cast<uint32_t>(texture.size()));
     uint16_t x = 0;
     for (auto _ : state)
     {
         GXSetTexCopySrc(x, 0, 638, 456);
-        GXSetTexCopyDst(319, 228, GX_TF_RGB565, 1);
+        GXSetTexCopyDst(319, 228, format, 1);
         GXCopyTex(texture.data(), 0);
         GXHostTakeCopies();
         benchmark::DoNotOptimize(texture.data());
@@ -288,7 +289,10 @@ void BM_GXPipeHalvedFrameCopy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 319 * 228);
     GXHostSetWidestLanes(true);
 }
-BENCHMARK(BM_GXPipeHalvedFrameCopy)->Arg(1)->Arg(0)->ArgName("widest")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GXPipeHalvedFrameCopy)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"red", "widest"})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_GXPipeTextureCopy)
     ->ArgsProduct({{0, 1}, {1, 0}})

@@ -956,6 +956,21 @@ ChannelWidest(const __m512i p[3], int c)
                                         kWidestChannelOrder.third[c], pick, p[2]);
 }
 
+// Eight tile rows of eight bytes held in a register, 32 bytes apart from at
+// on (tiles of 32 bytes).
+[[gnu::target("avx512f"), gnu::always_inline, GX_ROW_LOOP]] inline void StoreEightTileRows(uint8_t* at,
+                                                                                           __m512i rows)
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        // (Masked: the plain form's undefined source trips the compiler's
+        // uninitialised-value warning.)
+        const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, rows, j);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 64 * j), pair);
+        _mm_storeh_pd(reinterpret_cast<double*>(at + 64 * j + 32), _mm_castsi128_pd(pair));
+    }
+}
+
 // (a & b) | c, a | (b & c), a | (b ^ c) as three-input logic.
 constexpr int kAndOr = 0xEA, kOrAnd = 0xF8, kOrXor = 0xF6;
 
@@ -1013,15 +1028,7 @@ HalvedRgb565Widest(const uint8_t* top, const uint8_t* below, size_t tiles, uint8
                                       _mm512_slli_epi16(sum[1], 1), _mm512_set1_epi16(0x07E0), kOrAnd);
         const __m512i swapped =
             _mm512_shuffle_epi8(v, _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001));
-        uint8_t* at = tile + 32 * t + 2 * in;
-        for (int j = 0; j < 4; ++j)
-        {
-            // (Masked: the plain form's undefined source trips the
-            // compiler's uninitialised-value warning.)
-            const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, swapped, j);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 64 * j), pair);
-            _mm_storeh_pd(reinterpret_cast<double*>(at + 64 * j + 32), _mm_castsi128_pd(pair));
-        }
+        StoreEightTileRows(tile + 32 * t + 2 * in, swapped);
         if constexpr (Decoded)
         {
             // Each mean cut to its bits and widened by its top ones; red and
@@ -1040,6 +1047,78 @@ HalvedRgb565Widest(const uint8_t* top, const uint8_t* below, size_t tiles, uint8
             _mm512_storeu_si512(texels + 4 * t + 16,
                                 _mm512_permutex2var_epi16(rg, _mm512_load_si512(order + 1), ba));
         }
+    }
+    return t;
+}
+
+// Byte j of the picks of 64 bytes from two registers' 16-bit lanes: the
+// low byte of lane j of the pair (the first register's 32, then the
+// second's); and of each of 64 texels' four bytes from its red byte (quarter
+// k of the texels).
+struct RedOrder
+{
+    alignas(64) uint8_t lowBytes[64];
+    alignas(64) uint8_t fourTimes[4][64];
+};
+
+constexpr RedOrder RedOrderOf()
+{
+    RedOrder s{};
+    for (int j = 0; j < 64; ++j)
+    {
+        s.lowBytes[j] = static_cast<uint8_t>(2 * j);
+        for (int k = 0; k < 4; ++k)
+            s.fourTimes[k][j] = static_cast<uint8_t>(16 * k + j / 4);
+    }
+    return s;
+}
+constexpr RedOrder kRedOrder = RedOrderOf();
+
+// The reds of 32 two-by-two blocks (64 pixels of each of two rows, 192 bytes
+// each) as their rounded means in 16-bit lanes, in order.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline, GX_ROW_LOOP]] inline __m512i
+RedMeansWidest(const uint8_t* top, const uint8_t* below)
+{
+    __m512i above[3], under[3];
+    for (int k = 0; k < 3; ++k)
+        above[k] = _mm512_loadu_si512(top + 64 * k), under[k] = _mm512_loadu_si512(below + 64 * k);
+    const __m512i ones = _mm512_set1_epi8(1);
+    const __m512i sums = _mm512_add_epi16(_mm512_maddubs_epi16(ChannelWidest(above, 0), ones),
+                                          _mm512_maddubs_epi16(ChannelWidest(under, 0), ones));
+    return _mm512_srli_epi16(_mm512_add_epi16(sums, _mm512_set1_epi16(2)), 2);
+}
+
+// The whole steps of eight R8 tiles (64 texels) of a row: the bytes and
+// texels of TileRowsWide's four-tile steps, 64 red bytes (or means of four)
+// in a register. Returns the tiles done.
+template <bool Decoded, bool Half>
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::noinline, GX_ROW_LOOP]] size_t
+RedRowsWidest(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* tile, uint32_t in,
+              GXColor* texels)
+{
+    size_t t = 0;
+    for (; t + 7 < tiles; t += 8)
+    {
+        __m512i red;
+        if constexpr (Half)
+            red = _mm512_permutex2var_epi8(RedMeansWidest(top + 48 * t, below + 48 * t),
+                                           _mm512_load_si512(kRedOrder.lowBytes),
+                                           RedMeansWidest(top + 48 * t + 192, below + 48 * t + 192));
+        else
+        {
+            __m512i p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = _mm512_loadu_si512(top + 24 * t + 64 * k);
+            // 64 black pixels (a cleared map's empty parts): black texels.
+            const __m512i any = _mm512_ternarylogic_epi64(p[0], p[1], p[2], 0xFE);
+            red = _mm512_test_epi64_mask(any, any) == 0 ? _mm512_setzero_si512() : ChannelWidest(p, 0);
+        }
+        StoreEightTileRows(tile + 32 * t + in, red);
+        if constexpr (Decoded)
+            for (int k = 0; k < 4; ++k)
+                _mm512_storeu_si512(
+                    texels + 8 * t + 16 * k,
+                    _mm512_permutex2var_epi8(red, _mm512_load_si512(kRedOrder.fourTimes[k]), red));
     }
     return t;
 }
@@ -1163,6 +1242,9 @@ TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* ti
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in), _mm256_castsi256_si128(swapped));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
         }
+    if constexpr (Format == GX_CTF_R8)
+        if (widest)
+            t = RedRowsWidest<Decoded, Half>(top, below, tiles, tile, in, texels);
     if constexpr (Format == GX_CTF_R8)
         // Four tiles a step: 32 red bytes (or means of four) in a register;
         // 32 black pixels (a cleared map's empty parts) black texels.

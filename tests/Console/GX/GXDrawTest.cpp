@@ -1938,6 +1938,8 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"RGB565 halved over rows alike in pieces", {0, 140, 640, 130}, GX_TF_RGB565, true},
         {"RGBA8 over rows alike in pieces", {8, 140, 600, 130}, GX_TF_RGBA8, false},
         {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
+        {"R8 halved, steps of eight, four and one tiles, and texels", {1, 30, 214, 12}, GX_CTF_R8, true},
+        {"R8, steps of eight, four and one tiles, and texels", {5, 60, 107, 9}, GX_CTF_R8, false},
     };
     for (const TextureCopyCase& c : cases)
     {
@@ -2014,6 +2016,8 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
         {"RGB565 halved over rows alike in pieces", {0, 140, 640, 130}, GX_TF_RGB565, true},
         {"RGBA8 over rows alike in pieces", {8, 140, 600, 130}, GX_TF_RGBA8, false},
         {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
+        {"R8 halved, steps of eight, four and one tiles, and texels", {1, 30, 214, 12}, GX_CTF_R8, true},
+        {"R8, steps of eight, four and one tiles, and texels", {5, 60, 107, 9}, GX_CTF_R8, false},
     };
     // With 64-byte lanes and with 32-byte ones.
     for (const bool widest : {true, false})
