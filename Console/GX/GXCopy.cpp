@@ -652,12 +652,12 @@ DisplayStepsWidest(const uint8_t* above, const uint8_t* centre, const uint8_t* b
 // 64-byte lanes are on; null elsewhere.
 using DisplaySteps = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, size_t,
                               uint8_t*);
-DisplaySteps WidestDisplaySteps(LineFilter kind)
+const DisplaySteps* WidestDisplaySteps()
 {
-    constexpr DisplaySteps steps[3] = {DisplayStepsWidest<LineFilter::none>,
-                                       DisplayStepsWidest<LineFilter::small>,
-                                       DisplayStepsWidest<LineFilter::oneTwoOne>};
-    return WidestPicks() ? steps[static_cast<int>(kind)] : nullptr;
+    static constexpr DisplaySteps steps[3] = {DisplayStepsWidest<LineFilter::none>,
+                                              DisplayStepsWidest<LineFilter::small>,
+                                              DisplayStepsWidest<LineFilter::oneTwoOne>};
+    return WidestPicks() ? steps : nullptr;
 }
 #endif
 
@@ -1123,16 +1123,18 @@ RedRowsWidest(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* t
     return t;
 }
 
-template <uint32_t Format, bool Decoded, bool Half>
+// With Widest, the steps of 64-byte lanes first (a template argument: a
+// call the loop may make costs the 32-byte steps their constants kept in
+// registers).
+template <uint32_t Format, bool Decoded, bool Half, bool Widest>
 [[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void
 TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* tile, uint32_t in,
-             GXColor* texels, size_t width, const RowBefore* before, bool widest)
+             GXColor* texels, size_t width, const RowBefore* before)
 {
     constexpr bool half = Half;
     size_t t = 0;
-    if constexpr (Format == GX_TF_RGB565 && Half)
-        if (widest)
-            t = HalvedRgb565Widest<Decoded>(top, below, tiles, tile, in, texels, width, before);
+    if constexpr (Format == GX_TF_RGB565 && Half && Widest)
+        t = HalvedRgb565Widest<Decoded>(top, below, tiles, tile, in, texels, width, before);
     if constexpr (Format == GX_TF_RGB565)
         if (half)
             // Four tiles a step: each channel's sixteen sums of four in
@@ -1242,9 +1244,8 @@ TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* ti
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in), _mm256_castsi256_si128(swapped));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
         }
-    if constexpr (Format == GX_CTF_R8)
-        if (widest)
-            t = RedRowsWidest<Decoded, Half>(top, below, tiles, tile, in, texels);
+    if constexpr (Format == GX_CTF_R8 && Widest)
+        t = RedRowsWidest<Decoded, Half>(top, below, tiles, tile, in, texels);
     if constexpr (Format == GX_CTF_R8)
         // Four tiles a step: 32 red bytes (or means of four) in a register;
         // 32 black pixels (a cleared map's empty parts) black texels.
@@ -1375,6 +1376,9 @@ struct DisplayLines
         const uint32_t to = static_cast<uint32_t>(static_cast<uint64_t>(lines) * (part + 1) / parts);
         const size_t rowBytes = static_cast<size_t>(width) * 3;
         const RowLoops& loops = Loops();
+#ifdef GX_COPY_WIDE_LOOPS
+        const DisplaySteps* widest = WidestDisplaySteps();
+#endif
         HostBytes rgb(rowBytes);
         uint32_t previous[3] = {};
         for (uint32_t line = from; line < to; ++line)
@@ -1416,10 +1420,10 @@ struct DisplayLines
                 // as before.
                 size_t wideSteps = 0;
 #ifdef GX_COPY_WIDE_LOOPS
-                if (const auto widest = WidestDisplaySteps(kind))
+                if (widest)
                 {
                     wideSteps = width / 64;
-                    widest(tap[0], tap[1], tap[2], filter, wideSteps, row);
+                    widest[static_cast<int>(kind)](tap[0], tap[1], tap[2], filter, wideSteps, row);
                 }
 #endif
                 const size_t skip = 192 * wideSteps;
@@ -1550,31 +1554,47 @@ struct TextureRows
             std::memset(out + (end - 1) * tileRowBytes, 0, tileRowBytes);
         // One loop of rows for each layout, with or without texels, halved
         // or not: the row's set-up and the steps' constants once a part.
-        using RowsLoop = void (TextureRows::*)(uint32_t, uint32_t, uint8_t*, size_t, uint32_t, uint32_t) const;
+        using RowsLoop =
+            void (TextureRows::*)(uint32_t, uint32_t, uint8_t*, size_t, uint32_t, uint32_t, bool) const;
         constexpr RowsLoop loops[3][2][2] = {
-            {{&TextureRows::Rows<GX_TF_RGBA8, false, false>, &TextureRows::Rows<GX_TF_RGBA8, false, true>},
-             {&TextureRows::Rows<GX_TF_RGBA8, true, false>, &TextureRows::Rows<GX_TF_RGBA8, true, true>}},
-            {{&TextureRows::Rows<GX_TF_RGB565, false, false>, &TextureRows::Rows<GX_TF_RGB565, false, true>},
-             {&TextureRows::Rows<GX_TF_RGB565, true, false>, &TextureRows::Rows<GX_TF_RGB565, true, true>}},
-            {{&TextureRows::Rows<GX_CTF_R8, false, false>, &TextureRows::Rows<GX_CTF_R8, false, true>},
-             {&TextureRows::Rows<GX_CTF_R8, true, false>, &TextureRows::Rows<GX_CTF_R8, true, true>}},
+            {{&TextureRows::RowsOf<GX_TF_RGBA8, false, false>,
+              &TextureRows::RowsOf<GX_TF_RGBA8, false, true>},
+             {&TextureRows::RowsOf<GX_TF_RGBA8, true, false>, &TextureRows::RowsOf<GX_TF_RGBA8, true, true>}},
+            {{&TextureRows::RowsOf<GX_TF_RGB565, false, false>,
+              &TextureRows::RowsOf<GX_TF_RGB565, false, true>},
+             {&TextureRows::RowsOf<GX_TF_RGB565, true, false>,
+              &TextureRows::RowsOf<GX_TF_RGB565, true, true>}},
+            {{&TextureRows::RowsOf<GX_CTF_R8, false, false>, &TextureRows::RowsOf<GX_CTF_R8, false, true>},
+             {&TextureRows::RowsOf<GX_CTF_R8, true, false>, &TextureRows::RowsOf<GX_CTF_R8, true, true>}},
         };
         const int layout = format == GX_TF_RGBA8 ? 0 : format == GX_TF_RGB565 ? 1 : 2;
-        (this->*loops[layout][texels != nullptr][half])(y0, y1, spare, rowBytes, tileWidth, tileBytes);
+        (this->*loops[layout][texels != nullptr][half])(y0, y1, spare, rowBytes, tileWidth, tileBytes,
+                                                        WidestPicks());
+    }
+
+    // Rows with the steps of 64-byte lanes where the layout has them and
+    // they may be taken, else without.
+    template <uint32_t Format, bool Decoded, bool Half>
+    void RowsOf(uint32_t y0, uint32_t y1, uint8_t* spare, size_t rowBytes, uint32_t tileWidth,
+                uint32_t tileBytes, bool widest) const
+    {
+        if (Format != GX_TF_RGBA8 && widest)
+            Rows<Format, Decoded, Half, Format != GX_TF_RGBA8>(y0, y1, spare, rowBytes, tileWidth, tileBytes);
+        else
+            Rows<Format, Decoded, Half, false>(y0, y1, spare, rowBytes, tileWidth, tileBytes);
     }
 
     // Rows y0 to y1: each row's whole tiles, then the texels past them; the
     // texels as sampling decodes them as well with Decoded.
-    template <uint32_t Format, bool Decoded, bool Half>
+    template <uint32_t Format, bool Decoded, bool Half, bool Widest>
     [[gnu::target("avx2"), GX_ROW_LOOP]] void Rows(uint32_t y0, uint32_t y1, uint8_t* spare, size_t rowBytes,
-                                                  uint32_t tileWidth, uint32_t tileBytes) const
+                                                   uint32_t tileWidth, uint32_t tileBytes) const
     {
         constexpr uint32_t n = Half ? 2 : 1;
         const uint32_t tiles = w / tileWidth;
         // The row before, where its pixels are the buffer's own (rows read
         // into spare are read into again).
         RowBefore before{};
-        const bool widest = WidestPicks();
         for (uint32_t y = y0; y < y1; ++y)
         {
             const uint32_t top = src[1] + y * n;
@@ -1585,8 +1605,8 @@ struct TextureRows
             GXColor* texelRow = Decoded ? texels + static_cast<size_t>(y) * w : nullptr;
             if constexpr (Decoded)
                 CheckRow(reinterpret_cast<uint8_t*>(texelRow), static_cast<size_t>(w) * 4);
-            TileRowsWide<Format, Decoded, Half>(above, below, tiles, tile, in, texelRow, w,
-                                                before.top ? &before : nullptr, widest);
+            TileRowsWide<Format, Decoded, Half, Widest>(above, below, tiles, tile, in, texelRow, w,
+                                                        before.top ? &before : nullptr);
             const bool inBuffer = above != spare && below != spare + rowBytes;
             before = inBuffer ? RowBefore{above, below, tile + (Format == GX_CTF_R8 ? 1 : 2) * in} : RowBefore{};
             tile += static_cast<size_t>(tiles) * tileBytes;

@@ -1940,6 +1940,7 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
         {"R8 halved, steps of eight, four and one tiles, and texels", {1, 30, 214, 12}, GX_CTF_R8, true},
         {"R8, steps of eight, four and one tiles, and texels", {5, 60, 107, 9}, GX_CTF_R8, false},
+        {"R8 over a black piece ending in a step's last pixels", {162, 150, 200, 16}, GX_CTF_R8, false},
     };
     for (const TextureCopyCase& c : cases)
     {
@@ -2018,6 +2019,7 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
         {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
         {"R8 halved, steps of eight, four and one tiles, and texels", {1, 30, 214, 12}, GX_CTF_R8, true},
         {"R8, steps of eight, four and one tiles, and texels", {5, 60, 107, 9}, GX_CTF_R8, false},
+        {"R8 over a black piece ending in a step's last pixels", {162, 150, 200, 16}, GX_CTF_R8, false},
     };
     // With 64-byte lanes and with 32-byte ones.
     for (const bool widest : {true, false})
