@@ -240,12 +240,9 @@ inline uint32_t LaneStep(uint32_t h, uint32_t word)
     return done;
 }
 
-// The same lanes sixteen to a register: a block of 128 bytes is two steps,
-// not four. Returns the bytes done (whole blocks); the caller finishes the
-// rest with ChecksumLanesWide, whose lanes of a last block start at lane 0
-// as these do.
-// (The shift as a vector of the compiler's own: the intrinsic's undefined
-// source trips its uninitialised-value warning.)
+// LaneStep on sixteen lanes side by side. (The shift as a vector of the
+// compiler's own: the intrinsic's undefined source trips its
+// uninitialised-value warning.)
 using SixteenLanes = uint32_t __attribute__((vector_size(64)));
 
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512i LaneStepsWidest(__m512i h, const uint8_t* p)
@@ -255,6 +252,10 @@ using SixteenLanes = uint32_t __attribute__((vector_size(64)));
     return reinterpret_cast<__m512i>(v ^ v >> 15);
 }
 
+// The same lanes sixteen to a register: a block of 128 bytes is two steps,
+// not four. Returns the bytes done (whole blocks); the caller finishes the
+// rest with ChecksumLanesWide, whose lanes of a last block start at lane 0
+// as these do.
 [[gnu::target("avx512f")]] size_t ChecksumLanesWidest(const uint8_t* p, size_t n, uint32_t lane[kSumLanes])
 {
     const auto steps = LaneStepsWidest;
