@@ -214,11 +214,13 @@ void DrawNoiseFrame()
 }
 
 // The display copy of a level frame: 456 rows scaled to 542 lines through
-// the usual three-line filter.
+// the usual three-line filter, with 64-byte lanes where the processor has
+// them (widest 1) or without.
 void BM_GXPipeDisplayCopy(benchmark::State& state)
 {
     Pipe pipe;
     DrawNoiseFrame();
+    GXHostSetWidestLanes(state.range(0) != 0);
     const uint8_t filter[7] = {8, 8, 10, 12, 10, 8, 8};
     GXSetCopyFilter(0, nullptr, 1, filter);
     GXSetDispCopySrc(0, 0, 640, 456);
@@ -233,15 +235,18 @@ void BM_GXPipeDisplayCopy(benchmark::State& state)
         benchmark::DoNotOptimize(display.data());
     }
     state.SetItemsProcessed(state.iterations() * 640 * lines);
+    GXHostSetWidestLanes(true);
 }
-BENCHMARK(BM_GXPipeDisplayCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GXPipeDisplayCopy)->Arg(1)->Arg(0)->ArgName("widest")->Unit(benchmark::kMicrosecond);
 
 // A texture copy as a shadow map makes it (128 x 128 red into 8-bit texels,
-// the source cleared), and a 256 x 256 region filtered down into RGB565.
+// the source cleared), and a 256 x 256 region filtered down into RGB565;
+// with 64-byte lanes where the processor has them (widest 1) or without.
 void BM_GXPipeTextureCopy(benchmark::State& state)
 {
     Pipe pipe;
     DrawNoiseFrame();
+    GXHostSetWidestLanes(state.range(1) != 0);
     const bool filtered = state.range(0) != 0;
     const uint16_t size = filtered ? 256 : 128;
     const uint32_t format = filtered ? GX_TF_RGB565 : GX_CTF_R8;
@@ -257,7 +262,41 @@ void BM_GXPipeTextureCopy(benchmark::State& state)
         benchmark::DoNotOptimize(texture.data());
     }
     state.SetItemsProcessed(state.iterations() * 128 * 128);
+    GXHostSetWidestLanes(true);
 }
-BENCHMARK(BM_GXPipeTextureCopy)->Arg(0)->Arg(1)->ArgName("filtered")->Unit(benchmark::kMicrosecond);
+// The level frame's halved copy into RGB565 (red 0) or R8 (red 1), its
+// rectangle moved by a pixel each time (so that no copy finds the pixels as
+// the last one left them): the tile rows' steps, with 64-byte lanes where
+// the processor has them (widest 1) or without.
+void BM_GXPipeHalvedFrameCopy(benchmark::State& state)
+{
+    Pipe pipe;
+    DrawNoiseFrame();
+    const uint32_t format = state.range(0) != 0 ? GX_CTF_R8 : GX_TF_RGB565;
+    GXHostSetWidestLanes(state.range(1) != 0);
+    std::vector<uint8_t> texture(GXGetTexBufferSize(320, 228, format, 0, 0));
+    GXHostRegisterMemory(texture.data(), static_cast<uint32_t>(texture.size()));
+    uint16_t x = 0;
+    for (auto _ : state)
+    {
+        GXSetTexCopySrc(x, 0, 638, 456);
+        GXSetTexCopyDst(319, 228, format, 1);
+        GXCopyTex(texture.data(), 0);
+        GXHostTakeCopies();
+        benchmark::DoNotOptimize(texture.data());
+        x ^= 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 319 * 228);
+    GXHostSetWidestLanes(true);
+}
+BENCHMARK(BM_GXPipeHalvedFrameCopy)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"red", "widest"})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_GXPipeTextureCopy)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"filtered", "widest"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

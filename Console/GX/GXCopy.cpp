@@ -521,6 +521,144 @@ template <LineFilter Filter>
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(first, second, 0x31));
     }
 }
+
+// Whether steps may take 64-byte lanes with picks of bytes across two
+// registers (AVX-512 VBMI).
+bool WidestPicks()
+{
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has && WidestLanes();
+}
+
+// Byte j of a pair of registers' picks for YCbCrLanesWidest: pixel j / 2 of
+// 32 RGB pixels lying from byte 0 of the pair (the first 32 of a step) or
+// from byte 32 (the last 32), red (j even) or blue, or green in the even
+// bytes alone.
+struct WidestPairOrder
+{
+    alignas(64) int8_t pick[2][2][64]; // [green][last]
+};
+
+constexpr WidestPairOrder WidestPairOrderOf()
+{
+    WidestPairOrder s{};
+    for (int green = 0; green < 2; ++green)
+        for (int last = 0; last < 2; ++last)
+            for (int j = 0; j < 64; ++j)
+                s.pick[green][last][j] = static_cast<int8_t>(32 * last + 3 * (j / 2) +
+                                                             (green   ? 1
+                                                              : j % 2 ? 2
+                                                                      : 0));
+    return s;
+}
+constexpr WidestPairOrder kWidestPairOrder = WidestPairOrderOf();
+
+// 64 bytes of three lines through a small filter, as SmallFiltered.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline, GX_ROW_LOOP]] inline __m512i
+SmallFilteredWidest(const uint8_t* above, const uint8_t* centre, const uint8_t* below, __m512i outer,
+                    __m512i inner, __m512i half, __m128i shift)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i a = _mm512_loadu_si512(above), b = _mm512_loadu_si512(below),
+                  c = _mm512_loadu_si512(centre);
+    const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), outer),
+                                        _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, zero), inner));
+    const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), outer),
+                                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, zero), inner));
+    return _mm512_packus_epi16(_mm512_srl_epi16(_mm512_add_epi16(lo, half), shift),
+                               _mm512_srl_epi16(_mm512_add_epi16(hi, half), shift));
+}
+
+// 64 bytes of three lines through a one-two-one filter, as OneTwoOneFiltered.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline, GX_ROW_LOOP]] inline __m512i
+OneTwoOneFilteredWidest(const uint8_t* above, const uint8_t* centre, const uint8_t* below)
+{
+    const __m512i a = _mm512_loadu_si512(above), b = _mm512_loadu_si512(below),
+                  c = _mm512_loadu_si512(centre);
+    const __m512i down =
+        _mm512_sub_epi8(_mm512_avg_epu8(a, b), _mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi8(1)));
+    return _mm512_avg_epu8(down, c);
+}
+
+// 32 pixels' Y'CbCr 4:2:2 as YCbCrLanes works it out, pixel i in 16-bit
+// lane i (so the lanes are the bytes in order).
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline, GX_ROW_LOOP]] inline __m512i
+YCbCrLanesWidest(__m512i rb, __m512i g)
+{
+    const auto weights = [](int first, int second)
+    { return static_cast<short>((first & 0xFF) | (second & 0xFF) << 8); };
+    const __m512i y = _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(rb, _mm512_set1_epi16(weights(66, 25))),
+                                          _mm512_slli_epi16(g, 7)),
+                         _mm512_add_epi16(g, _mm512_set1_epi16(128 + 16 * 256))),
+        8);
+    const __m512i bias = _mm512_set1_epi16(static_cast<short>(32896));
+    const __m512i cb =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(rb, _mm512_set1_epi16(weights(-38, 112))),
+                                          _mm512_maddubs_epi16(g, _mm512_set1_epi16(weights(-74, 0)))),
+                         bias);
+    const __m512i cr =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(rb, _mm512_set1_epi16(weights(112, -18))),
+                                          _mm512_maddubs_epi16(g, _mm512_set1_epi16(weights(-94, 0)))),
+                         bias);
+    // Each pair's lanes side by side by byte shifts (a pair never straddles
+    // 16 bytes), only the pair's own lanes kept.
+    const __m512i chroma =
+        _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_avg_epu8(cb, _mm512_bsrli_epi128(cb, 2)),
+                                _mm512_avg_epu8(cr, _mm512_bslli_epi128(cr, 2)));
+    // Luma is below 256: the high bytes are the chroma's.
+    return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAull, y, chroma);
+}
+
+// A display line's first steps * 64 pixels in one pass, the bytes of
+// DisplayStepsWide: 64-byte lanes, each pixel's red and blue (or green)
+// picked from the two registers its bytes lie in.
+template <LineFilter Filter>
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), GX_ROW_LOOP]] void
+DisplayStepsWidest(const uint8_t* above, const uint8_t* centre, const uint8_t* below, const VerticalFilter& f,
+                   size_t steps, uint8_t* out)
+{
+    const __m512i outer = _mm512_set1_epi16(static_cast<short>(f.smallWeight[0] | f.smallWeight[2] << 8));
+    const __m512i inner = _mm512_set1_epi16(static_cast<short>(f.smallWeight[1]));
+    const __m512i half = _mm512_set1_epi16(static_cast<short>(1 << f.smallShift >> 1));
+    const __m128i shift = _mm_cvtsi32_si128(f.smallShift);
+    const auto* pick = reinterpret_cast<const __m512i*>(kWidestPairOrder.pick);
+    const __m512i rbFirst = _mm512_load_si512(pick), rbLast = _mm512_load_si512(pick + 1);
+    const __m512i gFirst = _mm512_load_si512(pick + 2), gLast = _mm512_load_si512(pick + 3);
+    const __mmask64 even = 0x5555555555555555ull;
+    for (size_t s = 0; s < steps; ++s, above += 192, centre += 192, below += 192, out += 128)
+    {
+        __m512i rgb[3];
+        for (int k = 0; k < 3; ++k)
+            if constexpr (Filter == LineFilter::small)
+                rgb[k] = SmallFilteredWidest(above + 64 * k, centre + 64 * k, below + 64 * k, outer, inner,
+                                             half, shift);
+            else if constexpr (Filter == LineFilter::oneTwoOne)
+                rgb[k] = OneTwoOneFilteredWidest(above + 64 * k, centre + 64 * k, below + 64 * k);
+            else
+                rgb[k] = _mm512_loadu_si512(centre + 64 * k);
+        // Pixels 0-31 lie in bytes 0-95, registers 0 and 1; 32-63 in
+        // 96-191, registers 1 and 2.
+        _mm512_storeu_si512(out,
+                            YCbCrLanesWidest(_mm512_permutex2var_epi8(rgb[0], rbFirst, rgb[1]),
+                                             _mm512_maskz_permutex2var_epi8(even, rgb[0], gFirst, rgb[1])));
+        _mm512_storeu_si512(out + 64,
+                            YCbCrLanesWidest(_mm512_permutex2var_epi8(rgb[1], rbLast, rgb[2]),
+                                             _mm512_maskz_permutex2var_epi8(even, rgb[1], gLast, rgb[2])));
+    }
+}
+
+// DisplayStepsWidest by LineFilter where this processor runs it and the
+// 64-byte lanes are on; null elsewhere.
+using DisplaySteps = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, size_t,
+                              uint8_t*);
+const DisplaySteps* WidestDisplaySteps()
+{
+    static constexpr DisplaySteps steps[3] = {DisplayStepsWidest<LineFilter::none>,
+                                              DisplayStepsWidest<LineFilter::small>,
+                                              DisplayStepsWidest<LineFilter::oneTwoOne>};
+    return WidestPicks() ? steps : nullptr;
+}
 #endif
 
 std::atomic<bool> g_wideLoopsAllowed{true};
@@ -769,14 +907,234 @@ struct RowBefore
                             _mm256_cmpeq_epi8(_mm256_loadu_si256(a + 2), _mm256_loadu_si256(b + 2)));
 }
 
-template <uint32_t Format, bool Decoded, bool Half>
-[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void TileRowsWide(const uint8_t* top, const uint8_t* below,
-                                                                                 size_t tiles, uint8_t* tile, uint32_t in,
-                                                                                 GXColor* texels, size_t width,
-                                                                                 const RowBefore* before)
+// 16-bit lane j of two registers' picks: lane j / 2 of the first (j even) or
+// of the second, texels 0-15 then 16-31.
+struct TexelInterleave
+{
+    alignas(64) uint16_t pick[2][32];
+};
+
+constexpr TexelInterleave TexelInterleaveOf()
+{
+    TexelInterleave s{};
+    for (int half = 0; half < 2; ++half)
+        for (int j = 0; j < 32; ++j)
+            s.pick[half][j] = static_cast<uint16_t>(16 * half + j / 2 + (j % 2 ? 32 : 0));
+    return s;
+}
+constexpr TexelInterleave kTexelInterleave = TexelInterleaveOf();
+
+// Byte i of a channel's picks from 64 RGB pixels in three registers: pixel
+// i's byte of the channel (those past the first two registers taken from the
+// third by their low six bits), and which those are.
+struct WidestChannelOrder
+{
+    alignas(64) uint8_t pick[3][64];
+    uint64_t third[3];
+};
+
+constexpr WidestChannelOrder WidestChannelOrderOf()
+{
+    WidestChannelOrder s{};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 64; ++i)
+        {
+            s.pick[c][i] = static_cast<uint8_t>(3 * i + c);
+            if (3 * i + c >= 128)
+                s.third[c] |= uint64_t{1} << i;
+        }
+    return s;
+}
+constexpr WidestChannelOrder kWidestChannelOrder = WidestChannelOrderOf();
+
+// Channel c of 64 RGB pixels (192 bytes in three registers), in order.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline, GX_ROW_LOOP]] inline __m512i
+ChannelWidest(const __m512i p[3], int c)
+{
+    const __m512i pick = _mm512_load_si512(kWidestChannelOrder.pick[c]);
+    return _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(p[0], pick, p[1]),
+                                        kWidestChannelOrder.third[c], pick, p[2]);
+}
+
+// Eight tile rows of eight bytes held in a register, 32 bytes apart from at
+// on (tiles of 32 bytes).
+[[gnu::target("avx512f"), gnu::always_inline, GX_ROW_LOOP]] inline void StoreEightTileRows(uint8_t* at,
+                                                                                           __m512i rows)
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        // (Masked: the plain form's undefined source trips the compiler's
+        // uninitialised-value warning.)
+        const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, rows, j);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 64 * j), pair);
+        _mm_storeh_pd(reinterpret_cast<double*>(at + 64 * j + 32), _mm_castsi128_pd(pair));
+    }
+}
+
+// (a & b) | c, a | (b & c), a | (b ^ c) as three-input logic.
+constexpr int kAndOr = 0xEA, kOrAnd = 0xF8, kOrXor = 0xF6;
+
+// The whole steps of eight tiles of a halved RGB565 row (32 texels, 64
+// pixels of each of its two rows): the bytes and texels of TileRowsWide's
+// four-tile steps, each channel's sums in 32 16-bit lanes in texel order.
+// Returns the tiles done.
+template <bool Decoded>
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::noinline, GX_ROW_LOOP]] size_t
+HalvedRgb565Widest(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* tile, uint32_t in,
+                   GXColor* texels, size_t width, const RowBefore* before)
+{
+    const __m512i ones = _mm512_set1_epi8(1), two = _mm512_set1_epi16(2);
+    size_t t = 0;
+    for (; t + 7 < tiles; t += 8)
+    {
+        __m512i above[3], under[3];
+        for (int k = 0; k < 3; ++k)
+            above[k] = _mm512_loadu_si512(top + 24 * t + 64 * k),
+            under[k] = _mm512_loadu_si512(below + 24 * t + 64 * k);
+        if (before)
+        {
+            __m512i differ = _mm512_setzero_si512();
+            for (int k = 0; k < 3; ++k)
+            {
+                differ = _mm512_ternarylogic_epi64(differ, above[k],
+                                                   _mm512_loadu_si512(before->top + 24 * t + 64 * k), kOrXor);
+                differ = _mm512_ternarylogic_epi64(
+                    differ, under[k], _mm512_loadu_si512(before->below + 24 * t + 64 * k), kOrXor);
+            }
+            if (_mm512_test_epi64_mask(differ, differ) == 0)
+            {
+                for (size_t k = t; k < t + 8; ++k)
+                    _mm_storel_epi64(
+                        reinterpret_cast<__m128i*>(tile + 32 * k + 2 * in),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(before->tile + 32 * k)));
+                if constexpr (Decoded)
+                    for (size_t k = 0; k < 2; ++k)
+                        _mm512_storeu_si512(texels + 4 * t + 16 * k,
+                                            _mm512_loadu_si512(texels + 4 * t + 16 * k - width));
+                continue;
+            }
+        }
+        __m512i sum[3];
+        for (int c = 0; c < 3; ++c)
+            sum[c] = _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(ChannelWidest(above, c), ones),
+                                                       _mm512_maddubs_epi16(ChannelWidest(under, c), ones)),
+                                      two);
+        // A mean's top bits are those of the sum plus two, as in the
+        // four-tile steps; high byte first.
+        const __m512i v =
+            _mm512_ternarylogic_epi32(_mm512_ternarylogic_epi32(_mm512_slli_epi16(sum[0], 6),
+                                                                _mm512_set1_epi16(static_cast<short>(0xF800)),
+                                                                _mm512_srli_epi16(sum[2], 5), kAndOr),
+                                      _mm512_slli_epi16(sum[1], 1), _mm512_set1_epi16(0x07E0), kOrAnd);
+        const __m512i swapped =
+            _mm512_shuffle_epi8(v, _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001));
+        StoreEightTileRows(tile + 32 * t + 2 * in, swapped);
+        if constexpr (Decoded)
+        {
+            // Each mean cut to its bits and widened by its top ones; red and
+            // green, blue and alpha side by side, then interleaved.
+            __m512i channel[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const __m512i mean = _mm512_srli_epi16(sum[c], 2);
+                channel[c] = _mm512_ternarylogic_epi32(mean, _mm512_set1_epi16(c == 1 ? 0xFC : 0xF8),
+                                                       _mm512_srli_epi16(mean, c == 1 ? 6 : 5), kAndOr);
+            }
+            const __m512i rg = _mm512_or_si512(channel[0], _mm512_slli_epi16(channel[1], 8));
+            const __m512i ba = _mm512_or_si512(channel[2], _mm512_set1_epi16(static_cast<short>(0xFF00)));
+            const __m512i* order = reinterpret_cast<const __m512i*>(kTexelInterleave.pick);
+            _mm512_storeu_si512(texels + 4 * t, _mm512_permutex2var_epi16(rg, _mm512_load_si512(order), ba));
+            _mm512_storeu_si512(texels + 4 * t + 16,
+                                _mm512_permutex2var_epi16(rg, _mm512_load_si512(order + 1), ba));
+        }
+    }
+    return t;
+}
+
+// Byte j of the picks of 64 bytes from two registers' 16-bit lanes: the
+// low byte of lane j of the pair (the first register's 32, then the
+// second's); and of each of 64 texels' four bytes from its red byte (quarter
+// k of the texels).
+struct RedOrder
+{
+    alignas(64) uint8_t lowBytes[64];
+    alignas(64) uint8_t fourTimes[4][64];
+};
+
+constexpr RedOrder RedOrderOf()
+{
+    RedOrder s{};
+    for (int j = 0; j < 64; ++j)
+    {
+        s.lowBytes[j] = static_cast<uint8_t>(2 * j);
+        for (int k = 0; k < 4; ++k)
+            s.fourTimes[k][j] = static_cast<uint8_t>(16 * k + j / 4);
+    }
+    return s;
+}
+constexpr RedOrder kRedOrder = RedOrderOf();
+
+// The reds of 32 two-by-two blocks (64 pixels of each of two rows, 192 bytes
+// each) as their rounded means in 16-bit lanes, in order.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline, GX_ROW_LOOP]] inline __m512i
+RedMeansWidest(const uint8_t* top, const uint8_t* below)
+{
+    __m512i above[3], under[3];
+    for (int k = 0; k < 3; ++k)
+        above[k] = _mm512_loadu_si512(top + 64 * k), under[k] = _mm512_loadu_si512(below + 64 * k);
+    const __m512i ones = _mm512_set1_epi8(1);
+    const __m512i sums = _mm512_add_epi16(_mm512_maddubs_epi16(ChannelWidest(above, 0), ones),
+                                          _mm512_maddubs_epi16(ChannelWidest(under, 0), ones));
+    return _mm512_srli_epi16(_mm512_add_epi16(sums, _mm512_set1_epi16(2)), 2);
+}
+
+// The whole steps of eight R8 tiles (64 texels) of a row: the bytes and
+// texels of TileRowsWide's four-tile steps, 64 red bytes (or means of four)
+// in a register. Returns the tiles done.
+template <bool Decoded, bool Half>
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::noinline, GX_ROW_LOOP]] size_t
+RedRowsWidest(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* tile, uint32_t in,
+              GXColor* texels)
+{
+    size_t t = 0;
+    for (; t + 7 < tiles; t += 8)
+    {
+        __m512i red;
+        if constexpr (Half)
+            red = _mm512_permutex2var_epi8(RedMeansWidest(top + 48 * t, below + 48 * t),
+                                           _mm512_load_si512(kRedOrder.lowBytes),
+                                           RedMeansWidest(top + 48 * t + 192, below + 48 * t + 192));
+        else
+        {
+            __m512i p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = _mm512_loadu_si512(top + 24 * t + 64 * k);
+            // 64 black pixels (a cleared map's empty parts): black texels.
+            const __m512i any = _mm512_ternarylogic_epi64(p[0], p[1], p[2], 0xFE);
+            red = _mm512_test_epi64_mask(any, any) == 0 ? _mm512_setzero_si512() : ChannelWidest(p, 0);
+        }
+        StoreEightTileRows(tile + 32 * t + in, red);
+        if constexpr (Decoded)
+            for (int k = 0; k < 4; ++k)
+                _mm512_storeu_si512(
+                    texels + 8 * t + 16 * k,
+                    _mm512_permutex2var_epi8(red, _mm512_load_si512(kRedOrder.fourTimes[k]), red));
+    }
+    return t;
+}
+
+// With Widest, the steps of 64-byte lanes first (a template argument: a
+// call the loop may make costs the 32-byte steps their constants kept in
+// registers).
+template <uint32_t Format, bool Decoded, bool Half, bool Widest>
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void
+TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, uint8_t* tile, uint32_t in,
+             GXColor* texels, size_t width, const RowBefore* before)
 {
     constexpr bool half = Half;
     size_t t = 0;
+    if constexpr (Format == GX_TF_RGB565 && Half && Widest)
+        t = HalvedRgb565Widest<Decoded>(top, below, tiles, tile, in, texels, width, before);
     if constexpr (Format == GX_TF_RGB565)
         if (half)
             // Four tiles a step: each channel's sixteen sums of four in
@@ -886,6 +1244,8 @@ template <uint32_t Format, bool Decoded, bool Half>
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in), _mm256_castsi256_si128(swapped));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
         }
+    if constexpr (Format == GX_CTF_R8 && Widest)
+        t = RedRowsWidest<Decoded, Half>(top, below, tiles, tile, in, texels);
     if constexpr (Format == GX_CTF_R8)
         // Four tiles a step: 32 red bytes (or means of four) in a register;
         // 32 black pixels (a cleared map's empty parts) black texels.
@@ -1016,6 +1376,9 @@ struct DisplayLines
         const uint32_t to = static_cast<uint32_t>(static_cast<uint64_t>(lines) * (part + 1) / parts);
         const size_t rowBytes = static_cast<size_t>(width) * 3;
         const RowLoops& loops = Loops();
+#ifdef GX_COPY_WIDE_LOOPS
+        const DisplaySteps* widest = WidestDisplaySteps();
+#endif
         HostBytes rgb(rowBytes);
         uint32_t previous[3] = {};
         for (uint32_t line = from; line < to; ++line)
@@ -1053,8 +1416,20 @@ struct DisplayLines
             if (const auto steps = loops.displaySteps[static_cast<int>(kind)];
                 steps && (kind != LineFilter::small || filter.small))
             {
+                // 64 pixels a step where the lanes are that wide, a last 32
+                // as before.
+                size_t wideSteps = 0;
+#ifdef GX_COPY_WIDE_LOOPS
+                if (widest)
+                {
+                    wideSteps = width / 64;
+                    widest[static_cast<int>(kind)](tap[0], tap[1], tap[2], filter, wideSteps, row);
+                }
+#endif
+                const size_t skip = 192 * wideSteps;
+                steps(tap[0] + skip, tap[1] + skip, tap[2] + skip, filter, width / 32 - 2 * wideSteps,
+                      row + 128 * wideSteps);
                 done = width / 32 * 32;
-                steps(tap[0], tap[1], tap[2], filter, width / 32, row);
                 if (done == width)
                     continue;
             }
@@ -1179,24 +1554,41 @@ struct TextureRows
             std::memset(out + (end - 1) * tileRowBytes, 0, tileRowBytes);
         // One loop of rows for each layout, with or without texels, halved
         // or not: the row's set-up and the steps' constants once a part.
-        using RowsLoop = void (TextureRows::*)(uint32_t, uint32_t, uint8_t*, size_t, uint32_t, uint32_t) const;
+        using RowsLoop =
+            void (TextureRows::*)(uint32_t, uint32_t, uint8_t*, size_t, uint32_t, uint32_t, bool) const;
         constexpr RowsLoop loops[3][2][2] = {
-            {{&TextureRows::Rows<GX_TF_RGBA8, false, false>, &TextureRows::Rows<GX_TF_RGBA8, false, true>},
-             {&TextureRows::Rows<GX_TF_RGBA8, true, false>, &TextureRows::Rows<GX_TF_RGBA8, true, true>}},
-            {{&TextureRows::Rows<GX_TF_RGB565, false, false>, &TextureRows::Rows<GX_TF_RGB565, false, true>},
-             {&TextureRows::Rows<GX_TF_RGB565, true, false>, &TextureRows::Rows<GX_TF_RGB565, true, true>}},
-            {{&TextureRows::Rows<GX_CTF_R8, false, false>, &TextureRows::Rows<GX_CTF_R8, false, true>},
-             {&TextureRows::Rows<GX_CTF_R8, true, false>, &TextureRows::Rows<GX_CTF_R8, true, true>}},
+            {{&TextureRows::RowsOf<GX_TF_RGBA8, false, false>,
+              &TextureRows::RowsOf<GX_TF_RGBA8, false, true>},
+             {&TextureRows::RowsOf<GX_TF_RGBA8, true, false>, &TextureRows::RowsOf<GX_TF_RGBA8, true, true>}},
+            {{&TextureRows::RowsOf<GX_TF_RGB565, false, false>,
+              &TextureRows::RowsOf<GX_TF_RGB565, false, true>},
+             {&TextureRows::RowsOf<GX_TF_RGB565, true, false>,
+              &TextureRows::RowsOf<GX_TF_RGB565, true, true>}},
+            {{&TextureRows::RowsOf<GX_CTF_R8, false, false>, &TextureRows::RowsOf<GX_CTF_R8, false, true>},
+             {&TextureRows::RowsOf<GX_CTF_R8, true, false>, &TextureRows::RowsOf<GX_CTF_R8, true, true>}},
         };
         const int layout = format == GX_TF_RGBA8 ? 0 : format == GX_TF_RGB565 ? 1 : 2;
-        (this->*loops[layout][texels != nullptr][half])(y0, y1, spare, rowBytes, tileWidth, tileBytes);
+        (this->*loops[layout][texels != nullptr][half])(y0, y1, spare, rowBytes, tileWidth, tileBytes,
+                                                        WidestPicks());
+    }
+
+    // Rows with the steps of 64-byte lanes where the layout has them and
+    // they may be taken, else without.
+    template <uint32_t Format, bool Decoded, bool Half>
+    void RowsOf(uint32_t y0, uint32_t y1, uint8_t* spare, size_t rowBytes, uint32_t tileWidth,
+                uint32_t tileBytes, bool widest) const
+    {
+        if (Format != GX_TF_RGBA8 && widest)
+            Rows<Format, Decoded, Half, Format != GX_TF_RGBA8>(y0, y1, spare, rowBytes, tileWidth, tileBytes);
+        else
+            Rows<Format, Decoded, Half, false>(y0, y1, spare, rowBytes, tileWidth, tileBytes);
     }
 
     // Rows y0 to y1: each row's whole tiles, then the texels past them; the
     // texels as sampling decodes them as well with Decoded.
-    template <uint32_t Format, bool Decoded, bool Half>
+    template <uint32_t Format, bool Decoded, bool Half, bool Widest>
     [[gnu::target("avx2"), GX_ROW_LOOP]] void Rows(uint32_t y0, uint32_t y1, uint8_t* spare, size_t rowBytes,
-                                                  uint32_t tileWidth, uint32_t tileBytes) const
+                                                   uint32_t tileWidth, uint32_t tileBytes) const
     {
         constexpr uint32_t n = Half ? 2 : 1;
         const uint32_t tiles = w / tileWidth;
@@ -1213,8 +1605,8 @@ struct TextureRows
             GXColor* texelRow = Decoded ? texels + static_cast<size_t>(y) * w : nullptr;
             if constexpr (Decoded)
                 CheckRow(reinterpret_cast<uint8_t*>(texelRow), static_cast<size_t>(w) * 4);
-            TileRowsWide<Format, Decoded, Half>(above, below, tiles, tile, in, texelRow, w,
-                                                before.top ? &before : nullptr);
+            TileRowsWide<Format, Decoded, Half, Widest>(above, below, tiles, tile, in, texelRow, w,
+                                                        before.top ? &before : nullptr);
             const bool inBuffer = above != spare && below != spare + rowBytes;
             before = inBuffer ? RowBefore{above, below, tile + (Format == GX_CTF_R8 ? 1 : 2) * in} : RowBefore{};
             tile += static_cast<size_t>(tiles) * tileBytes;

@@ -3,6 +3,7 @@
 #include "Console/GX/GXTexture.h"
 
 #include "Console/GX/GX.h"
+#include "Console/GX/GXInternal.h"
 
 #include <algorithm>
 #include <bit>
@@ -239,6 +240,42 @@ inline uint32_t LaneStep(uint32_t h, uint32_t word)
     return done;
 }
 
+// LaneStep on sixteen lanes side by side. (The shift as a vector of the
+// compiler's own: the intrinsic's undefined source trips its
+// uninitialised-value warning.)
+using SixteenLanes = uint32_t __attribute__((vector_size(64)));
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i LaneStepsWidest(__m512i h, const uint8_t* p)
+{
+    const auto v = reinterpret_cast<SixteenLanes>(_mm512_mullo_epi32(
+        _mm512_xor_si512(h, _mm512_loadu_si512(p)), _mm512_set1_epi32(static_cast<int>(kLaneFactor))));
+    return reinterpret_cast<__m512i>(v ^ v >> 15);
+}
+
+// The same lanes sixteen to a register: a block of 128 bytes is two steps,
+// not four. Returns the bytes done (whole blocks); the caller finishes the
+// rest with ChecksumLanesWide, whose lanes of a last block start at lane 0
+// as these do.
+[[gnu::target("avx512f")]] size_t ChecksumLanesWidest(const uint8_t* p, size_t n, uint32_t lane[kSumLanes])
+{
+    const auto steps = LaneStepsWidest;
+    __m512i a = _mm512_loadu_si512(lane), b = _mm512_loadu_si512(lane + 16);
+    size_t done = 0;
+    for (; done + 256 <= n; done += 256)
+    {
+        a = steps(steps(a, p + done), p + done + 128);
+        b = steps(steps(b, p + done + 64), p + done + 192);
+    }
+    if (done + 128 <= n)
+    {
+        a = steps(a, p + done);
+        b = steps(b, p + done + 64);
+        done += 128;
+    }
+    _mm512_storeu_si512(lane, a), _mm512_storeu_si512(lane + 16, b);
+    return done;
+}
+
 bool WideChecksum()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -255,7 +292,11 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
     size_t done = 0;
 #ifdef GX_WIDE_CHECKSUM
     if (WideChecksum())
-        done = ChecksumLanesWide(p, n, lane);
+    {
+        if (WidestLanes())
+            done = ChecksumLanesWidest(p, n, lane);
+        done += ChecksumLanesWide(p + done, n - done, lane);
+    }
     else
 #endif
         for (; done + 32 <= n; done += 32)

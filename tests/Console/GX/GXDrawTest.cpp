@@ -1629,6 +1629,7 @@ protected:
     void TearDown() override
     {
         GXHostSetWideCopyLoops(true);
+        GXHostSetWidestLanes(true);
         GXDrawTest::TearDown();
     }
 
@@ -1666,6 +1667,22 @@ protected:
 };
 
 int Clamp255(int v) { return std::clamp(v, 0, 255); }
+
+// The copies' row loops: the wide build with 64-byte lanes and with 32-byte
+// ones, and the baseline build.
+struct CopyLoops
+{
+    const char* name;
+    bool wide, widest;
+};
+constexpr CopyLoops kCopyLoops[] = {
+    {", widest loops", true, true}, {", wide loops", true, false}, {", baseline loops", false, false}};
+
+void UseCopyLoops(const CopyLoops& loops)
+{
+    GXHostSetWideCopyLoops(loops.wide);
+    GXHostSetWidestLanes(loops.widest);
+}
 
 struct DisplayCopyCase
 {
@@ -1743,13 +1760,12 @@ TEST_F(GXCopyTest, DisplayCopiesMatchThePictureWorkedOutPixelByPixel)
         {"one, two, one over 512", {0, 270, 96, 40}, 96, 0, 1.0f, {64, 64, 100, 56, 100, 64, 64}},
         {"the lines around alike, the line 62 of 64", {6, 92, 100, 40}, 100, 0, 1.0f, {1, 0, 20, 21, 21, 0, 1}},
     };
-    // The copies' row loops have a wide build and a baseline one: both must
-    // match.
-    for (const bool wide : {true, false})
+    // Every build of the copies' row loops must match.
+    for (const CopyLoops& loops : kCopyLoops)
         for (const DisplayCopyCase& c : cases)
         {
-            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide loops" : ", baseline loops"));
-            GXHostSetWideCopyLoops(wide);
+            SCOPED_TRACE(std::string(c.name) + loops.name);
+            UseCopyLoops(loops);
             const std::vector<uint8_t> expected = ReferenceDisplayCopy(frame, c, 0xA5);
             std::vector<uint8_t> buffer(expected.size(), 0xA5);
             GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
@@ -1925,6 +1941,10 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"RGB565, many tile rows", {0, 0, 640, 64}, GX_TF_RGB565, false},
         {"RGB565 halved, odd size", {1, 3, 38, 14}, GX_TF_RGB565, true},
         {"RGB565 halved, four tiles a step", {2, 10, 400, 12}, GX_TF_RGB565, true},
+        {"RGB565 halved, steps of eight, four, two and one tiles, and a texel",
+         {3, 20, 126, 10},
+         GX_TF_RGB565,
+         true},
         {"RGBA8, eight tiles a step", {5, 200, 300, 9}, GX_TF_RGBA8, false},
         {"R8 past the right edge", {610, 50, 45, 13}, GX_CTF_R8, false},
         {"R8 halved, odd size", {9, 17, 50, 26}, GX_CTF_R8, true},
@@ -1934,6 +1954,9 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"RGB565 halved over rows alike in pieces", {0, 140, 640, 130}, GX_TF_RGB565, true},
         {"RGBA8 over rows alike in pieces", {8, 140, 600, 130}, GX_TF_RGBA8, false},
         {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
+        {"R8 halved, steps of eight, four and one tiles, and texels", {1, 30, 214, 12}, GX_CTF_R8, true},
+        {"R8, steps of eight, four and one tiles, and texels", {5, 60, 107, 9}, GX_CTF_R8, false},
+        {"R8 over a black piece ending in a step's last pixels", {162, 150, 200, 16}, GX_CTF_R8, false},
     };
     for (const TextureCopyCase& c : cases)
     {
@@ -1967,10 +1990,10 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
             }
         const uint32_t layout = c.format == GX_CTF_R4 ? GX_TF_I4 : c.format == GX_CTF_R8 ? GX_TF_I8 : c.format;
         const std::vector<uint8_t> expected = EncodeTexels(picture, layout);
-        for (const bool wide : {true, false})
+        for (const CopyLoops& loops : kCopyLoops)
         {
-            SCOPED_TRACE(wide ? "wide loops" : "baseline loops");
-            GXHostSetWideCopyLoops(wide);
+            SCOPED_TRACE(loops.name);
+            UseCopyLoops(loops);
             // Texels past the picture's edges must be written as zero too.
             std::vector<uint8_t> target(
                 GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, 0, 0), 0xA5);
@@ -2002,67 +2025,77 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
         {"RGB565 halved, odd size", {1, 3, 38, 14}, GX_TF_RGB565, true},
         {"RGB565, odd size and offset", {11, 201, 30, 10}, GX_TF_RGB565, false},
         {"RGB565 halved, four tiles a step", {2, 10, 400, 12}, GX_TF_RGB565, true},
+        {"RGB565 halved, steps of eight, four, two and one tiles, and a texel",
+         {3, 20, 126, 10},
+         GX_TF_RGB565,
+         true},
         {"RGBA8, eight tiles a step", {5, 200, 300, 9}, GX_TF_RGBA8, false},
         {"RGB565 halved over rows alike in pieces", {0, 140, 640, 130}, GX_TF_RGB565, true},
         {"RGBA8 over rows alike in pieces", {8, 140, 600, 130}, GX_TF_RGBA8, false},
         {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
+        {"R8 halved, steps of eight, four and one tiles, and texels", {1, 30, 214, 12}, GX_CTF_R8, true},
+        {"R8, steps of eight, four and one tiles, and texels", {5, 60, 107, 9}, GX_CTF_R8, false},
+        {"R8 over a black piece ending in a step's last pixels", {162, 150, 200, 16}, GX_CTF_R8, false},
     };
-    for (const TextureCopyCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const int n = c.half ? 2 : 1;
-        const uint16_t w = static_cast<uint16_t>(c.src[2] / n), h = static_cast<uint16_t>(c.src[3] / n);
-        std::vector<uint8_t> target(GXGetTexBufferSize(w, h, c.format, 0, 0), 0xA5);
-        GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
-        gx::TexImage image;
-        image.data = target.data();
-        image.bytes = static_cast<uint32_t>(target.size());
-        image.width = w, image.height = h;
-        image.format = c.format == GX_CTF_R8 ? GX_TF_I8 : c.format;
-        const auto decoded = [&]
+    // With 64-byte lanes and with 32-byte ones.
+    for (const bool widest : {true, false})
+        for (const TextureCopyCase& c : cases)
         {
-            std::vector<GXColor> texels(static_cast<size_t>(w) * h);
-            gx::DecodeLevel(image, texels.data());
-            return texels;
-        };
-        const auto different = [&](const gx::TexelVector& served, const std::vector<GXColor>& expected)
-        {
-            int count = 0;
-            for (size_t i = 0; i < expected.size(); ++i)
-                count += std::memcmp(&served[i], &expected[i], 4) != 0;
-            return count;
-        };
-        const auto copy = [&](int dx, int dy)
-        {
-            GXSetTexCopySrc(static_cast<uint16_t>(c.src[0] + dx), static_cast<uint16_t>(c.src[1] + dy), c.src[2],
-                            c.src[3]);
-            GXSetTexCopyDst(w, h, c.format, c.half);
-            GXCopyTex(target.data(), 0);
-        };
-        // Read once (the cache holds the picture), then copied anew from
-        // other pixels (a column over and rows away: flat or black pieces
-        // of rows read where there were others): the second copy's texels
-        // come from the copy.
-        copy(1, c.src[1] + c.src[3] + 100 <= 480 ? 100 : -100);
-        EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0);
-        copy(0, 0);
-        EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0) << "as the copy handed them";
-        // Bytes written after the copy: the first, one in the middle and the
-        // last (the first always shows; the others may lie past the picture).
-        int shown = 0;
-        for (const size_t at : {size_t{0}, target.size() / 2 + 3, target.size() - 1})
-        {
-            SCOPED_TRACE(at);
+            SCOPED_TRACE(std::string(c.name) + (widest ? ", widest loops" : ", wide loops"));
+            GXHostSetWidestLanes(widest);
+            const int n = c.half ? 2 : 1;
+            const uint16_t w = static_cast<uint16_t>(c.src[2] / n), h = static_cast<uint16_t>(c.src[3] / n);
+            std::vector<uint8_t> target(GXGetTexBufferSize(w, h, c.format, 0, 0), 0xA5);
+            GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+            gx::TexImage image;
+            image.data = target.data();
+            image.bytes = static_cast<uint32_t>(target.size());
+            image.width = w, image.height = h;
+            image.format = c.format == GX_CTF_R8 ? GX_TF_I8 : c.format;
+            const auto decoded = [&]
+            {
+                std::vector<GXColor> texels(static_cast<size_t>(w) * h);
+                gx::DecodeLevel(image, texels.data());
+                return texels;
+            };
+            const auto different = [&](const gx::TexelVector& served, const std::vector<GXColor>& expected)
+            {
+                int count = 0;
+                for (size_t i = 0; i < expected.size(); ++i)
+                    count += std::memcmp(&served[i], &expected[i], 4) != 0;
+                return count;
+            };
+            const auto copy = [&](int dx, int dy)
+            {
+                GXSetTexCopySrc(static_cast<uint16_t>(c.src[0] + dx), static_cast<uint16_t>(c.src[1] + dy),
+                                c.src[2], c.src[3]);
+                GXSetTexCopyDst(w, h, c.format, c.half);
+                GXCopyTex(target.data(), 0);
+            };
+            // Read once (the cache holds the picture), then copied anew from
+            // other pixels (a column over and rows away: flat or black pieces
+            // of rows read where there were others): the second copy's texels
+            // come from the copy.
+            copy(1, c.src[1] + c.src[3] + 100 <= 480 ? 100 : -100);
+            EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0);
             copy(0, 0);
-            const std::vector<GXColor> before = decoded();
-            target[at] ^= 0x5A;
-            const std::vector<GXColor> after = decoded();
-            shown += std::memcmp(before.data(), after.data(), before.size() * 4) != 0;
-            EXPECT_EQ(different(*gx::DecodedTexels(image), after), 0) << "stale texels served";
+            EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0) << "as the copy handed them";
+            // Bytes written after the copy: the first, one in the middle and the
+            // last (the first always shows; the others may lie past the picture).
+            int shown = 0;
+            for (const size_t at : {size_t{0}, target.size() / 2 + 3, target.size() - 1})
+            {
+                SCOPED_TRACE(at);
+                copy(0, 0);
+                const std::vector<GXColor> before = decoded();
+                target[at] ^= 0x5A;
+                const std::vector<GXColor> after = decoded();
+                shown += std::memcmp(before.data(), after.data(), before.size() * 4) != 0;
+                EXPECT_EQ(different(*gx::DecodedTexels(image), after), 0) << "stale texels served";
+            }
+            EXPECT_GE(shown, 1);
+            GXHostUnregisterMemory(target.data());
         }
-        EXPECT_GE(shown, 1);
-        GXHostUnregisterMemory(target.data());
-    }
 }
 
 // A copy whose pixels did not change since the last copy there leaves the

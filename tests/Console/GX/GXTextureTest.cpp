@@ -91,6 +91,8 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
         {12, {0, 31, 32, 97, 127, 128, 159, 160, 191}},
         // 640 bytes: two steps of two blocks and one of one.
         {40, {0, 127, 128, 255, 256, 300, 383, 384, 511, 512, 600, 639}},
+        // 448 bytes: a step of two blocks, one block and a part.
+        {28, {0, 63, 64, 191, 192, 255, 256, 319, 320, 383, 384, 447}},
     };
     for (const auto& size : sizes)
     {
@@ -114,10 +116,24 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
             gx::DecodeLevel(image, level.data());
             return std::memcmp(served.data(), level.data(), level.size() * 4) == 0;
         };
-        gx::SetWideEncoding(true);
-        const auto wide = gx::DecodedTexels(image);
-        gx::SetWideEncoding(false);
-        EXPECT_EQ(gx::DecodedTexels(image).get(), wide.get()) << "the sums differ";
+        // The steps of 64-byte lanes, of 32-byte ones and the plain ones.
+        const struct
+        {
+            const char* name;
+            bool wide, widest;
+        } ways[] = {{"widest", true, true}, {"wide", true, false}, {"plain", false, false}};
+        const auto use = [](const auto& way)
+        {
+            gx::SetWideEncoding(way.wide);
+            GXHostSetWidestLanes(way.widest);
+        };
+        use(ways[0]);
+        const auto widest = gx::DecodedTexels(image);
+        for (const auto& way : ways)
+        {
+            use(way);
+            EXPECT_EQ(gx::DecodedTexels(image).get(), widest.get()) << "the sums differ " << way.name;
+        }
         struct Place
         {
             std::vector<uint8_t>* in;
@@ -127,17 +143,17 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
         for (const size_t at : size.places)
             places.push_back({&bytes, at});
         for (const Place& place : places)
-            for (const bool wideSteps : {true, false})
+            for (const auto& way : ways)
             {
                 SCOPED_TRACE(::testing::Message() << (place.in == &bytes ? "texels" : "palette") << " byte "
-                                                  << place.at << (wideSteps ? ", wide" : ", plain"));
-                gx::SetWideEncoding(wideSteps);
+                                                  << place.at << ", " << way.name);
+                use(way);
                 (*place.in)[place.at] ^= 0x0C; // another index below 13, or another colour
                 EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
                 (*place.in)[place.at] ^= 0x0C;
                 EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
             }
-        gx::SetWideEncoding(true);
+        use(ways[0]);
     }
 }
 
