@@ -4340,6 +4340,8 @@ struct RepeatingLinearEight
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// With byte shuffles across a whole vector (VBMI).
+#define GX_WIDEST_BYTES_TARGET GX_WIDEST_TARGET ",avx512vbmi"
 
 // Two halves as one vector, a low and b high.
 [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] inline __m512 JoinHalves(__m256 a, __m256 b)
@@ -5531,7 +5533,7 @@ template <class Sampler>
 // samples and colours; what ReplaceSpansEight gives. A span's last one to
 // fifteen pixels take a step whose lanes past the span are left out. The
 // caller asks the processor.
-[[gnu::target(GX_WIDEST_TARGET)]] void ReplaceSpansSixteen(const GXState& s, const TriShade& tri,
+[[gnu::target(GX_WIDEST_BYTES_TARGET)]] void ReplaceSpansSixteen(const GXState& s, const TriShade& tri,
                                                           const TexelTables& tables,
                                                           const RepeatingLinearSixteen& sampler, const Plane* planes,
                                                           const RowSpan* spans, int count, uint32_t& passedTopOut,
@@ -5540,7 +5542,6 @@ template <class Sampler>
     // As ReplaceSpansEight's.
     const RepeatingLinearSixteen sample = sampler;
     const bool asIs = tables.colorAsIs;
-    const int* colourTables = reinterpret_cast<const int*>(&tables.color[0][0]);
     const bool qFixed = tri.invQFixed[0];
     const __m512d fixedInv = _mm512_set1_pd(tri.invQ[0]);
     const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
@@ -5562,7 +5563,7 @@ template <class Sampler>
     const auto passedSixteen = [&](int x, __m512d, __m512d, unsigned passed)
                                    __attribute__((always_inline, target(GX_WIDEST_TARGET)))
     { steps[n++] = Passed{x, passed}; };
-    const auto depths = [&](auto testSixteen, int k) __attribute__((always_inline, target(GX_WIDEST_TARGET)))
+    const auto depths = [&](auto testSixteen, int k) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
     {
         for (; k < count && n + W / 16 + 1 <= kSteps; ++k)
         {
@@ -5578,42 +5579,53 @@ template <class Sampler>
         return k;
     };
     const RepeatingLinearSixteen::Lanes lanes = sample.Prepare();
-    // Each 16-byte lane's four pixels' bytes but their fourth, then the
-    // lanes' twelve side by side.
-    const __m512i drop = KeptWide(
-        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)));
-    const __m512i order = KeptWide(_mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15));
+    // Each pixel's bytes but its fourth, side by side (the last sixteen
+    // bytes: fourths).
+    alignas(64) static constexpr std::array<uint8_t, 64> kDropOrder = []
+    {
+        std::array<uint8_t, 64> o{};
+        for (int i = 0; i < 64; ++i)
+            o[i] = static_cast<uint8_t>(i < 48 ? 4 * (i / 3) + i % 3 : 4 * (i - 48) + 3);
+        return o;
+    }();
+    const __m512i dropOrder = KeptWide(_mm512_load_si512(kDropOrder.data()));
+    // The stage's tables (not as is), 64 bytes a vector.
+    __m512i colourTable[3][4];
+    if (!asIs)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 4; ++i)
+                colourTable[k][i] = _mm512_loadu_si512(&tables.color[k][64 * i]);
     const auto colourSixteen = [&](uint8_t* colorRow, int x, __m512 u, __m512 v, unsigned passed, auto asIsNow,
-                                   auto inRange) __attribute__((always_inline, target(GX_WIDEST_TARGET)))
+                                   auto inRange) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
     {
         __m512i in = sample(lanes, u, v, decltype(inRange)::value);
         if constexpr (!decltype(asIsNow)::value)
         {
-            // As ReplaceSpansEight's.
-            const __m512i low = lanes.low;
-            const __m512i r = _mm512_i32gather_epi32(_mm512_and_si512(in, low), colourTables, 1);
-            const __m512i g = _mm512_i32gather_epi32(
-                _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(in, 8), low), _mm512_set1_epi32(256)),
-                colourTables, 1);
-            const __m512i b = _mm512_i32gather_epi32(
-                _mm512_add_epi32(_mm512_srli_epi32(_mm512_slli_epi32(in, 8), 24), _mm512_set1_epi32(512)),
-                colourTables, 1);
-            in = _mm512_or_si512(_mm512_and_si512(r, low),
-                                 _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(g, low), 8),
-                                                 _mm512_slli_epi32(_mm512_and_si512(b, low), 16)));
+            // Each channel's bytes through its table, 128 entries a
+            // lookup: the low half's where the byte's top bit is clear,
+            // the high half's where it is set.
+            const __mmask64 high = _mm512_movepi8_mask(in);
+            const auto channel = [&](int k, __mmask64 bytes) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+            {
+                return _mm512_or_si512(
+                    _mm512_maskz_permutex2var_epi8(bytes & ~high, colourTable[k][0], in, colourTable[k][1]),
+                    _mm512_maskz_permutex2var_epi8(bytes & high, colourTable[k][2], in, colourTable[k][3]));
+            };
+            in = _mm512_ternarylogic_epi32(channel(0, 0x1111111111111111ull), channel(1, 0x2222222222222222ull),
+                                           channel(2, 0x4444444444444444ull), 0xFE);
         }
-        const __m512i packed = _mm512_permutexvar_epi32(order, _mm512_shuffle_epi8(in, drop));
+        const __m512i packed = _mm512_permutexvar_epi8(dropOrder, in);
         // The pixels that failed keep their bytes: each one's bit as its
-        // bytes' bits.
-        __mmask64 bytes = 0xFFFFFFFFFFFFull;
+        // bytes' bits (the fourths' left out).
+        constexpr __mmask64 kColours = 0xFFFFFFFFFFFFull;
+        __mmask64 bytes = kColours;
         if (passed != 0xFFFF)
-            bytes = _mm512_movepi8_mask(_mm512_permutexvar_epi32(
-                order, _mm512_shuffle_epi8(_mm512_maskz_mov_epi32(static_cast<__mmask16>(passed),
-                                                                  _mm512_set1_epi32(-1)),
-                                           drop)));
+            bytes = kColours & _mm512_movepi8_mask(_mm512_permutexvar_epi8(
+                                   dropOrder, _mm512_maskz_mov_epi32(static_cast<__mmask16>(passed),
+                                                                     _mm512_set1_epi32(-1))));
         _mm512_mask_storeu_epi8(colorRow + 3 * x, bytes, packed);
     };
-    const auto flush = [&]() __attribute__((always_inline, target(GX_WIDEST_TARGET)))
+    const auto flush = [&]() __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
     {
         __m512i largest = _mm512_setzero_si512();
         {
@@ -5622,7 +5634,7 @@ template <class Sampler>
             const __m512d first = _mm512_setr_pd(0.5, 1.5, 4.5, 5.5, 8.5, 9.5, 12.5, 13.5);
             const __m512d second = _mm512_setr_pd(2.5, 3.5, 6.5, 7.5, 10.5, 11.5, 14.5, 15.5);
             const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
-            const auto coords = [&](auto fixed) __attribute__((always_inline, target(GX_WIDEST_TARGET)))
+            const auto coords = [&](auto fixed) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
             {
                 RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
                 for (int r = 0, i = 0; r < rowCount; ++r)
@@ -5659,7 +5671,7 @@ template <class Sampler>
         }
         const bool inRange =
             _mm512_cmpgt_epi32_mask(largest, _mm512_set1_epi32(std::bit_cast<int>(1.0e6f))) == 0;
-        const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target(GX_WIDEST_TARGET)))
+        const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
         {
             for (int r = 0, i = 0; r < rowCount; ++r)
             {
@@ -5977,7 +5989,8 @@ bool ReplaceSpansOfEights(const Setup& setup, const TexelStage& stage, const Tri
     if constexpr (Linear)
     {
         const RepeatingLinearEight sampler(texels, w, h);
-        if (WidestLanes())
+        static const bool byteShuffles = __builtin_cpu_supports("avx512vbmi");
+        if (WidestLanes() && byteShuffles)
             ReplaceSpansSixteen(s, tri, *stage.tables, RepeatingLinearSixteen(sampler), planes, spans, count,
                                 passedTop, reached);
         else
