@@ -4334,24 +4334,21 @@ struct RepeatingLinearEight
     }
 };
 
-#define GX_WIDEST_TARGET "avx512f,avx512bw,avx512vl"
 // This compiler's 64-byte intrinsics start some results from undefined
 // vectors, which its own uninitialised-use warnings then flag.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// With byte shuffles across a whole vector (VBMI).
-#define GX_WIDEST_BYTES_TARGET GX_WIDEST_TARGET ",avx512vbmi"
 
 // Two halves as one vector, a low and b high.
-[[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] inline __m512 JoinHalves(__m256 a, __m256 b)
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512 JoinHalves(__m256 a, __m256 b)
 {
-    return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1));
+    return _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1));
 }
 
 // Kept's, for the 64-byte lanes' vectors.
-template <class V>
-[[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] inline V KeptWide(V v)
+template <class V> [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline V KeptWide(V v)
 {
     asm("" : "+v"(v));
     return v;
@@ -4414,7 +4411,7 @@ struct RepeatingLinearSixteen
         __m512i pairs[2];
         __m128i shift;
     };
-    [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] Lanes Prepare() const
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] Lanes Prepare() const
     {
         Lanes k;
         k.sizeU = KeptWide(_mm512_set1_ps(static_cast<float>(w)));
@@ -4429,9 +4426,11 @@ struct RepeatingLinearSixteen
         k.whole = KeptWide(_mm512_set1_epi32(256));
         k.flip = KeptWide(_mm512_set1_epi8(static_cast<char>(0x80)));
         k.round = KeptWide(_mm512_set1_epi32((1 << 23) + 32768));
-        k.interleave = KeptWide(_mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)));
+        k.interleave = KeptWide(
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)));
         for (int g = 0; g < 2; ++g)
-            k.byU[g] = KeptWide(_mm512_load_si512(kOrders.u[g])), k.pairs[g] = KeptWide(_mm512_load_si512(kOrders.p[g]));
+            k.byU[g] = KeptWide(_mm512_load_si512(kOrders.u[g])),
+            k.pairs[g] = KeptWide(_mm512_load_si512(kOrders.p[g]));
         for (int s = 0; s < 4; ++s)
             k.byV[s] = KeptWide(_mm512_load_si512(kOrders.v[s]));
         k.shift = KeptWide(_mm_cvtsi32_si128(rowShift));
@@ -4440,9 +4439,8 @@ struct RepeatingLinearSixteen
 
     // LinearFootprint's first texel and weight of sixteen coordinates
     // (inRange as SafeCoordsTimesEight's), FootprintsEight's steps.
-    [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] static void Footprints(const Lanes& k, __m512 coord,
-                                                                                __m512 size, bool inRange,
-                                                                                __m512i& first, __m512i& weight)
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static void
+    Footprints(const Lanes& k, __m512 coord, __m512 size, bool inRange, __m512i& first, __m512i& weight)
     {
         if (!inRange)
         {
@@ -4460,8 +4458,8 @@ struct RepeatingLinearSixteen
     }
 
     // Sixteen samples, u and v in gather order; the colours in pixel order.
-    [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] inline __m512i operator()(const Lanes& k, __m512 u,
-                                                                                     __m512 v, bool inRange) const
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+    operator()(const Lanes& k, __m512 u, __m512 v, bool inRange) const
     {
         __m512i xa, wu, ya, wv;
         Footprints(k, u, k.sizeU, inRange, xa, wu);
@@ -4491,8 +4489,10 @@ struct RepeatingLinearSixteen
             __m512i rightB = _mm512_i32gather_epi32(_mm512_add_epi32(placesB, step), texels, 4);
             const __mmask16 none = _mm512_testn_epi32_mask(wu, wu);
             const __mmask16 all = _mm512_cmpeq_epi32_mask(wu, k.whole);
-            leftA = _mm512_mask_mov_epi32(leftA, all, rightA), rightA = _mm512_mask_mov_epi32(rightA, none, leftA);
-            leftB = _mm512_mask_mov_epi32(leftB, all, rightB), rightB = _mm512_mask_mov_epi32(rightB, none, leftB);
+            leftA = _mm512_mask_mov_epi32(leftA, all, rightA),
+            rightA = _mm512_mask_mov_epi32(rightA, none, leftA);
+            leftB = _mm512_mask_mov_epi32(leftB, all, rightB),
+            rightB = _mm512_mask_mov_epi32(rightB, none, leftB);
             wu = _mm512_mask_mov_epi32(wu, alone, _mm512_srli_epi32(k.whole, 1));
             top0 = _mm512_permutex2var_epi32(leftA, k.pairs[0], rightA);
             top1 = _mm512_permutex2var_epi32(leftA, k.pairs[1], rightA);
@@ -4506,14 +4506,19 @@ struct RepeatingLinearSixteen
     // first gather's pairs (samples 0 1 4 5 8 9 12 13), top1 the second's
     // (2 3 6 7 10 11 14 15), bottom0 and bottom1 the row below; wu and wv
     // in gather order.
-    [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] static inline __m512i
-    Weigh(const Lanes& k, __m512i top0, __m512i top1, __m512i bottom0, __m512i bottom1, __m512i wu, __m512i wv)
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static inline __m512i
+    Weigh(const Lanes& k, __m512i top0, __m512i top1, __m512i bottom0, __m512i bottom1, __m512i wu,
+          __m512i wv)
     {
         const __m512i byU = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(wu, 8), wu), k.whole);
         const __m512i first = _mm512_permutexvar_epi16(k.byU[0], byU);
         const __m512i second = _mm512_permutexvar_epi16(k.byU[1], byU);
-        const auto row = [&](__m512i pairs, __m512i weights) __attribute__((always_inline, target(GX_WIDEST_TARGET)))
-        { return _mm512_maddubs_epi16(weights, _mm512_xor_si512(_mm512_shuffle_epi8(pairs, k.interleave), k.flip)); };
+        const auto row = [&](__m512i pairs, __m512i weights)
+            __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+        {
+            return _mm512_maddubs_epi16(weights,
+                                        _mm512_xor_si512(_mm512_shuffle_epi8(pairs, k.interleave), k.flip));
+        };
         const __m512i t0 = row(top0, first), t1 = row(top1, second);
         const __m512i b0 = row(bottom0, first), b1 = row(bottom1, second);
         const __m512i byV = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(wv, 16), wv), k.whole);
@@ -4524,9 +4529,12 @@ struct RepeatingLinearSixteen
         __m512i sums[4];
         for (int i = 0; i < 4; ++i)
             sums[i] = _mm512_srli_epi32(
-                _mm512_add_epi32(_mm512_madd_epi16(pairs[i], _mm512_permutexvar_epi32(k.byV[i], byV)), k.round), 16);
+                _mm512_add_epi32(_mm512_madd_epi16(pairs[i], _mm512_permutexvar_epi32(k.byV[i], byV)),
+                                 k.round),
+                16);
         // Lane i: samples 4i .. 4i + 3.
-        return _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]), _mm512_packs_epi32(sums[2], sums[3]));
+        return _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]),
+                                   _mm512_packs_epi32(sums[2], sums[3]));
     }
 };
 
@@ -5255,7 +5263,8 @@ template <class Test, class Colour>
 }
 
 // a x px + by + c in eight lanes, in RowPlane::At's order.
-[[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] inline __m512d At8(const RowPlane& p, __m512d px)
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512d At8(const RowPlane& p,
+                                                                                    __m512d px)
 {
     return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(p.a), px), _mm512_set1_pd(p.by)),
                          _mm512_set1_pd(p.c));
@@ -5266,19 +5275,18 @@ template <class Test, class Colour>
 // p0 and p1, eight each) whose bits `lanes` has, writes the depths that
 // pass where the state updates, and gives their bits. The lanes left out
 // are neither read nor written.
-template <bool Usual = false>
-struct DepthTestSixteen
+template <bool Usual = false> struct DepthTestSixteen
 {
-    [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] DepthTestSixteen(const GXState& s, const TriShade& tri,
-                                                                           int y)
+    [[gnu::target("avx512f,avx512bw,avx512vl"),
+      gnu::always_inline]] DepthTestSixteen(const GXState& s, const TriShade& tri, int y)
         : z(tri.planes.z, y + 0.5), zCompare(Usual || s.zCompare), zUpdate(Usual || s.zUpdate),
-          depthRow(g_depth[y]), lessPasses(s.zFunction & 1 ? 0xFFFF : 0), equalPasses(s.zFunction & 2 ? 0xFFFF : 0),
-          greaterPasses(s.zFunction & 4 ? 0xFFFF : 0)
+          depthRow(g_depth[y]), lessPasses(s.zFunction & 1 ? 0xFFFF : 0),
+          equalPasses(s.zFunction & 2 ? 0xFFFF : 0), greaterPasses(s.zFunction & 4 ? 0xFFFF : 0)
     {
     }
 
-    [[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] unsigned operator()(int x, __m512d p0, __m512d p1,
-                                                                              __mmask16 lanes = 0xFFFF) const
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] unsigned
+    operator()(int x, __m512d p0, __m512d p1, __mmask16 lanes = 0xFFFF) const
     {
         if (!zCompare)
             return lanes;
@@ -5295,7 +5303,8 @@ struct DepthTestSixteen
             pass = _mm512_mask_cmple_epi32_mask(lanes, fresh, old);
         else
         {
-            const __mmask16 lt = _mm512_cmplt_epi32_mask(fresh, old), eq = _mm512_cmpeq_epi32_mask(fresh, old);
+            const __mmask16 lt = _mm512_cmplt_epi32_mask(fresh, old),
+                            eq = _mm512_cmpeq_epi32_mask(fresh, old);
             pass = lanes & ((lt & lessPasses) | (eq & equalPasses) | (~(lt | eq) & greaterPasses));
         }
         if (zUpdate)
@@ -5317,9 +5326,8 @@ struct DepthTestSixteen
 // span shorter than sixteen: all of them) a step whose lanes past the span
 // are left out of the depth tests and colours.
 template <class Test, class Colour>
-[[gnu::target(GX_WIDEST_TARGET), gnu::always_inline]] inline uint32_t StepSpanSixteen(int x0, int x1,
-                                                                                     const Test& testSixteen,
-                                                                                     const Colour& colourSixteen)
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline uint32_t
+StepSpanSixteen(int x0, int x1, const Test& testSixteen, const Colour& colourSixteen)
 {
     uint32_t reached = 0;
     const __m512d sixteen = _mm512_set1_pd(16.0);
@@ -5328,8 +5336,9 @@ template <class Test, class Colour>
     int x = x0;
     for (; x < x1; x += 16, p0 = _mm512_add_pd(p0, sixteen), p1 = _mm512_add_pd(p1, sixteen))
     {
-        const unsigned passed = x + 16 <= x1 ? testSixteen(x, p0, p1)
-                                             : testSixteen(x, p0, p1, static_cast<__mmask16>((1u << (x1 - x)) - 1));
+        const unsigned passed = x + 16 <= x1
+                                    ? testSixteen(x, p0, p1)
+                                    : testSixteen(x, p0, p1, static_cast<__mmask16>((1u << (x1 - x)) - 1));
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
             colourSixteen(x, p0, p1, passed);
@@ -5533,11 +5542,10 @@ template <class Sampler>
 // samples and colours; what ReplaceSpansEight gives. A span's last one to
 // fifteen pixels take a step whose lanes past the span are left out. The
 // caller asks the processor.
-[[gnu::target(GX_WIDEST_BYTES_TARGET)]] void ReplaceSpansSixteen(const GXState& s, const TriShade& tri,
-                                                          const TexelTables& tables,
-                                                          const RepeatingLinearSixteen& sampler, const Plane* planes,
-                                                          const RowSpan* spans, int count, uint32_t& passedTopOut,
-                                                          uint32_t& reachedOut)
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void
+ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& tables,
+                    const RepeatingLinearSixteen& sampler, const Plane* planes, const RowSpan* spans,
+                    int count, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     // As ReplaceSpansEight's.
     const RepeatingLinearSixteen sample = sampler;
@@ -5561,9 +5569,12 @@ template <class Sampler>
     int n = 0, rowCount = 0;
     uint32_t passedTop = 0, reached = 0;
     const auto passedSixteen = [&](int x, __m512d, __m512d, unsigned passed)
-                                   __attribute__((always_inline, target(GX_WIDEST_TARGET)))
-    { steps[n++] = Passed{x, passed}; };
-    const auto depths = [&](auto testSixteen, int k) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+        __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+    {
+        steps[n++] = Passed{x, passed};
+    };
+    const auto depths = [&](auto testSixteen, int k)
+        __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
     {
         for (; k < count && n + W / 16 + 1 <= kSteps; ++k)
         {
@@ -5595,8 +5606,9 @@ template <class Sampler>
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 4; ++i)
                 colourTable[k][i] = _mm512_loadu_si512(&tables.color[k][64 * i]);
-    const auto colourSixteen = [&](uint8_t* colorRow, int x, __m512 u, __m512 v, unsigned passed, auto asIsNow,
-                                   auto inRange) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+    const auto colourSixteen = [&](uint8_t * colorRow, int x, __m512 u, __m512 v, unsigned passed,
+                                   auto asIsNow, auto inRange)
+        __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
     {
         __m512i in = sample(lanes, u, v, decltype(inRange)::value);
         if constexpr (!decltype(asIsNow)::value)
@@ -5605,13 +5617,15 @@ template <class Sampler>
             // lookup: the low half's where the byte's top bit is clear,
             // the high half's where it is set.
             const __mmask64 high = _mm512_movepi8_mask(in);
-            const auto channel = [&](int k, __mmask64 bytes) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+            const auto channel = [&](int k, __mmask64 bytes)
+                __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
             {
                 return _mm512_or_si512(
                     _mm512_maskz_permutex2var_epi8(bytes & ~high, colourTable[k][0], in, colourTable[k][1]),
                     _mm512_maskz_permutex2var_epi8(bytes & high, colourTable[k][2], in, colourTable[k][3]));
             };
-            in = _mm512_ternarylogic_epi32(channel(0, 0x1111111111111111ull), channel(1, 0x2222222222222222ull),
+            in = _mm512_ternarylogic_epi32(channel(0, 0x1111111111111111ull),
+                                           channel(1, 0x2222222222222222ull),
                                            channel(2, 0x4444444444444444ull), 0xFE);
         }
         const __m512i packed = _mm512_permutexvar_epi8(dropOrder, in);
@@ -5625,7 +5639,7 @@ template <class Sampler>
                                                                      _mm512_set1_epi32(-1))));
         _mm512_mask_storeu_epi8(colorRow + 3 * x, bytes, packed);
     };
-    const auto flush = [&]() __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+    const auto flush = [&]() __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
     {
         __m512i largest = _mm512_setzero_si512();
         {
@@ -5634,7 +5648,8 @@ template <class Sampler>
             const __m512d first = _mm512_setr_pd(0.5, 1.5, 4.5, 5.5, 8.5, 9.5, 12.5, 13.5);
             const __m512d second = _mm512_setr_pd(2.5, 3.5, 6.5, 7.5, 10.5, 11.5, 14.5, 15.5);
             const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
-            const auto coords = [&](auto fixed) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+            const auto coords = [&](auto fixed)
+                __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
             {
                 RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
                 for (int r = 0, i = 0; r < rowCount; ++r)
@@ -5650,12 +5665,13 @@ template <class Sampler>
                         if constexpr (!decltype(fixed)::value)
                         {
                             const __m512d one = _mm512_set1_pd(1.0);
-                            inv0 = _mm512_div_pd(one, At8(qRow, p0)), inv1 = _mm512_div_pd(one, At8(qRow, p1));
+                            inv0 = _mm512_div_pd(one, At8(qRow, p0)),
+                            inv1 = _mm512_div_pd(one, At8(qRow, p1));
                         }
                         const __m512 u = JoinHalves(_mm512_cvtpd_ps(_mm512_mul_pd(At8(sRow, p0), inv0)),
-                                              _mm512_cvtpd_ps(_mm512_mul_pd(At8(sRow, p1), inv1)));
+                                                    _mm512_cvtpd_ps(_mm512_mul_pd(At8(sRow, p1), inv1)));
                         const __m512 v = JoinHalves(_mm512_cvtpd_ps(_mm512_mul_pd(At8(tRow, p0), inv0)),
-                                              _mm512_cvtpd_ps(_mm512_mul_pd(At8(tRow, p1), inv1)));
+                                                    _mm512_cvtpd_ps(_mm512_mul_pd(At8(tRow, p1), inv1)));
                         _mm512_store_ps(us[i], u);
                         _mm512_store_ps(vs[i], v);
                         largest = _mm512_max_epu32(
@@ -5671,14 +5687,15 @@ template <class Sampler>
         }
         const bool inRange =
             _mm512_cmpgt_epi32_mask(largest, _mm512_set1_epi32(std::bit_cast<int>(1.0e6f))) == 0;
-        const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target(GX_WIDEST_BYTES_TARGET)))
+        const auto colours = [&](auto asIsNow, auto inRangeNow)
+            __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
         {
             for (int r = 0, i = 0; r < rowCount; ++r)
             {
                 uint8_t* colorRow = g_color[rows[r].y][0];
                 for (const int end = rows[r].end; i < end; ++i)
-                    colourSixteen(colorRow, steps[i].x, _mm512_load_ps(us[i]), _mm512_load_ps(vs[i]), steps[i].bits,
-                                  asIsNow, inRangeNow);
+                    colourSixteen(colorRow, steps[i].x, _mm512_load_ps(us[i]), _mm512_load_ps(vs[i]),
+                                  steps[i].bits, asIsNow, inRangeNow);
             }
         };
         using Yes = std::true_type;

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -3228,7 +3228,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             for (int width = 1; width <= 33; ++width)
             {
                 // Rows of every width to 33, then against the right edge.
-                const float w = static_cast<float>(width), x0 = width <= 16 ? 4.0f + 39.0f * (w - 1) : 4.0f + 37.0f * (w - 17);
+                const float w = static_cast<float>(width),
+                            x0 = width <= 16 ? 4.0f + 39.0f * (w - 1) : 4.0f + 37.0f * (w - 17);
                 const float y0 = width <= 16 ? 244.0f : 256.0f;
                 for (const auto& [left, top] : {std::pair{x0 + 0.25f * static_cast<float>(width % 4), y0},
                                                 std::pair{640.0f - w, 270.0f + 3.0f * (w - 1)}})
@@ -3239,7 +3240,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             }
             // s = x / 7 + y / 5, t = y / 9, q = x - 200.5 from the
             // positions: 0 at the centres of column 200, 1/q infinite.
-            const float projector[3][4] = {{1.0f / 7, 1.0f / 5, 0, 0}, {0, 1.0f / 9, 0, 0}, {1, 0, 0, -200.5f}};
+            const float projector[3][4] = {
+                {1.0f / 7, 1.0f / 5, 0, 0}, {0, 1.0f / 9, 0, 0}, {1, 0, 0, -200.5f}};
             GXLoadTexMtxImm(projector, GX_TEXMTX0, GX_TG_MTX3x4);
             GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0, 0, GX_PTIDENTITY);
             Rect(150, 100, 260, 140, white, -1);
