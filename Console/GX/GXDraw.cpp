@@ -4390,6 +4390,210 @@ struct RepeatingLinearEight
     }
 };
 
+// This compiler's 64-byte intrinsics start some results from undefined
+// vectors, which its own uninitialised-use warnings then flag.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Two halves as one vector, a low and b high.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512 JoinHalves(__m256 a, __m256 b)
+{
+    return _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1));
+}
+
+// Kept's, for the 64-byte lanes' vectors.
+template <class V> [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline V KeptWide(V v)
+{
+    asm("" : "+v"(v));
+    return v;
+}
+
+// RepeatingLinearEight's samples sixteen a step in 64-byte lanes. The steps
+// take their coordinates in gather order: pixels 0 1 4 5 8 9 12 13, then 2 3
+// 6 7 10 11 14 15, so that each row's texel pairs come out of two gathers
+// of eight as the weighing packs them, and the colours in pixel order.
+struct RepeatingLinearSixteen
+{
+    const int* texels;
+    int w, h, rowShift;
+
+    explicit RepeatingLinearSixteen(const RepeatingLinearEight& eight)
+        : texels(eight.texels), w(eight.w), h(eight.h), rowShift(eight.rowShift)
+    {
+    }
+
+    // The weights' and pairs' places, by gather position (0..7: the first
+    // gather's samples, 8..15: the second's).
+    struct Orders
+    {
+        // Word i of gather g's horizontal weights: its pair i / 4's, the
+        // low word of that position's dword.
+        alignas(64) int16_t u[2][32];
+        // Dword i of sum s's vertical weights: the first gather's position
+        // 2 (i / 4) (+ 1 in the odd sums), the second's in sums 2 and 3.
+        alignas(64) int v[4][16];
+        // Dword i of gather g's pairs: position i / 2's left texel, else
+        // (odd i) its right one.
+        alignas(64) int p[2][16];
+    };
+    static constexpr Orders kOrders = []
+    {
+        Orders o{};
+        for (int i = 0; i < 32; ++i)
+            for (int g = 0; g < 2; ++g)
+                o.u[g][i] = static_cast<int16_t>(2 * (8 * g + i / 4));
+        for (int i = 0; i < 16; ++i)
+        {
+            for (int s = 0; s < 4; ++s)
+                o.v[s][i] = 8 * (s / 2) + 2 * (i / 4) + s % 2;
+            for (int g = 0; g < 2; ++g)
+                o.p[g][i] = 8 * g + i / 2 + (i % 2 != 0 ? 16 : 0);
+        }
+        return o;
+    }();
+
+    // As RepeatingLinearEight's.
+    struct Lanes
+    {
+        __m512 sizeU, sizeV, half, twice;
+        __m512i one, maskX, all, below, low, whole, flip, round, interleave;
+        // The horizontal weights' words for the first and second gathers,
+        // the vertical weights' dwords for the four sums.
+        __m512i byU[2], byV[4];
+        // A sample's left and right texel as a pair, for the first and
+        // second gathers' samples.
+        __m512i pairs[2];
+        __m128i shift;
+    };
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] Lanes Prepare() const
+    {
+        Lanes k;
+        k.sizeU = KeptWide(_mm512_set1_ps(static_cast<float>(w)));
+        k.sizeV = KeptWide(_mm512_set1_ps(static_cast<float>(h)));
+        k.half = KeptWide(_mm512_set1_ps(0.5f));
+        k.twice = KeptWide(_mm512_set1_ps(512.0f));
+        k.one = KeptWide(_mm512_set1_epi32(1));
+        k.maskX = KeptWide(_mm512_set1_epi32(w - 1));
+        k.all = KeptWide(_mm512_set1_epi32(w * h - 1));
+        k.below = KeptWide(_mm512_set1_epi32(w));
+        k.low = KeptWide(_mm512_set1_epi32(0xFF));
+        k.whole = KeptWide(_mm512_set1_epi32(256));
+        k.flip = KeptWide(_mm512_set1_epi8(static_cast<char>(0x80)));
+        k.round = KeptWide(_mm512_set1_epi32((1 << 23) + 32768));
+        k.interleave = KeptWide(
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)));
+        for (int g = 0; g < 2; ++g)
+            k.byU[g] = KeptWide(_mm512_load_si512(kOrders.u[g])),
+            k.pairs[g] = KeptWide(_mm512_load_si512(kOrders.p[g]));
+        for (int s = 0; s < 4; ++s)
+            k.byV[s] = KeptWide(_mm512_load_si512(kOrders.v[s]));
+        k.shift = KeptWide(_mm_cvtsi32_si128(rowShift));
+        return k;
+    }
+
+    // LinearFootprint's first texel and weight of sixteen coordinates
+    // (inRange as SafeCoordsTimesEight's), FootprintsEight's steps.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static void
+    Footprints(const Lanes& k, __m512 coord, __m512 size, bool inRange, __m512i& first, __m512i& weight)
+    {
+        if (!inRange)
+        {
+            // An ordered compare: NaN is not below infinity either.
+            const __mmask16 finite =
+                _mm512_cmp_ps_mask(_mm512_abs_ps(coord), _mm512_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+            coord = _mm512_maskz_mov_ps(
+                finite, _mm512_min_ps(_mm512_max_ps(coord, _mm512_set1_ps(-1.0e6f)), _mm512_set1_ps(1.0e6f)));
+        }
+        const __m512 g = _mm512_sub_ps(_mm512_mul_ps(coord, size), k.half);
+        const __m512 floor = _mm512_roundscale_ps(g, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        first = _mm512_cvttps_epi32(floor);
+        const __m512i twice = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(g, floor), k.twice));
+        weight = _mm512_srli_epi32(_mm512_add_epi32(twice, k.one), 1);
+    }
+
+    // Sixteen samples, u and v in gather order; the colours in pixel order.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+    operator()(const Lanes& k, __m512 u, __m512 v, bool inRange) const
+    {
+        __m512i xa, wu, ya, wv;
+        Footprints(k, u, k.sizeU, inRange, xa, wu);
+        Footprints(k, v, k.sizeV, inRange, ya, wv);
+        xa = _mm512_and_si512(xa, k.maskX);
+        // As RepeatingLinearEight's.
+        const __m512i placesA = _mm512_and_si512(_mm512_or_si512(_mm512_sll_epi32(ya, k.shift), xa), k.all);
+        const __m512i placesB = _mm512_and_si512(_mm512_add_epi32(placesA, k.below), k.all);
+        const __mmask16 alone = _mm512_testn_epi32_mask(wu, k.low);
+        const __mmask16 wraps = _mm512_cmpeq_epi32_mask(xa, k.maskX);
+        __m512i top0, top1, bottom0, bottom1;
+        if ((alone | wraps) == 0)
+        {
+            const auto* pairs = reinterpret_cast<const long long*>(texels);
+            top0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(placesA), pairs, 4);
+            top1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(placesA, 1), pairs, 4);
+            bottom0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(placesB), pairs, 4);
+            bottom1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(placesB, 1), pairs, 4);
+        }
+        else
+        {
+            // As RepeatingLinearEight's.
+            const __m512i step = _mm512_sub_epi32(_mm512_and_si512(_mm512_add_epi32(xa, k.one), k.maskX), xa);
+            __m512i leftA = _mm512_i32gather_epi32(placesA, texels, 4);
+            __m512i rightA = _mm512_i32gather_epi32(_mm512_add_epi32(placesA, step), texels, 4);
+            __m512i leftB = _mm512_i32gather_epi32(placesB, texels, 4);
+            __m512i rightB = _mm512_i32gather_epi32(_mm512_add_epi32(placesB, step), texels, 4);
+            const __mmask16 none = _mm512_testn_epi32_mask(wu, wu);
+            const __mmask16 all = _mm512_cmpeq_epi32_mask(wu, k.whole);
+            leftA = _mm512_mask_mov_epi32(leftA, all, rightA),
+            rightA = _mm512_mask_mov_epi32(rightA, none, leftA);
+            leftB = _mm512_mask_mov_epi32(leftB, all, rightB),
+            rightB = _mm512_mask_mov_epi32(rightB, none, leftB);
+            wu = _mm512_mask_mov_epi32(wu, alone, _mm512_srli_epi32(k.whole, 1));
+            top0 = _mm512_permutex2var_epi32(leftA, k.pairs[0], rightA);
+            top1 = _mm512_permutex2var_epi32(leftA, k.pairs[1], rightA);
+            bottom0 = _mm512_permutex2var_epi32(leftB, k.pairs[0], rightB);
+            bottom1 = _mm512_permutex2var_epi32(leftB, k.pairs[1], rightB);
+        }
+        return Weigh(k, top0, top1, bottom0, bottom1, wu, wv);
+    }
+
+    // RepeatingLinearEight::Weigh's sums of sixteen samples: top0 the
+    // first gather's pairs (samples 0 1 4 5 8 9 12 13), top1 the second's
+    // (2 3 6 7 10 11 14 15), bottom0 and bottom1 the row below; wu and wv
+    // in gather order.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static inline __m512i
+    Weigh(const Lanes& k, __m512i top0, __m512i top1, __m512i bottom0, __m512i bottom1, __m512i wu,
+          __m512i wv)
+    {
+        const __m512i byU = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(wu, 8), wu), k.whole);
+        const __m512i first = _mm512_permutexvar_epi16(k.byU[0], byU);
+        const __m512i second = _mm512_permutexvar_epi16(k.byU[1], byU);
+        const auto row = [&](__m512i pairs, __m512i weights)
+            __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+        {
+            return _mm512_maddubs_epi16(weights,
+                                        _mm512_xor_si512(_mm512_shuffle_epi8(pairs, k.interleave), k.flip));
+        };
+        const __m512i t0 = row(top0, first), t1 = row(top1, second);
+        const __m512i b0 = row(bottom0, first), b1 = row(bottom1, second);
+        const __m512i byV = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(wv, 16), wv), k.whole);
+        // Each 16-byte lane i: the first gather's pairs 2i, 2i + 1, the
+        // second's alike.
+        const __m512i pairs[4] = {_mm512_unpacklo_epi16(t0, b0), _mm512_unpackhi_epi16(t0, b0),
+                                  _mm512_unpacklo_epi16(t1, b1), _mm512_unpackhi_epi16(t1, b1)};
+        __m512i sums[4];
+        for (int i = 0; i < 4; ++i)
+            sums[i] = _mm512_srli_epi32(
+                _mm512_add_epi32(_mm512_madd_epi16(pairs[i], _mm512_permutexvar_epi32(k.byV[i], byV)),
+                                 k.round),
+                16);
+        // Lane i: samples 4i .. 4i + 3.
+        return _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]),
+                                   _mm512_packs_epi32(sums[2], sums[3]));
+    }
+};
+
 // Point samples of decoded texels of a w x h map, any wrap, eight a step:
 // what Filter gives.
 struct NearestEight
@@ -5195,6 +5399,90 @@ template <class Test, class Colour>
     return reached;
 }
 
+// a x px + by + c in eight lanes, in RowPlane::At's order.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512d At8(const RowPlane& p,
+                                                                                    __m512d px)
+{
+    return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(p.a), px), _mm512_set1_pd(p.by)),
+                         _mm512_set1_pd(p.c));
+}
+
+// DepthTestEight's tests sixteen pixels a step in 64-byte lanes:
+// testSixteen(x, p0, p1, lanes) tests those of pixels x..x + 15 (centred at
+// p0 and p1, eight each) whose bits `lanes` has, writes the depths that
+// pass where the state updates, and gives their bits. The lanes left out
+// are neither read nor written.
+template <bool Usual = false> struct DepthTestSixteen
+{
+    [[gnu::target("avx512f,avx512bw,avx512vl"),
+      gnu::always_inline]] DepthTestSixteen(const GXState& s, const TriShade& tri, int y)
+        : z(tri.planes.z, y + 0.5), zCompare(Usual || s.zCompare), zUpdate(Usual || s.zUpdate),
+          depthRow(g_depth[y]), lessPasses(s.zFunction & 1 ? 0xFFFF : 0),
+          equalPasses(s.zFunction & 2 ? 0xFFFF : 0), greaterPasses(s.zFunction & 4 ? 0xFFFF : 0)
+    {
+    }
+
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] unsigned
+    operator()(int x, __m512d p0, __m512d p1, __mmask16 lanes = 0xFFFF) const
+    {
+        if (!zCompare)
+            return lanes;
+        const __m512d top = _mm512_set1_pd(kMaxDepth), half = _mm512_set1_pd(0.5), zero = _mm512_setzero_pd();
+        const __m512d v0 = _mm512_min_pd(_mm512_max_pd(_mm512_mul_pd(At8(z, p0), top), zero), top);
+        const __m512d v1 = _mm512_min_pd(_mm512_max_pd(_mm512_mul_pd(At8(z, p1), top), zero), top);
+        const __m512i fresh =
+            _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(v0, half))),
+                               _mm512_cvttpd_epi32(_mm512_add_pd(v1, half)), 1);
+        const __m512i old = _mm512_maskz_loadu_epi32(lanes, depthRow + x);
+        // Signed compares, as DepthTestEight's.
+        __mmask16 pass;
+        if constexpr (Usual)
+            pass = _mm512_mask_cmple_epi32_mask(lanes, fresh, old);
+        else
+        {
+            const __mmask16 lt = _mm512_cmplt_epi32_mask(fresh, old),
+                            eq = _mm512_cmpeq_epi32_mask(fresh, old);
+            pass = lanes & ((lt & lessPasses) | (eq & equalPasses) | (~(lt | eq) & greaterPasses));
+        }
+        if (zUpdate)
+            _mm512_mask_storeu_epi32(depthRow + x, pass, fresh);
+        return pass;
+    }
+
+    // As DepthTestEight's.
+    void AtRow(const TriShade& tri, int y) { z = RowPlane(tri.planes.z, y + 0.5), depthRow = g_depth[y]; }
+
+    RowPlane z;
+    const bool zCompare, zUpdate;
+    uint32_t* depthRow;
+    // The depth compare's verdicts by order, all ones where it passes.
+    const __mmask16 lessPasses, equalPasses, greaterPasses;
+};
+
+// StepSpanEight's steps sixteen pixels a step: the last one to fifteen (a
+// span shorter than sixteen: all of them) a step whose lanes past the span
+// are left out of the depth tests and colours.
+template <class Test, class Colour>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline uint32_t
+StepSpanSixteen(int x0, int x1, const Test& testSixteen, const Colour& colourSixteen)
+{
+    uint32_t reached = 0;
+    const __m512d sixteen = _mm512_set1_pd(16.0);
+    __m512d p0 = _mm512_add_pd(_mm512_set1_pd(x0), _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5));
+    __m512d p1 = _mm512_add_pd(p0, _mm512_set1_pd(8.0));
+    int x = x0;
+    for (; x < x1; x += 16, p0 = _mm512_add_pd(p0, sixteen), p1 = _mm512_add_pd(p1, sixteen))
+    {
+        const unsigned passed = x + 16 <= x1
+                                    ? testSixteen(x, p0, p1)
+                                    : testSixteen(x, p0, p1, static_cast<__mmask16>((1u << (x1 - x)) - 1));
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+            colourSixteen(x, p0, p1, passed);
+    }
+    return reached;
+}
+
 // Eight pixels a step of a triangle's replacing spans through a lone stage
 // of an opaque map whose bytes the stage reads in their own order, in
 // AVX2's lanes: each step's depths tested, then its coordinates (double
@@ -5384,6 +5672,193 @@ template <class Sampler>
     passedTopOut += passedTop;
     reachedOut += reached;
 }
+
+// ReplaceSpansEight's spans sixteen pixels a step in 64-byte lanes, its
+// passes alike: the depths (DepthTestSixteen), then the coordinates of the
+// steps with pixels that passed, in the sampler's gather order, then their
+// samples and colours; what ReplaceSpansEight gives. A span's last one to
+// fifteen pixels take a step whose lanes past the span are left out. The
+// caller asks the processor.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void
+ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& tables,
+                    const RepeatingLinearSixteen& sampler, const Plane* planes, const RowSpan* spans,
+                    int count, uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    // As ReplaceSpansEight's.
+    const RepeatingLinearSixteen sample = sampler;
+    const bool asIs = tables.colorAsIs;
+    const bool qFixed = tri.invQFixed[0];
+    const __m512d fixedInv = _mm512_set1_pd(tri.invQ[0]);
+    const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
+    constexpr int kSteps = 128;
+    struct Passed
+    {
+        int x;
+        unsigned bits;
+    };
+    struct Row
+    {
+        int y, end;
+    };
+    Passed steps[kSteps];
+    Row rows[kSteps];
+    alignas(64) float us[kSteps][16], vs[kSteps][16];
+    int n = 0, rowCount = 0;
+    uint32_t passedTop = 0, reached = 0;
+    const auto passedSixteen = [&](int x, __m512d, __m512d, unsigned passed)
+        __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+    {
+        steps[n++] = Passed{x, passed};
+    };
+    const auto depths = [&](auto testSixteen, int k)
+        __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+    {
+        for (; k < count && n + W / 16 + 1 <= kSteps; ++k)
+        {
+            const RowSpan& span = spans[k];
+            testSixteen.AtRow(tri, span.y);
+            const int before = n;
+            const uint32_t spanReached = StepSpanSixteen(span.from, span.to, testSixteen, passedSixteen);
+            reached += spanReached;
+            passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
+            if (n > before)
+                rows[rowCount++] = Row{span.y, n};
+        }
+        return k;
+    };
+    const RepeatingLinearSixteen::Lanes lanes = sample.Prepare();
+    // Each pixel's bytes but its fourth, side by side (the last sixteen
+    // bytes: fourths).
+    alignas(64) static constexpr std::array<uint8_t, 64> kDropOrder = []
+    {
+        std::array<uint8_t, 64> o{};
+        for (int i = 0; i < 64; ++i)
+            o[i] = static_cast<uint8_t>(i < 48 ? 4 * (i / 3) + i % 3 : 4 * (i - 48) + 3);
+        return o;
+    }();
+    const __m512i dropOrder = KeptWide(_mm512_load_si512(kDropOrder.data()));
+    // The stage's tables (not as is), 64 bytes a vector.
+    __m512i colourTable[3][4];
+    if (!asIs)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 4; ++i)
+                colourTable[k][i] = _mm512_loadu_si512(&tables.color[k][64 * i]);
+    const auto colourSixteen = [&](uint8_t * colorRow, int x, __m512 u, __m512 v, unsigned passed,
+                                   auto asIsNow, auto inRange)
+        __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+    {
+        __m512i in = sample(lanes, u, v, decltype(inRange)::value);
+        if constexpr (!decltype(asIsNow)::value)
+        {
+            // Each channel's bytes through its table, 128 entries a
+            // lookup: the low half's where the byte's top bit is clear,
+            // the high half's where it is set.
+            const __mmask64 high = _mm512_movepi8_mask(in);
+            const auto channel = [&](int k, __mmask64 bytes)
+                __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+            {
+                return _mm512_or_si512(
+                    _mm512_maskz_permutex2var_epi8(bytes & ~high, colourTable[k][0], in, colourTable[k][1]),
+                    _mm512_maskz_permutex2var_epi8(bytes & high, colourTable[k][2], in, colourTable[k][3]));
+            };
+            in = _mm512_ternarylogic_epi32(channel(0, 0x1111111111111111ull),
+                                           channel(1, 0x2222222222222222ull),
+                                           channel(2, 0x4444444444444444ull), 0xFE);
+        }
+        const __m512i packed = _mm512_permutexvar_epi8(dropOrder, in);
+        // The pixels that failed keep their bytes: each one's bit as its
+        // bytes' bits (the fourths' left out).
+        constexpr __mmask64 kColours = 0xFFFFFFFFFFFFull;
+        __mmask64 bytes = kColours;
+        if (passed != 0xFFFF)
+            bytes = kColours & _mm512_movepi8_mask(_mm512_permutexvar_epi8(
+                                   dropOrder, _mm512_maskz_mov_epi32(static_cast<__mmask16>(passed),
+                                                                     _mm512_set1_epi32(-1))));
+        _mm512_mask_storeu_epi8(colorRow + 3 * x, bytes, packed);
+    };
+    const auto flush = [&]() __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+    {
+        __m512i largest = _mm512_setzero_si512();
+        {
+            // The centres in gather order (see RepeatingLinearSixteen):
+            // x + k + 1/2 exact.
+            const __m512d first = _mm512_setr_pd(0.5, 1.5, 4.5, 5.5, 8.5, 9.5, 12.5, 13.5);
+            const __m512d second = _mm512_setr_pd(2.5, 3.5, 6.5, 7.5, 10.5, 11.5, 14.5, 15.5);
+            const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
+            const auto coords = [&](auto fixed)
+                __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+            {
+                RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
+                for (int r = 0, i = 0; r < rowCount; ++r)
+                {
+                    const double py = rows[r].y + 0.5;
+                    sRow.by = sPlane.b * py, tRow.by = tPlane.b * py, qRow.by = qPlane.b * py;
+                    for (const int end = rows[r].end; i < end; ++i)
+                    {
+                        const __m512d x = _mm512_set1_pd(steps[i].x);
+                        const __m512d p0 = _mm512_add_pd(x, first), p1 = _mm512_add_pd(x, second);
+                        // As CoordsEight's, q of 0 left to SafeCoord.
+                        __m512d inv0 = fixedInv, inv1 = fixedInv;
+                        if constexpr (!decltype(fixed)::value)
+                        {
+                            const __m512d one = _mm512_set1_pd(1.0);
+                            inv0 = _mm512_div_pd(one, At8(qRow, p0)),
+                            inv1 = _mm512_div_pd(one, At8(qRow, p1));
+                        }
+                        const __m512 u = JoinHalves(_mm512_cvtpd_ps(_mm512_mul_pd(At8(sRow, p0), inv0)),
+                                                    _mm512_cvtpd_ps(_mm512_mul_pd(At8(sRow, p1), inv1)));
+                        const __m512 v = JoinHalves(_mm512_cvtpd_ps(_mm512_mul_pd(At8(tRow, p0), inv0)),
+                                                    _mm512_cvtpd_ps(_mm512_mul_pd(At8(tRow, p1), inv1)));
+                        _mm512_store_ps(us[i], u);
+                        _mm512_store_ps(vs[i], v);
+                        largest = _mm512_max_epu32(
+                            largest, _mm512_max_epu32(_mm512_and_si512(_mm512_castps_si512(u), magnitude),
+                                                      _mm512_and_si512(_mm512_castps_si512(v), magnitude)));
+                    }
+                }
+            };
+            if (qFixed)
+                coords(std::true_type{});
+            else
+                coords(std::false_type{});
+        }
+        const bool inRange =
+            _mm512_cmpgt_epi32_mask(largest, _mm512_set1_epi32(std::bit_cast<int>(1.0e6f))) == 0;
+        const auto colours = [&](auto asIsNow, auto inRangeNow)
+            __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+        {
+            for (int r = 0, i = 0; r < rowCount; ++r)
+            {
+                uint8_t* colorRow = g_color[rows[r].y][0];
+                for (const int end = rows[r].end; i < end; ++i)
+                    colourSixteen(colorRow, steps[i].x, _mm512_load_ps(us[i]), _mm512_load_ps(vs[i]),
+                                  steps[i].bits, asIsNow, inRangeNow);
+            }
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (asIs && inRange)
+            colours(Yes{}, Yes{});
+        else if (asIs)
+            colours(Yes{}, No{});
+        else if (inRange)
+            colours(No{}, Yes{});
+        else
+            colours(No{}, No{});
+        n = 0, rowCount = 0;
+    };
+    const bool usual = s.zCompare && s.zUpdate && s.zFunction == GX_LEQUAL;
+    for (int k = 0; k < count;)
+    {
+        k = usual ? depths(DepthTestSixteen<true>(s, tri, spans[k].y), k)
+                  : depths(DepthTestSixteen<false>(s, tri, spans[k].y), k);
+        if (n > 0)
+            flush();
+    }
+    passedTopOut += passedTop;
+    reachedOut += reached;
+}
+#pragma GCC diagnostic pop
 #endif
 
 #if defined(__SSE2__)
@@ -5666,8 +6141,15 @@ bool ReplaceSpansOfEights(const Setup& setup, const TexelStage& stage, const Tri
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
     if constexpr (Linear)
-        ReplaceSpansEight(s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), planes, spans, count, passedTop,
-                          reached);
+    {
+        const RepeatingLinearEight sampler(texels, w, h);
+        static const bool byteShuffles = __builtin_cpu_supports("avx512vbmi");
+        if (WidestLanes() && byteShuffles)
+            ReplaceSpansSixteen(s, tri, *stage.tables, RepeatingLinearSixteen(sampler), planes, spans, count,
+                                passedTop, reached);
+        else
+            ReplaceSpansEight(s, tri, *stage.tables, sampler, planes, spans, count, passedTop, reached);
+    }
     else
         ReplaceSpansEight(s, tri, *stage.tables,
                           NearestEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT}, planes,

@@ -10,11 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -3180,6 +3181,11 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // the wall over many repeats of the map, a texel of it, or its
     // coordinates past the sampler's bounds; and straight quads whose
     // samples fall on texel centres, or a hair short of the next ones.
+    // Sixteen pixels a step where the processor has 64-byte lanes, and
+    // eight with them off: rows one to 33 pixels wide (a span's end in
+    // every lane of a first or second step), against the frame's right
+    // edge, and a quad whose q, projected from its positions, is exactly 0
+    // at a column of pixel centres.
     struct Case
     {
         const char* name;
@@ -3254,14 +3260,16 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             }
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
         // Four pixels a step, their samples' places worked out pixel by
-        // pixel (the steps' loops off), one by one, the general path.
-        std::vector<GXColor> colours[4];
-        std::vector<uint32_t> depths[4];
+        // pixel (the steps' loops off), one by one, the general path; the
+        // first again without 64-byte lanes.
+        std::vector<GXColor> colours[5];
+        std::vector<uint32_t> depths[5];
         // The pixels through the top depth test and those reaching the colour.
-        uint32_t counters[4][2] = {};
-        for (const int way : {0, 1, 2, 3})
+        uint32_t counters[5][2] = {};
+        for (const int way : {0, 1, 2, 3, 4})
         {
-            StartSpanWay(way);
+            StartSpanWay(way == 4 ? 0 : way);
+            GXHostSetWidestLanes(way != 4);
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrapS, c.wrapT, c.filter);
             MapStageOfWay(c.stage, way);
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
@@ -3274,6 +3282,27 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             // perspective).
             Ortho();
             EdgeQuads({white, white, white, white});
+            for (int width = 1; width <= 33; ++width)
+            {
+                // Rows of every width to 33, then against the right edge.
+                const float w = static_cast<float>(width),
+                            x0 = width <= 16 ? 4.0f + 39.0f * (w - 1) : 4.0f + 37.0f * (w - 17);
+                const float y0 = width <= 16 ? 244.0f : 256.0f;
+                for (const auto& [left, top] : {std::pair{x0 + 0.25f * static_cast<float>(width % 4), y0},
+                                                std::pair{640.0f - w, 270.0f + 3.0f * (w - 1)}})
+                    Quad({white, white, white, white}, {{left, top, -1, 0.1f, 0.2f},
+                                                        {left + w, top, -1, 0.9f, 0.2f},
+                                                        {left + w, top + 3, -1, 0.9f, 0.8f},
+                                                        {left, top + 3, -1, 0.1f, 0.8f}});
+            }
+            // s = x / 7 + y / 5, t = y / 9, q = x - 200.5 from the
+            // positions: 0 at the centres of column 200, 1/q infinite.
+            const float projector[3][4] = {
+                {1.0f / 7, 1.0f / 5, 0, 0}, {0, 1.0f / 9, 0, 0}, {1, 0, 0, -200.5f}};
+            GXLoadTexMtxImm(projector, GX_TEXMTX0, GX_TG_MTX3x4);
+            GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0, 0, GX_PTIDENTITY);
+            Rect(150, 100, 260, 140, white, -1);
+            GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
             // Texel centres on pixel centres (every weight 0), then a hair
             // short of the next ones' (every weight 256): samples that each
             // take one texel of a row.
@@ -3298,13 +3327,17 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         }
         GXHostSetWideSpans(true);
         GXHostSetWideSpanLoops(true);
+        GXHostSetWidestLanes(true);
         GXSetZCompLoc(1);
-        for (const int way : {0, 1, 2})
+        for (const int way : {0, 1, 2, 4})
         {
             size_t different = 0;
             for (size_t i = 0; i < colours[3].size(); ++i)
                 different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
-            const char* name = way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one";
+            const char* name = way == 0   ? "four pixels a step"
+                               : way == 1 ? "loops off"
+                               : way == 2 ? "one by one"
+                                          : "without 64-byte lanes";
             EXPECT_EQ(different, 0u) << name;
             EXPECT_EQ(counters[way][0], counters[3][0]) << name;
             EXPECT_EQ(counters[way][1], counters[3][1]) << name;
