@@ -4117,20 +4117,22 @@ struct RepeatingFour
                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, p0), inv0)));
 }
 
+// SafeCoord of eight coordinates, in the same float steps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsEight(__m256 coord)
+{
+    // An ordered compare: NaN is not below infinity either.
+    const __m256 absolute = _mm256_and_ps(coord, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    const __m256 finite = _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+    return _mm256_and_ps(finite, _mm256_min_ps(_mm256_max_ps(coord, _mm256_set1_ps(-1.0e6f)), _mm256_set1_ps(1.0e6f)));
+}
+
 // SafeCoord of eight coordinates times the size n, in the same float steps;
 // inRange: the caller knows them finite and within SafeCoord's bounds, which
 // leave them as they are.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n,
                                                                                 bool inRange = false)
 {
-    if (inRange)
-        return _mm256_mul_ps(coord, _mm256_set1_ps(static_cast<float>(n)));
-    // An ordered compare: NaN is not below infinity either.
-    const __m256 absolute = _mm256_and_ps(coord, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-    const __m256 finite = _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
-    const __m256 safe =
-        _mm256_and_ps(finite, _mm256_min_ps(_mm256_max_ps(coord, _mm256_set1_ps(-1.0e6f)), _mm256_set1_ps(1.0e6f)));
-    return _mm256_mul_ps(safe, _mm256_set1_ps(static_cast<float>(n)));
+    return _mm256_mul_ps(inRange ? coord : SafeCoordsEight(coord), _mm256_set1_ps(static_cast<float>(n)));
 }
 
 // LinearFootprint's first texel and weight of eight coordinates, in its
@@ -5957,6 +5959,140 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GX_WIDEST_LANES 1
+// The 64-byte lanes' intrinsics start their results from an undefined
+// register, which the warnings below take for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// a x px + by + c in eight lanes, in RowPlane::At's order and roundings:
+// these processors can multiply and add with one rounding, which the
+// compiler would make of a plain product and sum; the rounding forms it
+// leaves as they are.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512d At8(const RowPlane& p, __m512d px)
+{
+    constexpr int kAsSet = _MM_FROUND_CUR_DIRECTION;
+    return _mm512_add_round_pd(
+        _mm512_add_round_pd(_mm512_mul_round_pd(_mm512_set1_pd(p.a), px, kAsSet), _mm512_set1_pd(p.by), kAsSet),
+        _mm512_set1_pd(p.c), kAsSet);
+}
+
+// Sixteen doubles' RoundInto(v, 0, 255) (NaN gives 0, as RoundInto2) as
+// sixteen ints.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i BytesOfSixteen(__m512d v0, __m512d v1)
+{
+    const __m512d zero = _mm512_setzero_pd(), top = _mm512_set1_pd(255.0), half = _mm512_set1_pd(0.5);
+    v0 = _mm512_min_pd(_mm512_max_pd(v0, zero), top), v1 = _mm512_min_pd(_mm512_max_pd(v1, zero), top);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(v0, half))),
+                              _mm512_cvttpd_epi32(_mm512_add_pd(v1, half)), 1);
+}
+
+// ChannelSpanEight sixteen pixels a step in 64-byte lanes, every step's
+// pixels beyond the span masked off (their depths, colours and the bytes
+// read and written), so the span's last pixels need no step of their own.
+// The same operations lane by lane. The caller asks the processor.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void ChannelSpanSixteen(const GXState& s, const TriShade& tri,
+                                                                    const BlendFour& four, uint8_t alpha,
+                                                                    const RowPlane& invW,
+                                                                    const RowPlane (&channel)[3], int y, int x0,
+                                                                    int x1, uint32_t& passedTopOut,
+                                                                    uint32_t& reachedOut)
+{
+    const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    uint8_t* colorRow = g_color[y][0];
+    uint32_t* depthRow = g_depth[y];
+    const RowPlane z(tri.planes.z, y + 0.5);
+    const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd(), sixteen = _mm512_set1_pd(16.0);
+    const bool wFixed = tri.wFixed;
+    const __m512d fixedW = _mm512_set1_pd(tri.w);
+    const bool replaces = four.Replaces(), adds = four.Adds();
+    const BlendFour::Factors factors = four.FactorsOf(alpha);
+    const __m512i fs = _mm512_broadcast_i32x4(factors.source), fd = _mm512_broadcast_i32x4(factors.destination);
+    // Each lane's four pixels' bytes but their fourth, then the lanes'
+    // twelve side by side: the sixteen pixels' 48 bytes.
+    const __m512i drop = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m512i order = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+    const auto layOut = [&](__m512i words) __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+    { return _mm512_permutexvar_epi32(order, _mm512_shuffle_epi8(words, drop)); };
+    // (c x fs + d x fd + 127) / 255, or d + (c x fs + 127) / 255, in 16-bit lanes.
+    const auto over = [&](__m512i c, __m512i d) __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+    {
+        const __m512i bias = _mm512_set1_epi16(127), by255 = _mm512_set1_epi16(static_cast<int16_t>(0x8081));
+        const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(c, fs), bias);
+        if (adds)
+            return _mm512_add_epi16(d, _mm512_srli_epi16(_mm512_mulhi_epu16(sum, by255), 7));
+        return _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sum, _mm512_mullo_epi16(d, fd)), by255), 7);
+    };
+    // The pixels' centres, stepped exactly.
+    __m512d p0 = _mm512_setr_pd(x0 + 0.5, x0 + 1.5, x0 + 2.5, x0 + 3.5, x0 + 4.5, x0 + 5.5, x0 + 6.5, x0 + 7.5);
+    __m512d p1 = _mm512_add_pd(p0, _mm512_set1_pd(8.0));
+    uint32_t reached = 0;
+    for (int x = x0; x < x1; x += 16, p0 = _mm512_add_pd(p0, sixteen), p1 = _mm512_add_pd(p1, sixteen))
+    {
+        const __mmask16 live = static_cast<__mmask16>(x1 - x >= 16 ? 0xFFFF : (1u << (x1 - x)) - 1);
+        __mmask16 passed = live;
+        if (zCompare)
+        {
+            // DepthTest's compare: every stored depth is below 2^31, so
+            // signed compares order them.
+            const __m512d top = _mm512_set1_pd(kMaxDepth);
+            const __m512d half = _mm512_set1_pd(0.5);
+            const auto depth = [&](__m512d p) __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+            {
+                const __m512d v = _mm512_min_pd(_mm512_max_pd(_mm512_mul_pd(At8(z, p), top), zero), top);
+                return _mm512_cvttpd_epi32(_mm512_add_pd(v, half));
+            };
+            const __m512i depths = _mm512_inserti64x4(_mm512_castsi256_si512(depth(p0)), depth(p1), 1);
+            const __m512i stored = _mm512_maskz_loadu_epi32(live, depthRow + x);
+            const __mmask16 less = _mm512_cmplt_epi32_mask(depths, stored),
+                            equal = _mm512_cmpeq_epi32_mask(depths, stored),
+                            greater = _mm512_cmpgt_epi32_mask(depths, stored);
+            passed = static_cast<__mmask16>(live & ((zFunction & 1 ? less : 0) | (zFunction & 2 ? equal : 0) |
+                                                    (zFunction & 4 ? greater : 0)));
+            if (zUpdate)
+                _mm512_mask_storeu_epi32(depthRow + x, passed, depths);
+        }
+        reached += static_cast<uint32_t>(std::popcount(static_cast<unsigned>(passed)));
+        if (passed == 0)
+            continue;
+        __m512d w0 = fixedW, w1 = fixedW;
+        if (!wFixed)
+        {
+            // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+            const __m512d iw0 = At8(invW, p0), iw1 = At8(invW, p1);
+            w0 = _mm512_maskz_div_pd(_mm512_cmp_pd_mask(iw0, zero, _CMP_NEQ_UQ), one, iw0);
+            w1 = _mm512_maskz_div_pd(_mm512_cmp_pd_mask(iw1, zero, _CMP_NEQ_UQ), one, iw1);
+        }
+        __m512i words = _mm512_setzero_si512();
+        for (int k = 0; k < 3; ++k)
+            words = _mm512_or_si512(words, _mm512_slli_epi32(BytesOfSixteen(_mm512_mul_pd(At8(channel[k], p0), w0),
+                                                                             _mm512_mul_pd(At8(channel[k], p1), w1)),
+                                                             8 * k));
+        __m512i bytes = layOut(words);
+        // Each passing pixel's three bytes.
+        const __mmask64 written = _mm512_movepi8_mask(layOut(_mm512_maskz_set1_epi32(passed, -1)));
+        uint8_t* dst = colorRow + 3 * x;
+        if (!replaces)
+        {
+            const __m512i old = _mm512_maskz_loadu_epi8(written, dst);
+            const __m512i lo = over(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)),
+                                    _mm512_cvtepu8_epi16(_mm512_castsi512_si256(old)));
+            const __m512i hi = over(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)),
+                                    _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(old, 1)));
+            bytes = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packus_epi16(lo, hi));
+        }
+        _mm512_mask_storeu_epi8(dst, written, bytes);
+    }
+    // Every alpha passes: a late depth test leaves every pixel counted at
+    // the top.
+    passedTopOut += zCompare && s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
+    reachedOut += reached;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -5977,6 +6113,14 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
         EightColumnSteps() && four.Make(tri.blend) && (tables.oneAlpha || four.Replaces()))
     {
         const RowPlane rgb[3] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py)};
+#ifdef GX_WIDEST_LANES
+        if (WidestLanes())
+        {
+            ChannelSpanSixteen(s, tri, four, tables.alpha[0], RowPlane(tri.planes.invW, py), rgb, y, x0, x1,
+                               passedTop, reached);
+            return;
+        }
+#endif
         ChannelSpanEight(s, tri, four, tables.alpha[0], RowPlane(tri.planes.invW, py), rgb, y, x0, x1, passedTop,
                          reached);
         return;
@@ -10837,6 +10981,8 @@ struct StagesEight
         int mapIndex; // -1 none
         int coord;
         __m256d scaleU, scaleV;
+        // The water's: a repeating map's constants (StagesEightDrawPlan).
+        RepeatingLinearEight::Lanes repeating;
     } indirect[GX_MAX_INDTEXSTAGE];
     // Each stage's sample: its coordinate as it stands (a direct stage of a
     // map whose sizes are powers of two: (u w) / w is u), or through its
@@ -10857,6 +11003,7 @@ struct StagesEight
         bool column[3];
         __m256d m[2][3], scale;
         int offsetMask, offsetBias[3];
+        RepeatingLinearEight::Lanes repeating; // as Indirect's
     } sample[GX_MAX_TEVSTAGE];
     int stages;
     StageEight stage[GX_MAX_TEVSTAGE];
@@ -11001,6 +11148,21 @@ bool StagesEightServes(const Setup& setup)
     StagesShape shape;
     plan.water = ShapeOf(setup, shape) && shape == kWaterShape;
     plan.shapeCoords = plan.water ? ReadsOf(kWaterShape).coords : 0;
+    if (!plan.water)
+        return;
+    // The water's repeating maps' constants, from the sizes the spans' maps
+    // take (their level 0's, HoistMaps).
+    const auto repeating = [&setup](int map) __attribute__((target("avx2")))
+    {
+        const TexImage& level = setup.tex[map].levels[0];
+        return RepeatingLinearEight(nullptr, static_cast<int>(level.width), static_cast<int>(level.height)).Prepare();
+    };
+    for (int n = 0; n < plan.indStages; ++n)
+        if (kWaterShape.indFilter[n] == kRepeating)
+            plan.indirect[n].repeating = repeating(plan.indirect[n].mapIndex);
+    for (int i = 0; i < plan.stages; ++i)
+        if (kWaterShape.stage[i].filter == kRepeating)
+            plan.sample[i].repeating = repeating(plan.sample[i].mapIndex);
 }
 
 // Fills the rest of `plan` (StagesEightDrawPlan's done) for row y's span of
@@ -11437,16 +11599,22 @@ template <StagesShape S, int I>
 }
 
 // A map looked up for the span sampled at eight coordinates with the
-// filter SampleGroups<2> would choose for it.
+// filter SampleGroups<2> would choose for it (a repeating one through the
+// constants `repeating` the span prepared for it).
 template <uint8_t Filter>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedSample(const HoistedMap& map, __m256d u0, __m256d u1,
-                                                                         __m256d v0, __m256d v1)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedSample(const HoistedMap& map,
+                                                                         const RepeatingLinearEight::Lanes& repeating,
+                                                                         __m256d u0, __m256d u1, __m256d v0,
+                                                                         __m256d v1)
 {
     const __m256 us = _mm256_set_m128(_mm256_cvtpd_ps(u1), _mm256_cvtpd_ps(u0));
     const __m256 vs = _mm256_set_m128(_mm256_cvtpd_ps(v1), _mm256_cvtpd_ps(v0));
     const int* texels = reinterpret_cast<const int*>(map.texels);
+    // Made safe here, the coordinates are in range as the sampler takes
+    // them: SafeCoord leaves a safe coordinate as it is.
     if constexpr (Filter == kRepeating)
-        return RepeatingLinearEight(map.texels, map.w, map.h)(us, vs);
+        return RepeatingLinearEight(map.texels, map.w, map.h)(repeating, SafeCoordsEight(us), SafeCoordsEight(vs),
+                                                              true);
     else if constexpr (Filter == kLinear)
         return LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
     else
@@ -11464,8 +11632,8 @@ template <StagesShape S, int I>
     constexpr ShapeStage st = S.stage[I];
     const StagesEight::Sample& sample = plan.sample[I];
     if constexpr (st.reach == kAsIs)
-        return ShapedSample<st.filter>(*sample.map, cu[st.coord][0], cu[st.coord][1], cv[st.coord][0],
-                                       cv[st.coord][1]);
+        return ShapedSample<st.filter>(*sample.map, sample.repeating, cu[st.coord][0], cu[st.coord][1],
+                                       cv[st.coord][0], cv[st.coord][1]);
     else
     {
         [[maybe_unused]] __m256d stu[2][3] = {};
@@ -11515,7 +11683,7 @@ template <StagesShape S, int I>
             u[h] = st.byInverseU ? _mm256_mul_pd(atU, sample.invU) : _mm256_div_pd(atU, sample.wd);
             v[h] = st.byInverseV ? _mm256_mul_pd(atV, sample.invV) : _mm256_div_pd(atV, sample.hd);
         }
-        return ShapedSample<st.filter>(*sample.map, u[0], u[1], v[0], v[1]);
+        return ShapedSample<st.filter>(*sample.map, sample.repeating, u[0], u[1], v[0], v[1]);
     }
 }
 
@@ -11531,7 +11699,7 @@ template <StagesShape S, int N>
     {
         const StagesEight::Indirect& ind = plan.indirect[N];
         constexpr int coord = S.indCoord[N];
-        return ShapedSample<S.indFilter[N]>(*ind.map, _mm256_mul_pd(cu[coord][0], ind.scaleU),
+        return ShapedSample<S.indFilter[N]>(*ind.map, ind.repeating, _mm256_mul_pd(cu[coord][0], ind.scaleU),
                                             _mm256_mul_pd(cu[coord][1], ind.scaleU),
                                             _mm256_mul_pd(cv[coord][0], ind.scaleV),
                                             _mm256_mul_pd(cv[coord][1], ind.scaleV));

@@ -2921,7 +2921,9 @@ TEST_F(GXDrawTest, AVertexColourStageDrawsEightPixelsAStepAsOneByOneAndAsTheGene
     // the colours from the planes, the depth tests and the blend in lanes.
     // Switched off, the same spans go one by one; with a second stage
     // passing the first one's result on, every pixel takes the general
-    // path. All three must give the same colours, depths and pixel counts:
+    // path; with 64-byte lanes (where the processor has them) it goes
+    // sixteen a step, without them eight. All must give the same colours,
+    // depths and pixel counts:
     // in perspective (w varying along the rows) and not, spans of one to
     // seventeen pixels anywhere, and of one to nine at the frame's left and
     // right edges. The last cases miss a condition and must fall back.
@@ -2967,13 +2969,14 @@ TEST_F(GXDrawTest, AVertexColourStageDrawsEightPixelsAStepAsOneByOneAndAsTheGene
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // Eight a step, one by one, the general path.
-        std::vector<GXColor> colours[3];
-        std::vector<uint32_t> depths[3];
+        // In the widest lanes, one by one, the general path, eight a step.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
         // The pixels rasterised, through the top depth test, reaching the colour.
-        uint32_t counters[3][3] = {};
-        for (const int way : {0, 1, 2})
+        uint32_t counters[4][3] = {};
+        for (const int way : {0, 1, 2, 3})
         {
+            GXHostSetWidestLanes(way != 3);
             StartSpanWay(way == 1 ? 2 : 0);
             VertexColorStage();
             if (!c.vertexAlpha)
@@ -3008,16 +3011,17 @@ TEST_F(GXDrawTest, AVertexColourStageDrawsEightPixelsAStepAsOneByOneAndAsTheGene
             GXReadPixMetric(&counters[way][0], &counters[way][1], nullptr, &counters[way][2], nullptr, nullptr);
             ReadFrame(colours[way], depths[way]);
         }
+        GXHostSetWidestLanes(true);
         GXHostSetWideSpans(true);
         GXHostSetWideSpanLoops(true);
         GXSetZCompLoc(1);
         GXSetTevSwapMode(0, 0, 0);
-        for (const int way : {0, 1})
+        for (const int way : {0, 1, 3})
         {
             size_t different = 0;
             for (size_t i = 0; i < colours[2].size(); ++i)
                 different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
-            const char* name = way == 0 ? "eight pixels a step" : "one by one";
+            const char* name = way == 0 ? "in the widest lanes" : way == 1 ? "one by one" : "eight pixels a step";
             EXPECT_EQ(different, 0u) << name;
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(counters[way][k], counters[2][k]) << name << ", counter " << k;
@@ -4719,6 +4723,12 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
                      [] { GXSetIndTexOrder(GX_INDTEXSTAGE0, layer, GX_TEXMAP3); }),
         waterChanged("the water, the bump point-sampled",
                      [] { GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP4); }),
+        // Still the water's shape: each repeating map's sizes its own.
+        waterChanged("the water, the bump map as wide as the second layer, that layer square",
+                     [] {
+                         GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+                         GXSetTevOrder(1, static_cast<GXTexCoordID>(1), GX_TEXMAP3, GX_COLOR_NULL);
+                     }),
         waterChanged("the water, its last stage reading no channel",
                      [] { GXSetTevOrder(5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL); }),
         waterChanged("the water, a seventh stage passing it on",
