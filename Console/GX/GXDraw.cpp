@@ -5401,12 +5401,16 @@ template <class Test, class Colour>
     return reached;
 }
 
-// a x px + by + c in eight lanes, in RowPlane::At's order.
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512d At8(const RowPlane& p,
-                                                                                    __m512d px)
+// a x px + by + c in eight lanes, in RowPlane::At's order and roundings:
+// these processors can multiply and add with one rounding, which the
+// compiler would make of a plain product and sum; the rounding forms it
+// leaves as they are.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512d At8(const RowPlane& p, __m512d px)
 {
-    return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(p.a), px), _mm512_set1_pd(p.by)),
-                         _mm512_set1_pd(p.c));
+    constexpr int kAsSet = _MM_FROUND_CUR_DIRECTION;
+    return _mm512_add_round_pd(
+        _mm512_add_round_pd(_mm512_mul_round_pd(_mm512_set1_pd(p.a), px, kAsSet), _mm512_set1_pd(p.by), kAsSet),
+        _mm512_set1_pd(p.c), kAsSet);
 }
 
 // DepthTestEight's tests sixteen pixels a step in 64-byte lanes:
@@ -5966,17 +5970,6 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// a x px + by + c in eight lanes, in RowPlane::At's order and roundings:
-// these processors can multiply and add with one rounding, which the
-// compiler would make of a plain product and sum; the rounding forms it
-// leaves as they are.
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512d At8(const RowPlane& p, __m512d px)
-{
-    constexpr int kAsSet = _MM_FROUND_CUR_DIRECTION;
-    return _mm512_add_round_pd(
-        _mm512_add_round_pd(_mm512_mul_round_pd(_mm512_set1_pd(p.a), px, kAsSet), _mm512_set1_pd(p.by), kAsSet),
-        _mm512_set1_pd(p.c), kAsSet);
-}
 
 // Sixteen doubles' RoundInto(v, 0, 255) (NaN gives 0, as RoundInto2) as
 // sixteen ints.
