@@ -312,7 +312,7 @@ namespace {
 
 // Components 0..count - 1 as ReadInteger reads them, bytes (the usual
 // indices and weights) without a choice of type a component.
-void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int32_t* out)
+[[gnu::always_inline]] inline void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int32_t* out)
 {
     const unsigned char* at = vertex + slot.offset;
     if (slot.type == GrannyUInt8Member || slot.type == GrannyNormalUInt8Member)
