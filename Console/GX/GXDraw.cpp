@@ -1145,11 +1145,30 @@ bool ClippedAway(const Vtx& a, const Vtx& b, const Vtx& c)
 // distances at once.
 unsigned OutsidePlanes(const Vtx& v)
 {
+#if defined(__SSE2__)
+    // The seven distances as sums in two registers: w + z, 0 + -z, guard +
+    // -x, guard + x, then guard + -y, guard + y, w + -1e-6 (and 0 + 0, never
+    // outside). A sum is the difference or the negation PlaneDistance works
+    // out but perhaps for the sign of a zero, which no compare with 0 sees.
+    const __m128 c = _mm_loadu_ps(v.clip); // x y z w
+    const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 guard = _mm_mul_ps(_mm_set1_ps(kGuard), w);
+    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
+    const __m128 lowA = _mm_and_ps(_mm_shuffle_ps(w, guard, _MM_SHUFFLE(0, 0, 0, 0)), keep); // w 0 g g
+    const __m128 lowB = _mm_xor_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 0, 2, 2)), _mm_setr_ps(0.0f, -0.0f, -0.0f, 0.0f));
+    const __m128 highA = _mm_and_ps(_mm_shuffle_ps(guard, w, _MM_SHUFFLE(0, 0, 0, 0)), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    const __m128 highB = _mm_setr_ps(-v.clip[1], v.clip[1], -1e-6f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const int low = _mm_movemask_ps(_mm_cmpge_ps(_mm_add_ps(lowA, lowB), zero));
+    const int high = _mm_movemask_ps(_mm_cmpge_ps(_mm_add_ps(highA, highB), zero));
+    return ~static_cast<unsigned>(low | high << 4) & 0x7Fu;
+#else
     const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
     const float guard = kGuard * w;
     const auto out = [](float distance, int plane) { return static_cast<unsigned>(!(distance >= 0)) << plane; };
     return out(z + w, 0) | out(-z, 1) | out(guard - x, 2) | out(guard + x, 3) | out(guard - y, 4) | out(guard + y, 5) |
            out(w - 1e-6f, 6);
+#endif
 }
 
 // With a stage, only the attributes the pixels read (the others are zero
@@ -14064,12 +14083,21 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
             needed.resize(n);
             dropped.resize(n);
         }
+        // The buffers' storage once a primitive: the compiler cannot tell
+        // that the vertices written do not move it.
+        const GXVertexRecord* records = primitive.vertices.data();
+        Vtx* const vertex = vertices.data();
+        SVtx* const place = screen.data();
+        uint8_t* const in = inside.data();
+        EyeSpace* const eye = eyes.data();
+        unsigned* const out = outside.data();
+        uint8_t* const need = needed.data();
         for (size_t i = 0; i < n; ++i)
         {
-            TransformPlace(stage, primitive.vertices[i], vertices[i], eyes[i]);
-            outside[i] = OutsidePlanes(vertices[i]);
-            inside[i] = outside[i] == 0; // as Inside finds
-            needed[i] = 0;
+            TransformPlace(stage, records[i], vertex[i], eye[i]);
+            out[i] = OutsidePlanes(vertex[i]);
+            in[i] = out[i] == 0; // as Inside finds
+            need[i] = 0;
         }
         // A triangle whose corners lie outside one plane draws nothing:
         // its corners are lit and projected only for other shapes.
@@ -14082,25 +14110,24 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
                 // corner lies outside a plane before the first one all lie
                 // outside, it keeps the corners as they are up to that one,
                 // and then none of them.
-                const unsigned all = outside[i] & outside[j] & outside[k];
+                const unsigned all = out[i] & out[j] & out[k];
                 const unsigned before = (all & (0u - all)) - 1;
-                const bool out = all != 0 && (((outside[i] | outside[j] | outside[k]) & before) == 0 ||
-                                              ClippedAway(vertices[i], vertices[j], vertices[k]));
-                *away++ = out;
-                if (!out)
-                    needed[i] = needed[j] = needed[k] = 1;
+                const bool gone = all != 0 && (((out[i] | out[j] | out[k]) & before) == 0 ||
+                                               ClippedAway(vertex[i], vertex[j], vertex[k]));
+                *away++ = gone;
+                if (!gone)
+                    need[i] = need[j] = need[k] = 1;
             },
-            [&](size_t i, size_t j) { needed[i] = needed[j] = 1; }, [&](size_t i) { needed[i] = 1; });
+            [&](size_t i, size_t j) { need[i] = need[j] = 1; }, [&](size_t i) { need[i] = 1; });
         for (size_t i = 0; i < n; ++i)
-            if (needed[i])
+            if (need[i])
             {
-                TransformAttributes(stage, primitive.vertices[i], eyes[i], vertices[i]);
-                if (inside[i])
-                    ProjectInto(setup, vertices[i], &stage, screen[i]);
+                TransformAttributes(stage, records[i], eye[i], vertex[i]);
+                if (in[i])
+                    ProjectInto(setup, vertex[i], &stage, place[i]);
             }
-        const Vtx* v = vertices.data();
-        const SVtx* sv = screen.data();
-        const uint8_t* in = inside.data();
+        const Vtx* v = vertex;
+        const SVtx* sv = place;
         away = dropped.data();
         ForEachShape(
             primitive.type, n,

@@ -3,6 +3,7 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/wii/RenderStatesSetter.h"
 
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -143,6 +144,7 @@ typename RenderStatesCacheTemplate<S, T>::InternalRenderState
 template <class S, class T>
 typename RenderStatesCacheTemplate<S, T>::InternalGroupedRenderState
     RenderStatesCacheTemplate<S, T>::groupedStates[GROUP_COUNT];
+template <class S, class T> uint64_t RenderStatesCacheTemplate<S, T>::dirtySlots[DIRTY_WORDS];
 template <class S, class T> unsigned RenderStatesCacheTemplate<S, T>::minDirtyIndex = ~0u;
 template <class S, class T> unsigned RenderStatesCacheTemplate<S, T>::maxDirtyIndex = 0;
 template <class S, class T> unsigned RenderStatesCacheTemplate<S, T>::minDirtyGroupIndex = ~0u;
@@ -163,72 +165,17 @@ template <class S, class T> int RenderStatesCacheTemplate<S, T>::CheckedSlot(int
     return RenderStateSlot(state, index);
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::WidenDirty(unsigned slot)
-{
-    if (slot < minDirtyIndex)
-        minDirtyIndex = slot;
-    if (slot > maxDirtyIndex)
-        maxDirtyIndex = slot;
-}
-
-template <class S, class T>
-void RenderStatesCacheTemplate<S, T>::SetRaw(RenderStates::State state, RsValue value, unsigned char index)
-{
-    const int slot = CheckedSlot(state, index);
-    if (slot < 0)
-        return;
-    InternalRenderState& s = states[slot];
-    if (s.lockCount != 0)
-        return;
-    s.state = static_cast<uint8_t>(state);
-    s.index = static_cast<uint8_t>(state < RenderStates::SIMPLE_COUNT ? 0 : index);
-    s.value = value;
-    s.isDirty = true;
-    WidenDirty(static_cast<unsigned>(slot));
-}
-
-template <class S, class T>
-void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, int value, unsigned char index)
-{
-    SetRaw(state, static_cast<RsValue>(value), index);
-}
-
-template <class S, class T>
-void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, float value, unsigned char index)
-{
-    SetRaw(state, RenderStates::FloatBits(value), index);
-}
-
-template <class S, class T>
-void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, const Color& value, unsigned char index)
-{
-    SetRaw(state, RenderStates::PackColor(value), index);
-}
-
-template <class S, class T>
-void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, Texture* value, unsigned char index)
-{
-    SetRaw(state, RenderStates::TextureToValue(value), index);
-}
-
-template <class S, class T>
-RsValue RenderStatesCacheTemplate<S, T>::Get(RenderStates::State state, unsigned char index)
-{
-    const int slot = CheckedSlot(state, index);
-    return slot < 0 ? 0 : states[slot].value;
-}
-
 template <class S, class T>
 RsValue RenderStatesCacheTemplate<S, T>::GetHardwareValue(RenderStates::State state, unsigned char index)
 {
-    const int slot = CheckedSlot(state, index);
+    const int slot = SlotOf(state, index);
     return slot < 0 ? 0 : states[slot].hardwareValue;
 }
 
 template <class S, class T>
 void RenderStatesCacheTemplate<S, T>::Lock(RenderStates::State state, unsigned char index)
 {
-    const int slot = CheckedSlot(state, index);
+    const int slot = SlotOf(state, index);
     if (slot >= 0)
         ++states[slot].lockCount;
 }
@@ -236,7 +183,7 @@ void RenderStatesCacheTemplate<S, T>::Lock(RenderStates::State state, unsigned c
 template <class S, class T>
 void RenderStatesCacheTemplate<S, T>::Unlock(RenderStates::State state, unsigned char index)
 {
-    const int slot = CheckedSlot(state, index);
+    const int slot = SlotOf(state, index);
     if (slot >= 0)
         --states[slot].lockCount;
 }
@@ -255,20 +202,30 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::MarkGroupDirty
 
 template <class S, class T> void RenderStatesCacheTemplate<S, T>::Flush()
 {
-    // Applying a single state may mark groups, never slots.
-    const unsigned last = maxDirtyIndex < static_cast<unsigned>(RenderStates::SLOT_COUNT)
-                              ? maxDirtyIndex
-                              : RenderStates::SLOT_COUNT - 1;
-    for (unsigned i = minDirtyIndex; i <= last; ++i)
+    // Applying a single state may mark groups, never slots. The flagged
+    // slots within the range, in order, a word of flags at a time.
+    if (minDirtyIndex <= maxDirtyIndex)
     {
-        InternalRenderState& s = states[i];
-        if (!s.isDirty)
-            continue;
-        s.isDirty = false;
-        if (s.value != s.hardwareValue)
+        const unsigned last = maxDirtyIndex < static_cast<unsigned>(RenderStates::SLOT_COUNT)
+                                  ? maxDirtyIndex
+                                  : RenderStates::SLOT_COUNT - 1;
+        for (unsigned word = minDirtyIndex / 64; word <= last / 64; ++word)
         {
-            T::ApplySingleState(s.state, s.value, s.index);
-            s.hardwareValue = s.value;
+            uint64_t bits = dirtySlots[word];
+            if (word == minDirtyIndex / 64)
+                bits &= ~uint64_t{0} << (minDirtyIndex % 64);
+            if (word == last / 64)
+                bits &= ~uint64_t{0} >> (63 - last % 64);
+            dirtySlots[word] &= ~bits;
+            for (; bits != 0; bits &= bits - 1)
+            {
+                InternalRenderState& s = states[64 * word + static_cast<unsigned>(std::countr_zero(bits))];
+                if (s.value != s.hardwareValue)
+                {
+                    T::ApplySingleState(s.state, s.value, s.index);
+                    s.hardwareValue = s.value;
+                }
+            }
         }
     }
     minDirtyIndex = ~0u;
@@ -292,8 +249,9 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::ForceFlush()
     {
         T::ApplySingleState(s.state, s.value, s.index);
         s.hardwareValue = s.value;
-        s.isDirty = false;
     }
+    for (uint64_t& word : dirtySlots)
+        word = 0;
     minDirtyIndex = ~0u;
     maxDirtyIndex = 0;
     for (int g = 0; g < GROUP_COUNT; ++g)
@@ -317,7 +275,7 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::ForceFlushText
             continue;
         T::ApplySingleState(s.state, s.value, s.index);
         s.hardwareValue = s.value;
-        s.isDirty = false;
+        dirtySlots[i / 64] &= ~(uint64_t{1} << (i % 64));
     }
     minDirtyIndex = ~0u;
     maxDirtyIndex = 0;
@@ -355,6 +313,8 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::ResetForTests(
 {
     for (InternalRenderState& s : states)
         s = InternalRenderState();
+    for (uint64_t& word : dirtySlots)
+        word = 0;
     for (InternalGroupedRenderState& g : groupedStates)
         g = InternalGroupedRenderState();
     minDirtyIndex = minDirtyGroupIndex = ~0u;
@@ -368,25 +328,10 @@ template class RenderStatesCacheTemplate<RenderStates, RenderStatesSetter>;
 RenderStatesStack::StackState RenderStatesStack::stack[STACK_SIZE];
 int RenderStatesStack::stackIndex = -1;
 
-bool RenderStatesStack::Push(int state, RsValue originalValue, unsigned char index)
+bool RenderStatesStack::Refuse(int state)
 {
-    if (stackIndex + 1 >= STACK_SIZE)
-    {
-        // Unbalanced buffers somewhere: the change is refused rather than
-        // written over memory.
-        Error("RenderStatesStack: the undo stack of %d entries is full; state %d not changed", STACK_SIZE,
-              state);
-        return false;
-    }
-    stack[++stackIndex] = StackState{state, originalValue, index};
-    return true;
-}
-
-bool RenderStatesStack::PopRestore()
-{
-    if (stackIndex < 0)
-        return false;
-    const StackState& top = stack[stackIndex--];
-    RenderStatesCache::SetRaw(static_cast<RenderStates::State>(top.state), top.originalValue, top.index);
-    return true;
+    // Unbalanced buffers somewhere: the change is refused rather than
+    // written over memory.
+    Error("RenderStatesStack: the undo stack of %d entries is full; state %d not changed", STACK_SIZE, state);
+    return false;
 }

@@ -185,7 +185,6 @@ public:
         uint32_t hardwareValue = 0xFFFFFFFFu;
         uint32_t value = 0;
         int8_t lockCount = 0;
-        bool isDirty = false;
         uint8_t state = 0;
         uint8_t index = 0;
     };
@@ -195,13 +194,30 @@ public:
         bool isDirty = false;
     };
 
-    static void Set(RenderStates::State state, int value, unsigned char index = 0);
-    static void Set(RenderStates::State state, float value, unsigned char index = 0);
-    static void Set(RenderStates::State state, const Color& value, unsigned char index = 0);
-    static void Set(RenderStates::State state, Texture* value, unsigned char index = 0);
+    // int, float, const Color& or Texture*.
+    template <class V> static void Set(RenderStates::State state, const V& value, unsigned char index = 0)
+    {
+        SetRaw(state, RenderStates::ToValue(value), index);
+    }
     // The requested value as 32 bits (what buffers save and restore).
-    static void SetRaw(RenderStates::State state, RsValue value, unsigned char index = 0);
-    static RsValue Get(RenderStates::State state, unsigned char index = 0);
+    static void SetRaw(RenderStates::State state, RsValue value, unsigned char index = 0)
+    {
+        const int slot = SlotOf(state, index);
+        if (slot < 0)
+            return;
+        InternalRenderState& s = states[slot];
+        if (s.lockCount != 0)
+            return;
+        s.state = static_cast<uint8_t>(state);
+        s.index = static_cast<uint8_t>(state < RenderStates::SIMPLE_COUNT ? 0 : index);
+        s.value = value;
+        MarkDirty(static_cast<unsigned>(slot));
+    }
+    static RsValue Get(RenderStates::State state, unsigned char index = 0)
+    {
+        const int slot = SlotOf(state, index);
+        return slot < 0 ? 0 : states[slot].value;
+    }
     static float GetFloat(RenderStates::State state, unsigned char index = 0)
     {
         return RenderStates::BitsToFloat(Get(state, index));
@@ -231,20 +247,46 @@ public:
     // Tests: every slot and group back to the state before the first use.
     static void ResetForTests();
     // False, with an error, for an id above 37 or a stage above 7.
-    static bool IsValid(int state, int index) { return CheckedSlot(state, index) >= 0; }
+    static bool IsValid(int state, int index) { return SlotOf(state, index) >= 0; }
 
 private:
+    // The slot (RenderStateSlot); a fault goes to CheckedSlot, which reports it.
+    static int SlotOf(int state, int index)
+    {
+        const unsigned id = static_cast<unsigned>(state);
+        if (id < RenderStates::SIMPLE_COUNT)
+            return state;
+        if (id < RenderStates::STATE_COUNT && static_cast<unsigned>(index) < RenderStates::STAGE_COUNT)
+            return state + index * RenderStates::COMPLEX_COUNT;
+        return CheckedSlot(state, index);
+    }
     // The slot, or -1 (reported) for an id above 37 or a stage above 7.
     static int CheckedSlot(int state, int index);
-    static void WidenDirty(unsigned slot);
+    // Flags the slot and widens the range a flush looks at: a flag outside
+    // the range (left by ForceFlushTextureStages) waits for a range that
+    // takes it in again.
+    static void MarkDirty(unsigned slot)
+    {
+        dirtySlots[slot / 64] |= uint64_t{1} << (slot % 64);
+        if (slot < minDirtyIndex)
+            minDirtyIndex = slot;
+        if (slot > maxDirtyIndex)
+            maxDirtyIndex = slot;
+    }
+
+    static constexpr int DIRTY_WORDS = (RenderStates::SLOT_COUNT + 63) / 64;
 
     static InternalRenderState states[RenderStates::SLOT_COUNT];
+    // A bit a slot set since it was last sent.
+    static uint64_t dirtySlots[DIRTY_WORDS];
     static InternalGroupedRenderState groupedStates[GROUP_COUNT];
     static unsigned minDirtyIndex, maxDirtyIndex;
     static unsigned minDirtyGroupIndex, maxDirtyGroupIndex;
 };
 
 using RenderStatesCache = RenderStatesCacheTemplate<RenderStates, RenderStatesSetter>;
+// Made once, in RenderStates.cpp (its tables live there).
+extern template class RenderStatesCacheTemplate<RenderStates, RenderStatesSetter>;
 
 // The shared undo stack of buffers and scoped changes.
 class RenderStatesStack
@@ -260,13 +302,29 @@ public:
     };
 
     // False (reported) when the stack is full: the change is then not made.
-    static bool Push(int state, RsValue originalValue, unsigned char index);
+    static bool Push(int state, RsValue originalValue, unsigned char index)
+    {
+        if (stackIndex + 1 >= STACK_SIZE)
+            return Refuse(state);
+        stack[++stackIndex] = StackState{state, originalValue, index};
+        return true;
+    }
     // Restores the top entry's value and pops it; false when empty.
-    static bool PopRestore();
+    static bool PopRestore()
+    {
+        if (stackIndex < 0)
+            return false;
+        const StackState& top = stack[stackIndex--];
+        RenderStatesCache::SetRaw(static_cast<RenderStates::State>(top.state), top.originalValue, top.index);
+        return true;
+    }
     static int GetDepth() { return stackIndex + 1; }
     static void ResetForTests() { stackIndex = -1; }
 
 private:
+    // Reports the full stack; false.
+    static bool Refuse(int state);
+
     static StackState stack[STACK_SIZE];
     static int stackIndex;
 };

@@ -416,8 +416,11 @@ void FastParticleSystem::SetPosition(const Vector3& p)
 {
     position = p;
     for (int i = 0; i < positionEmitter.GetCount(); ++i)
-        if (auto* spline = dynamic_cast<SplineEmitter*>(positionEmitter.Get(i)))
+    {
+        VectorEmitter* emitter = positionEmitter.Get(i);
+        if (SplineEmitter* spline = emitter ? emitter->AsSpline() : nullptr)
             spline->SetPosition(p);
+    }
 }
 
 FastParticleSystem* FastParticleSystem::Clone()

@@ -2,6 +2,7 @@
 #include "Console/Kits/Animation/AnimationKitInternal.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace AnimationKit;
 
@@ -311,7 +312,7 @@ namespace {
 
 // Components 0..count - 1 as ReadInteger reads them, bytes (the usual
 // indices and weights) without a choice of type a component.
-void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int32_t* out)
+[[gnu::always_inline]] inline void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int32_t* out)
 {
     const unsigned char* at = vertex + slot.offset;
     if (slot.type == GrannyUInt8Member || slot.type == GrannyNormalUInt8Member)
@@ -322,15 +323,36 @@ void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int3
             out[k] = ReadInteger(slot, vertex, k);
 }
 
+// A row of the blended matrix: its four elements worked out side by side,
+// each lane with its own element's products and sums in the scalar order.
+typedef float Row4 __attribute__((vector_size(16)));
+
+Row4 LoadRow(const float* m)
+{
+    Row4 row;
+    std::memcpy(&row, m, sizeof row);
+    return row;
+}
+
+// A vertex's influences blended into one matrix, row by row: for each
+// element, the weighted elements of the influences added in order.
+struct Blended
+{
+    Row4 rows[4];
+
+    float operator[](int e) const { return rows[e / 4][e % 4]; }
+};
+
 // Three floats of a channel moved by the blended matrix, as the general
 // path reads, works out and writes them (the same products and sums in the
-// same order; a float is written as it is).
-void DeformReals(const unsigned char* from, unsigned char* to, bool position, const float (&blended)[16])
+// same order, three lanes at once; a float is written as it is).
+void DeformReals(const unsigned char* from, unsigned char* to, bool position, const Blended& blended)
 {
     const float x = F32(from), y = F32(from + 4), z = F32(from + 8);
     const float w = position ? 1.0f : 0.0f;
+    const Row4 moved = x * blended.rows[0] + y * blended.rows[1] + z * blended.rows[2] + w * blended.rows[3];
     for (int k = 0; k < 3; ++k)
-        PutF32(to + 4 * k, x * blended[k] + y * blended[4 + k] + z * blended[8 + k] + w * blended[12 + k]);
+        PutF32(to + 4 * k, moved[k]);
 }
 
 } // namespace
@@ -393,7 +415,7 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
                 ReadIntegers(deformer->boneWeights, in, m, weights);
             }
         }
-        float blended[16] = {};
+        Blended blended{};
         for (int k = 0; k < MAX_INFLUENCES; ++k)
         {
             if (weights[k] <= 0)
@@ -402,8 +424,8 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
             if (indices[k] >= 0 && indices[k] < bindingCount && matrixIndices != nullptr && matrixIndices[indices[k]] >= 0)
                 m = matrixBuffer + 16 * matrixIndices[indices[k]];
             const float w = weights[k] / 255.0f;
-            for (int e = 0; e < 16; ++e)
-                blended[e] += w * m[e];
+            for (int r = 0; r < 4; ++r)
+                blended.rows[r] += w * LoadRow(m + 4 * r);
         }
         for (int t = 0; t < deformer->targetCount; ++t)
         {

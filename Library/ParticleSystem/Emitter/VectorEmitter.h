@@ -11,6 +11,7 @@
 class ElementSpline;
 class GameElement;
 class GrannyModel;
+class SplineEmitter;
 
 class VectorEmitter : public Object
 {
@@ -35,6 +36,10 @@ public:
     virtual void Refresh(VectorEmitter* source) { identifier = source->identifier; }
     // The settings (not identifier) into a target of the same class.
     virtual void CopySettings(VectorEmitter*) {}
+
+    // This emitter as a spline emitter, or null: what a dynamic_cast gives,
+    // without its search of the class tree (particle systems ask every frame).
+    virtual SplineEmitter* AsSpline() { return nullptr; }
 
     // By class; VECTOR_EMITTER_CUSTOM for any other class.
     static Type GetType(VectorEmitter* emitter);
@@ -138,6 +143,7 @@ public:
     void Serialize(Serializer* serializer, const char* name) override;
     Vector3 Create() override;
     bool CanEmit() override { return totalSplineLength > 0.0f; }
+    SplineEmitter* AsSpline() override { return this; }
     void SetPosition(const Vector3& p) override { position = p; }
     Vector3 GetPosition() const override { return position; }
     void Refresh(VectorEmitter* source) override;

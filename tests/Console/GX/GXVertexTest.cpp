@@ -33,6 +33,7 @@ void PutU16(std::vector<uint8_t>& out, uint32_t v)
 GXAttr Tex(int n) { return static_cast<GXAttr>(GX_VA_TEX0 + n); }
 GXVtxFmt Slot(int n) { return static_cast<GXVtxFmt>(n); }
 constexpr uint32_t kMatrix3 = GX_PNMTX0 + 9;
+constexpr uint32_t kMatrix6 = GX_PNMTX0 + 18;
 
 // Two records hold the same bits (floats compared as bits: random bytes
 // make NaNs too).
@@ -690,6 +691,34 @@ void DrawScene()
     GXBegin(GX_TRIANGLES, GX_VTXFMT1, 6);
     vertex(0, 0, 3), vertex(1, 0, 3), vertex(0, 1, 3);
     vertex(-400, -300, -9), vertex(400, -300, -9), vertex(0, 400, -9);
+    GXEnd();
+    // Corners exactly on each clipping plane and just past it: with an
+    // identity matrix and projection a corner's clip coordinates are its
+    // position (w 1), the guard band at x and y of -8 and 8, near and far
+    // at z of -1 and 0 (and -0).
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(identity, kMatrix6);
+    GXLoadNrmMtxImm(identity, kMatrix6);
+    const float flat[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    GXSetProjection(flat, GX_ORTHOGRAPHIC);
+    GXSetCullMode(GX_CULL_NONE);
+    const float corners[][3] = {{8, 0.1f, -0.5f},     {-8, 0.2f, -0.5f},    {0.1f, 8, -0.5f},  {0.2f, -8, -0.5f},
+                                {0.3f, 0.1f, -1},     {0.1f, 0.3f, 0},      {0.2f, 0.2f, -0.0f}, {8.5f, 0.1f, -0.5f},
+                                {-8.5f, 0.2f, -0.5f}, {0.1f, 8.5f, -0.5f},  {0.2f, -8.5f, -0.5f}, {0.3f, 0.1f, -1.25f},
+                                {0.1f, 0.3f, 0.25f}};
+    GXBegin(GX_TRIANGLES, GX_VTXFMT1, static_cast<uint16_t>(3 * (std::size(corners) + 1)));
+    const auto exact = [&](float x, float y, float z)
+    {
+        GXWriteU8(static_cast<uint8_t>(kMatrix6));
+        GXPosition3f32(x, y, z);
+        GXNormal3f32(unit(), unit(), unit());
+        GXColor1u32(Next(seed) << 8 | 0xC0);
+        GXTexCoord2f32(unit(), unit());
+    };
+    for (const auto& c : corners)
+        exact(c[0], c[1], c[2]), exact(-0.4f, -0.3f, -0.5f), exact(0.3f, -0.4f, -0.6f);
+    // Wholly past the guard band's right side.
+    exact(9, 0, -0.5f), exact(10, 1, -0.5f), exact(9, 1, -0.5f);
     GXEnd();
 }
 

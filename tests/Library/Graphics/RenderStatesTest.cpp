@@ -131,6 +131,51 @@ TEST_F(RenderStatesTest, TheConstantOfStageFiveReachesNoRegister)
     EXPECT_EQ(s.kColors[2].r, 255);
 }
 
+TEST_F(RenderStatesTest, OneFlushSendsEverySlotSetOnEitherSideOfTheFlagWords)
+{
+    // Slots 0, 63 | 64, 127 | 128 and 149 (the last), two set before a
+    // flush: each pair lies across a word of the flags, or at the ends.
+    struct Case
+    {
+        R::State state;
+        unsigned char stage;
+    };
+    const Case cases[][2] = {
+        {{R::CULLING, 0}, {R::COMBINER_TRANSFORM, 2}},
+        {{R::COMBINER_TRANSFORM, 2}, {R::SAMPLER_MINFILTER, 2}},
+        {{R::COMBINER_TRANSFORM, 6}, {R::SAMPLER_MINFILTER, 6}},
+        {{R::SAMPLER_MINFILTER, 6}, {R::SAMPLER_ADDRESSV, 7}},
+        {{R::CULLING, 0}, {R::SAMPLER_ADDRESSV, 7}},
+    };
+    for (const auto& pair : cases)
+    {
+        RenderStatesCache::InitDefaults();
+        for (const Case& c : pair)
+            RenderStatesCache::Set(c.state, R::ADDRESS_MIRROR, c.stage);
+        RenderStatesCache::Flush();
+        for (const Case& c : pair)
+            EXPECT_EQ(RenderStatesCache::GetHardwareValue(c.state, c.stage), static_cast<RsValue>(R::ADDRESS_MIRROR))
+                << "state " << c.state << " of stage " << int{c.stage};
+    }
+}
+
+TEST_F(RenderStatesTest, ASlotSetBeforeTheStagesAreSentAgainWaitsForAFlushThatTakesItIn)
+{
+    RenderStatesCache::Set(R::ALPHA_REFERENCE, 10);
+    RenderStatesCache::ForceFlushTextureStages(1);
+    RenderStatesCache::Flush();
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::ALPHA_REFERENCE), 128u) << "its flag lies outside the range";
+    RenderStatesCache::Set(R::CULLING, 1);
+    RenderStatesCache::Flush();
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::ALPHA_REFERENCE), 128u) << "still outside";
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::CULLING), 1u);
+    RenderStatesCache::Set(R::CULLING, 2);
+    RenderStatesCache::Set(R::ALPHA_BLENDING, 0);
+    RenderStatesCache::Flush();
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::ALPHA_REFERENCE), 10u) << "slots 0 to 7 looked at";
+    EXPECT_EQ(GXHostGetState().alphaRef0, 10);
+}
+
 TEST_F(RenderStatesTest, FaultsAreRefusedWithAnError)
 {
     ScopedReportCapture reports;

@@ -66,6 +66,26 @@ public:
     std::deque<float> values;
 };
 
+TEST_F(FastParticleSystemTest, MovingTheSystemMovesItsSplineEmittersOnly)
+{
+    FastParticleSystem system;
+    system.positionEmitter.Set(VectorEmitterFactory::CreatePointEmitter(Vector3(1.0f, 2.0f, 3.0f)));
+    system.positionEmitter.Add(VectorEmitterFactory::CreateSplineEmitter(Vector3::ZERO));
+    system.positionEmitter.Add(VectorEmitterFactory::CreateBoxEmitter(Vector3(4.0f, 0.0f, 0.0f), Vector3::ZERO));
+    system.positionEmitter.Add(VectorEmitterFactory::CreateSplineEmitter(Vector3(-1.0f, 0.0f, 0.0f)));
+    system.SetPosition(Vector3(5.0f, 6.0f, 7.0f));
+    const Vector3 want[] = {Vector3(1.0f, 2.0f, 3.0f), Vector3(5.0f, 6.0f, 7.0f), Vector3(4.0f, 0.0f, 0.0f),
+                            Vector3(5.0f, 6.0f, 7.0f)};
+    ASSERT_EQ(system.positionEmitter.GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector3 at = system.positionEmitter.Get(i)->GetPosition();
+        EXPECT_EQ(at.x, want[i].x) << i;
+        EXPECT_EQ(at.y, want[i].y) << i;
+        EXPECT_EQ(at.z, want[i].z) << i;
+    }
+}
+
 TEST_F(FastParticleSystemTest, AHundredPerSecondAtThirtyFramesEmitsThreeThreeFour)
 {
     FastParticleSystem system;

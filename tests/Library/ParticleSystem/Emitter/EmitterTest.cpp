@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -87,6 +88,30 @@ TEST(EmitterFactories, UnknownTypesAreReportedAndGiveTheDefaultKind)
     EXPECT_EQ(VectorEmitter::GetType(v), VectorEmitter::VECTOR_EMITTER_POINT);
     VectorEmitterFactory::Delete(v);
     EXPECT_EQ(reports.Count(), 0);
+}
+
+// A class of its own below the spline emitter: it still counts as one.
+class TracedSplineEmitter : public SplineEmitter
+{
+public:
+    TracedSplineEmitter() : SplineEmitter(Vector3::ZERO) {}
+};
+
+TEST(EmitterFactories, EveryTypeTellsWhetherItIsASplineEmitterAsACastWould)
+{
+    std::vector<VectorEmitter*> emitters;
+    for (int type = VectorEmitter::VECTOR_EMITTER_POINT; type <= VectorEmitter::VECTOR_EMITTER_SPLINE; ++type)
+        emitters.push_back(VectorEmitterFactory::CreateEmitter(static_cast<VectorEmitter::Type>(type)));
+    emitters.push_back(new TracedSplineEmitter());
+    int splines = 0;
+    for (VectorEmitter* emitter : emitters)
+    {
+        EXPECT_EQ(emitter->AsSpline(), dynamic_cast<SplineEmitter*>(emitter)) << emitter->GetClassName();
+        splines += emitter->AsSpline() != nullptr;
+    }
+    EXPECT_EQ(splines, 2);
+    for (VectorEmitter* emitter : emitters)
+        VectorEmitterFactory::Delete(emitter);
 }
 
 float PlaneDistance(const Vector3& p)
