@@ -961,13 +961,15 @@ ChannelWidest(const __m512i p[3], int c)
 [[gnu::target("avx512f"), gnu::always_inline, GX_ROW_LOOP]] inline void StoreEightTileRows(uint8_t* at,
                                                                                            __m512i rows)
 {
+    // (Masked: the plain form's undefined source trips the compiler's
+    // uninitialised-value warning. The lane is a constant each time.)
+    const __m128i pairs[4] = {
+        _mm512_maskz_extracti32x4_epi32(0xF, rows, 0), _mm512_maskz_extracti32x4_epi32(0xF, rows, 1),
+        _mm512_maskz_extracti32x4_epi32(0xF, rows, 2), _mm512_maskz_extracti32x4_epi32(0xF, rows, 3)};
     for (int j = 0; j < 4; ++j)
     {
-        // (Masked: the plain form's undefined source trips the compiler's
-        // uninitialised-value warning.)
-        const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, rows, j);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 64 * j), pair);
-        _mm_storeh_pd(reinterpret_cast<double*>(at + 64 * j + 32), _mm_castsi128_pd(pair));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 64 * j), pairs[j]);
+        _mm_storeh_pd(reinterpret_cast<double*>(at + 64 * j + 32), _mm_castsi128_pd(pairs[j]));
     }
 }
 
