@@ -286,7 +286,7 @@ void Log(const GXPrimitiveRecords& primitives)
 bool WidestLanes()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl");
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
     return has && g_widestLanes.load(std::memory_order_relaxed);
 }
 

@@ -522,14 +522,6 @@ template <LineFilter Filter>
     }
 }
 
-// Whether steps may take 64-byte lanes with picks of bytes across two
-// registers (AVX-512 VBMI).
-bool WidestPicks()
-{
-    static const bool has = __builtin_cpu_supports("avx512vbmi");
-    return has && WidestLanes();
-}
-
 // Byte j of a pair of registers' picks for YCbCrLanesWidest: pixel j / 2 of
 // 32 RGB pixels lying from byte 0 of the pair (the first 32 of a step) or
 // from byte 32 (the last 32), red (j even) or blue, or green in the even
@@ -657,7 +649,7 @@ const DisplaySteps* WidestDisplaySteps()
     static constexpr DisplaySteps steps[3] = {DisplayStepsWidest<LineFilter::none>,
                                               DisplayStepsWidest<LineFilter::small>,
                                               DisplayStepsWidest<LineFilter::oneTwoOne>};
-    return WidestPicks() ? steps : nullptr;
+    return WidestLanes() ? steps : nullptr;
 }
 #endif
 
@@ -1571,7 +1563,7 @@ struct TextureRows
         };
         const int layout = format == GX_TF_RGBA8 ? 0 : format == GX_TF_RGB565 ? 1 : 2;
         (this->*loops[layout][texels != nullptr][half])(y0, y1, spare, rowBytes, tileWidth, tileBytes,
-                                                        WidestPicks());
+                                                        WidestLanes());
     }
 
     // Rows with the steps of 64-byte lanes where the layout has them and

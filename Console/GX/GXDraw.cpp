@@ -1250,6 +1250,13 @@ struct RowSpan
     int y, from, to;
 };
 
+// The low n bits set (none for n <= 0, all 64 from 64 on): a masked step's
+// lanes below n.
+constexpr uint64_t LowBits(int n)
+{
+    return n <= 0 ? 0 : n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
 // GXHostSetWideSpanLoops.
 std::atomic<bool> g_wideSpanLoops{true};
 
@@ -4994,14 +5001,6 @@ template <bool Some = false>
     }
 }
 
-// Whether AddGreyMeansWidest may run: 64-byte lanes and their byte
-// permutes.
-bool GreyMeansWidest()
-{
-    static const bool permutes = __builtin_cpu_supports("avx512vbmi");
-    return permutes && WidestLanes();
-}
-
 // Byte j of register k picks byte (64 k + j) / 3 of 64: each pixel's byte on
 // its three colour bytes.
 struct TripleOrderWide
@@ -5023,16 +5022,15 @@ constexpr TripleOrderWide kTripleOrderWide = TripleOrderWideOf();
 // bytes at dst as AddGreyMeansThirtyTwo adds 32: from the red bytes of the
 // two texel rows a and b (n + 1 texels each), 64 pixels a step, the last
 // step's loads and stores masked to the pixels left. factor: the blend's
-// source factor. The caller asks the processor (GreyMeansWidest).
+// source factor. The caller asks the processor (WidestLanes).
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void AddGreyMeansWidest(const int* a, const int* b, int n,
                                                                                 int16_t factor, uint8_t* dst)
 {
-    const auto below = [](int left) { return left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1; };
     // The rows' red bytes: each texel's low byte, sixteen a step.
     alignas(64) uint8_t ga[W + 1], gb[W + 1];
     for (int i = 0; i <= n; i += 16)
     {
-        const __mmask16 some = static_cast<__mmask16>(below(n + 1 - i));
+        const __mmask16 some = static_cast<__mmask16>(LowBits(n + 1 - i));
         _mm512_mask_cvtepi32_storeu_epi8(ga + i, some, _mm512_maskz_loadu_epi32(some, a + i));
         _mm512_mask_cvtepi32_storeu_epi8(gb + i, some, _mm512_maskz_loadu_epi32(some, b + i));
     }
@@ -5044,7 +5042,7 @@ constexpr TripleOrderWide kTripleOrderWide = TripleOrderWideOf();
     {
         // Pixels i..i + 63 (those left): each reads ga and gb at its column
         // and the next, as QuarterSumLanes and AddedBytesEight work them.
-        const __mmask64 pixels = below(n - i);
+        const __mmask64 pixels = LowBits(n - i);
         const __m512i t0 = _mm512_maskz_loadu_epi8(pixels, ga + i), t1 = _mm512_maskz_loadu_epi8(pixels, ga + i + 1);
         const __m512i t2 = _mm512_maskz_loadu_epi8(pixels, gb + i), t3 = _mm512_maskz_loadu_epi8(pixels, gb + i + 1);
         const auto mean = [&](__m512i top, __m512i bottom)
@@ -5060,7 +5058,7 @@ constexpr TripleOrderWide kTripleOrderWide = TripleOrderWideOf();
         const int bytes = 3 * Min(n - i, 64);
         for (int k = 0; k < 3 && 64 * k < bytes; ++k)
         {
-            const __mmask64 some = below(bytes - 64 * k);
+            const __mmask64 some = LowBits(bytes - 64 * k);
             const __m512i before = _mm512_maskz_loadu_epi8(some, at + 64 * k);
             _mm512_mask_storeu_epi8(at + 64 * k, some,
                                     _mm512_adds_epu8(before, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, picks[k], added)));
@@ -5158,7 +5156,7 @@ template <class Sampler>
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
     const bool replaces = four.Replaces(), adds = four.Adds(), greyAdds = grey && adds && !replaces;
-    const bool greyWidest = greyAdds && GreyMeansWidest();
+    const bool greyWidest = greyAdds && WidestLanes();
     const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
     { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
     // Pixels x..x + 7 from their samples in lanes 0..7 (their colours but
@@ -6299,8 +6297,7 @@ bool ReplaceSpansOfEights(const Setup& setup, const TexelStage& stage, const Tri
     if constexpr (Linear)
     {
         const RepeatingLinearEight sampler(texels, w, h);
-        static const bool byteShuffles = __builtin_cpu_supports("avx512vbmi");
-        if (WidestLanes() && byteShuffles)
+        if (WidestLanes())
             ReplaceSpansSixteen(s, tri, *stage.tables, RepeatingLinearSixteen(sampler), planes, spans, count,
                                 passedTop, reached);
         else
@@ -7686,15 +7683,6 @@ struct GreyChain
     }
 };
 
-// Whether the grey chain's steps may take thirty-two pixels at once: 64-byte
-// lanes (WidestLanes) with the byte picks across them (VBMI) that lay the
-// pixels out.
-bool WideGreySteps()
-{
-    static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
-    return vbmi && WidestLanes();
-}
-
 // The bytes of a step of thirty-two pixels (ninety-six bytes, a part of 64
 // and one of 32, the low half of its mask) that pixels from..to of it cover.
 struct WideBytes
@@ -7704,9 +7692,8 @@ struct WideBytes
 
 inline WideBytes WideBytesOf(int from, int to)
 {
-    const auto below = [](int n) { return n <= 0 ? uint64_t{0} : n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
     const int lo = 3 * from, hi = 3 * to;
-    return {below(hi) & ~below(lo), below(hi - 64) & ~below(lo - 64)};
+    return {LowBits(hi) & ~LowBits(lo), LowBits(hi - 64) & ~LowBits(lo - 64)};
 }
 
 // GreyChain::Combine for thirty-two pixels in 64-byte lanes: each map's
@@ -8406,7 +8393,7 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         kept.draw = setup.drawId, kept.maps = count, kept.made = kept.chain.Make(setup, tri.blend, count);
         kept.levels = kept.made && kept.chain.Is(GreyChain::kLevelsAdded);
         kept.blur = kept.made && kept.chain.Is(GreyChain::kBlur);
-        kept.wide = kept.made && kept.chain.kind != ChainBlend::Sixteen && WideGreySteps();
+        kept.wide = kept.made && kept.chain.kind != ChainBlend::Sixteen && WidestLanes();
         if (kept.wide)
             kept.chain.MakeWide();
     }
@@ -10212,15 +10199,14 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         _mm512_storeu_si512(dst + i + 128, p2);
     }
     // The last bytes from a whole step's start: the pattern goes on.
-    const auto below = [](size_t left) { return left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1; };
     const size_t left = n - i;
     if (left == 0)
         return;
-    _mm512_mask_storeu_epi8(dst + i, below(left), p0);
+    _mm512_mask_storeu_epi8(dst + i, LowBits(static_cast<int>(left)), p0);
     if (left > 64)
-        _mm512_mask_storeu_epi8(dst + i + 64, below(left - 64), p1);
+        _mm512_mask_storeu_epi8(dst + i + 64, LowBits(static_cast<int>(left) - 64), p1);
     if (left > 128)
-        _mm512_mask_storeu_epi8(dst + i + 128, below(left - 128), p2);
+        _mm512_mask_storeu_epi8(dst + i + 128, LowBits(static_cast<int>(left) - 128), p2);
 }
 
 // FillFlat's bytes dst..end (at least 96) thirty-two pixels a step, from its

@@ -133,7 +133,8 @@ void PrepareDrawThreads();
 void RunOnDrawThreads(void (*job)(void* context, int part, int parts), void* context, int parts);
 
 // Whether steps may use the processor's 64-byte vector units: it has them
-// (AVX-512 F, BW and VL) and GXHostSetWidestLanes left them on.
+// (AVX-512 F, BW and VL, with VBMI's byte picks across registers, which most
+// such steps lay their pixels out with) and GXHostSetWidestLanes left them on.
 bool WidestLanes();
 
 // Copies out of the frame buffer with the current copy settings.
