@@ -4465,6 +4465,11 @@ struct RepeatingLinearSixteen
         // Dword i of gather g's pairs: position i / 2's left texel, else
         // (odd i) its right one.
         alignas(64) int p[2][16];
+        // Byte i of gather g's interleaved pairs (see Weigh), from a
+        // window's places: the byte of the position's left (even i) or
+        // right place, and the channel that byte adds.
+        alignas(64) uint8_t place[2][64];
+        alignas(64) uint8_t channel[64];
     };
     static constexpr Orders kOrders = []
     {
@@ -4478,6 +4483,14 @@ struct RepeatingLinearSixteen
                 o.v[s][i] = 8 * (s / 2) + 2 * (i / 4) + s % 2;
             for (int g = 0; g < 2; ++g)
                 o.p[g][i] = 8 * g + i / 2 + (i % 2 != 0 ? 16 : 0);
+        }
+        // 16 bytes hold two positions' pairs, each channel's left and
+        // right byte side by side.
+        for (int i = 0; i < 64; ++i)
+        {
+            for (int g = 0; g < 2; ++g)
+                o.place[g][i] = static_cast<uint8_t>(4 * (8 * g + 2 * (i / 16) + i % 16 / 8) + i % 2);
+            o.channel[i] = static_cast<uint8_t>(i % 8 / 2);
         }
         return o;
     }();
@@ -4493,6 +4506,10 @@ struct RepeatingLinearSixteen
         // A sample's left and right texel as a pair, for the first and
         // second gathers' samples.
         __m512i pairs[2];
+        // A window's bytes (Window): each byte's place, the first and
+        // second gathers', and its channel; the last sample's lane; the
+        // columns a window spans past its first.
+        __m512i place[2], channel, last, span;
         __m128i shift;
     };
     [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] Lanes Prepare() const
@@ -4517,6 +4534,11 @@ struct RepeatingLinearSixteen
             k.pairs[g] = KeptWide(_mm512_load_si512(kOrders.p[g]));
         for (int s = 0; s < 4; ++s)
             k.byV[s] = KeptWide(_mm512_load_si512(kOrders.v[s]));
+        for (int g = 0; g < 2; ++g)
+            k.place[g] = KeptWide(_mm512_load_si512(kOrders.place[g]));
+        k.channel = KeptWide(_mm512_load_si512(kOrders.channel));
+        k.last = KeptWide(_mm512_set1_epi32(15));
+        k.span = KeptWide(_mm512_set1_epi32(14));
         k.shift = KeptWide(_mm_cvtsi32_si128(rowShift));
         return k;
     }
@@ -4542,17 +4564,30 @@ struct RepeatingLinearSixteen
     }
 
     // Sixteen samples, u and v in gather order; the colours in pixel order.
-    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+    [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline __m512i
     operator()(const Lanes& k, __m512 u, __m512 v, bool inRange) const
     {
         __m512i xa, wu, ya, wv;
         Footprints(k, u, k.sizeU, inRange, xa, wu);
         Footprints(k, v, k.sizeV, inRange, ya, wv);
+        const __mmask16 alone = _mm512_testn_epi32_mask(wu, k.low);
+        if (w >= 16)
+        {
+            // Every footprint in the first pixel's rows and within fifteen
+            // columns of the first or last pixel's, the leftmost (a magnified
+            // map, nearly every step of the walls): a window of the rows.
+            const __m512i y0 = _mm512_broadcastd_epi32(_mm512_castsi512_si128(ya));
+            const __m512i x0 = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(xa)),
+                                                _mm512_permutexvar_epi32(k.last, xa));
+            const __m512i dx = _mm512_sub_epi32(xa, x0);
+            if ((_mm512_cmpneq_epi32_mask(ya, y0) | _mm512_cmpgt_epu32_mask(dx, k.span)) == 0)
+                return Window(k, _mm_cvtsi128_si32(_mm512_castsi512_si128(x0)),
+                              _mm_cvtsi128_si32(_mm512_castsi512_si128(y0)), dx, alone, wu, wv);
+        }
         xa = _mm512_and_si512(xa, k.maskX);
         // As RepeatingLinearEight's.
         const __m512i placesA = _mm512_and_si512(_mm512_or_si512(_mm512_sll_epi32(ya, k.shift), xa), k.all);
         const __m512i placesB = _mm512_and_si512(_mm512_add_epi32(placesA, k.below), k.all);
-        const __mmask16 alone = _mm512_testn_epi32_mask(wu, k.low);
         const __mmask16 wraps = _mm512_cmpeq_epi32_mask(xa, k.maskX);
         __m512i top0, top1, bottom0, bottom1;
         if ((alone | wraps) == 0)
@@ -4586,10 +4621,44 @@ struct RepeatingLinearSixteen
         return Weigh(k, top0, top1, bottom0, bottom1, wu, wv);
     }
 
+    // The samples of footprints that all start in row y and in columns x
+    // + dx (dx at most 14, the map at least 16 wide): each row's sixteen
+    // texels from x's column on (its last sixteen where those would pass
+    // the row's end, then its first sixteen), each sample's channels picked
+    // from them as the gathers' pairs would give them after Weigh's
+    // interleave. A weight of 0 or 256 takes its one texel twice at 128, as
+    // the gathers' steps do.
+    [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline __m512i
+    Window(const Lanes& k, int x, int y, __m512i dx, __mmask16 alone, __m512i wu, __m512i wv) const
+    {
+        const int column = x & (w - 1), first = std::min(column, w - 16);
+        const int* top = texels + ((static_cast<unsigned>(y) & static_cast<unsigned>(h - 1)) << rowShift);
+        const int* bottom = texels + (((static_cast<unsigned>(y) + 1) & static_cast<unsigned>(h - 1)) << rowShift);
+        // Each place counted from `first`: below 16 in the row's sixteen
+        // from there, else 16 on in its first sixteen (the footprints
+        // wrapped: first is w - 16). At most 14 + 15 + 1, four times that
+        // within a byte.
+        const __m512i from = _mm512_add_epi32(dx, _mm512_set1_epi32(column - first));
+        const __m512i left = _mm512_add_epi32(from, _mm512_srli_epi32(wu, 8));
+        const __m512i right = _mm512_add_epi32(from, _mm512_min_epu32(wu, k.one));
+        const __m512i bytes = _mm512_slli_epi32(_mm512_or_si512(left, _mm512_slli_epi32(right, 8)), 2);
+        const __m512i at0 = _mm512_add_epi8(_mm512_permutexvar_epi8(k.place[0], bytes), k.channel);
+        const __m512i at1 = _mm512_add_epi8(_mm512_permutexvar_epi8(k.place[1], bytes), k.channel);
+        const __m512i topRow = _mm512_loadu_si512(top + first), topStart = _mm512_loadu_si512(top);
+        const __m512i bottomRow = _mm512_loadu_si512(bottom + first), bottomStart = _mm512_loadu_si512(bottom);
+        return Weigh<true>(k, _mm512_permutex2var_epi8(topRow, at0, topStart),
+                           _mm512_permutex2var_epi8(topRow, at1, topStart),
+                           _mm512_permutex2var_epi8(bottomRow, at0, bottomStart),
+                           _mm512_permutex2var_epi8(bottomRow, at1, bottomStart),
+                           _mm512_mask_mov_epi32(wu, alone, _mm512_srli_epi32(k.whole, 1)), wv);
+    }
+
     // RepeatingLinearEight::Weigh's sums of sixteen samples: top0 the
     // first gather's pairs (samples 0 1 4 5 8 9 12 13), top1 the second's
     // (2 3 6 7 10 11 14 15), bottom0 and bottom1 the row below; wu and wv
-    // in gather order.
+    // in gather order. Interleaved: each pair's channels already side by
+    // side.
+    template <bool Interleaved = false>
     [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static inline __m512i
     Weigh(const Lanes& k, __m512i top0, __m512i top1, __m512i bottom0, __m512i bottom1, __m512i wu,
           __m512i wv)
@@ -4600,8 +4669,9 @@ struct RepeatingLinearSixteen
         const auto row = [&](__m512i pairs, __m512i weights)
             __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
         {
-            return _mm512_maddubs_epi16(weights,
-                                        _mm512_xor_si512(_mm512_shuffle_epi8(pairs, k.interleave), k.flip));
+            if constexpr (!Interleaved)
+                pairs = _mm512_shuffle_epi8(pairs, k.interleave);
+            return _mm512_maddubs_epi16(weights, _mm512_xor_si512(pairs, k.flip));
         };
         const __m512i t0 = row(top0, first), t1 = row(top1, second);
         const __m512i b0 = row(bottom0, first), b1 = row(bottom1, second);
@@ -5733,12 +5803,24 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
     {
         steps[n++] = Passed{x, passed};
     };
+    constexpr int kAhead = 4;
     const auto depths = [&](auto testSixteen, int k)
         __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
     {
         for (; k < count && n + W / 16 + 1 <= kSteps; ++k)
         {
             const RowSpan& span = spans[k];
+            // The depths of a span a few on, and this one's colours the
+            // batch's last pass writes, asked for early: each of a row's
+            // few lines would wait for memory otherwise.
+            if (k + kAhead < count)
+            {
+                const RowSpan& next = spans[k + kAhead];
+                for (int x = next.from; x < next.to; x += 16)
+                    __builtin_prefetch(&g_depth[next.y][x]);
+            }
+            for (int x = 3 * span.from; x < 3 * span.to; x += 64)
+                __builtin_prefetch(g_color[span.y][0] + x, 1);
             testSixteen.AtRow(tri, span.y);
             const int before = n;
             const uint32_t spanReached = StepSpanSixteen(span.from, span.to, testSixteen, passedSixteen);
