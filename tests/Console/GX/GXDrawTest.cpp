@@ -3188,8 +3188,10 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // Sixteen pixels a step where the processor has 64-byte lanes, and
     // eight with them off: rows one to 33 pixels wide (a span's end in
     // every lane of a first or second step), against the frame's right
-    // edge, and a quad whose q, projected from its positions, is exactly 0
-    // at a column of pixel centres.
+    // edge, a quad whose q, projected from its positions, is exactly 0
+    // at a column of pixel centres, and steps whose footprints wrap from
+    // the map's last column to its first at each lane in turn, on rows
+    // wrapping from its last row to its first.
     struct Case
     {
         const char* name;
@@ -3326,6 +3328,19 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
                   {4, 0.9f, -30, white, o + 11 * k, o + 3 * k},
                   {-0.3f, 0.9f, -1.2f, white, o, o + 3 * k}},
                  true);
+            // Steps of sixteen pixels (and two of eight) whose footprints
+            // wrap from the map's last column to its first at each lane in
+            // turn, on rows whose footprints wrap from its last row to its
+            // first, the map a little magnified (16 pixels over 12.8
+            // texels).
+            Ortho();
+            for (int lane = 0; lane < 16; ++lane)
+            {
+                const float scale = 1.25f, x0 = 16.0f * static_cast<float>(lane + 1), y0 = 444.0f;
+                const float s0 = (static_cast<float>(c.w) - 0.25f - (static_cast<float>(lane) + 0.5f) / scale) / c.w;
+                const float t0 = (static_cast<float>(c.h) - 0.25f - 1.5f / scale) / c.h;
+                Rect(x0, y0, x0 + 16, y0 + 4, white, -1, s0, t0, s0 + 16 / scale / c.w, t0 + 4 / scale / c.h, true);
+            }
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
