@@ -4756,6 +4756,68 @@ struct LinearEight
         __m256i xa, wu, ya, wv;
         FootprintsEight(u, w, xa, wu);
         FootprintsEight(v, h, ya, wv);
+        return Footprints(xa, wu, ya, wv);
+    }
+
+    // What the water's steps read besides their coordinates, worked out
+    // once a draw: the repeating sampler's constants for this map's sizes
+    // (its weighing's, the sizes as floats, the row's stride in `below`),
+    // and the last first texel of a pair along each axis.
+    struct Lanes
+    {
+        RepeatingLinearEight::Lanes k;
+        __m256i lastX, lastY;
+        bool pairs; // at least two texels each way
+    };
+    [[gnu::target("avx2")]] Lanes Prepare() const
+    {
+        return {RepeatingLinearEight(nullptr, w, h).Prepare(), _mm256_set1_epi32(w - 2), _mm256_set1_epi32(h - 2),
+                w >= 2 && h >= 2};
+    }
+
+    // The samples with the constants `l`: where every sample's two columns
+    // and rows lie in the map and no weight along u is 0 or 256 (most
+    // steps), each row's pair in one gather, weighed as RepeatingLinearEight
+    // weighs (the same sums as WeighEight's); the others as above.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(const Lanes& l, __m256 u, __m256 v) const
+    {
+        const RepeatingLinearEight::Lanes& k = l.k;
+        // FootprintsEight's steps, the coordinates made safe first.
+        const auto footprints = [&k](__m256 g, __m256i& first, __m256i& weight)
+                                    __attribute__((always_inline, target("avx2")))
+        {
+            g = _mm256_sub_ps(g, k.half);
+            const __m256 floor = _mm256_floor_ps(g);
+            first = _mm256_cvttps_epi32(floor);
+            const __m256i twice = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(g, floor), k.twice));
+            weight = _mm256_srli_epi32(_mm256_add_epi32(twice, k.one), 1);
+        };
+        __m256i xa, wu, ya, wv;
+        footprints(_mm256_mul_ps(SafeCoordsEight(u), k.sizeU), xa, wu);
+        footprints(_mm256_mul_ps(SafeCoordsEight(v), k.sizeV), ya, wv);
+        // 0 <= first <= n - 2 as unsigned: first >= 0 and first + 1 < n.
+        const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(xa, l.lastX), xa),
+                                                _mm256_cmpeq_epi32(_mm256_min_epu32(ya, l.lastY), ya));
+        const __m256i alone = _mm256_cmpeq_epi32(_mm256_and_si256(wu, k.low), _mm256_setzero_si256());
+        if (!l.pairs || _mm256_movemask_epi8(_mm256_andnot_si256(alone, inside)) != -1)
+            return Footprints(xa, wu, ya, wv);
+        // The row below a first texel inside: one stride on.
+        const __m256i placesA = _mm256_add_epi32(_mm256_mullo_epi32(ya, k.below), xa);
+        const __m256i a = _mm256_permutevar8x32_epi32(placesA, k.order);
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_add_epi32(placesA, k.below), k.order);
+        const auto* pairs = reinterpret_cast<const long long*>(texels);
+        const __m256i top0 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(a), 4);
+        const __m256i top1 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(a, 1), 4);
+        const __m256i bottom0 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(b), 4);
+        const __m256i bottom1 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(b, 1), 4);
+        return RepeatingLinearEight::Weigh(k, top0, top1, bottom0, bottom1, wu, wv);
+    }
+
+    // The samples whose footprints start at columns xa and rows ya with
+    // weights wu and wv.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Footprints(__m256i xa, __m256i wu, __m256i ya,
+                                                                           __m256i wv) const
+    {
         const __m256i next = _mm256_set1_epi32(1), none = _mm256_set1_epi32(-1);
         __m256i xb = _mm256_add_epi32(xa, next), yb = _mm256_add_epi32(ya, next);
         const __m256i insideX =
@@ -4809,6 +4871,65 @@ struct LinearEight
             return -1;
         const int a = Wrap(first, w, wrapS), b = Wrap(first + 1, w, wrapS);
         return a == b ? a : -1;
+    }
+};
+
+// LinearEight's samples sixteen a step in 64-byte lanes, the coordinates
+// in RepeatingLinearSixteen's gather order and the colours in pixel order.
+struct LinearSixteen
+{
+    LinearEight eight;
+
+    // As LinearEight's, for sixteen lanes (and its own for the steps that
+    // go eight at a time).
+    struct Lanes
+    {
+        RepeatingLinearSixteen::Lanes k;
+        __m512i lastX, lastY;
+        LinearEight::Lanes eight;
+    };
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] Lanes Prepare() const
+    {
+        Lanes l;
+        l.k = RepeatingLinearSixteen(RepeatingLinearEight(nullptr, eight.w, eight.h)).Prepare();
+        l.lastX = _mm512_set1_epi32(eight.w - 2), l.lastY = _mm512_set1_epi32(eight.h - 2);
+        l.eight = eight.Prepare();
+        return l;
+    }
+
+    // Where every sample's columns and rows lie in the map and no weight
+    // along u is 0 or 256, each row's pair in one gather, weighed as
+    // RepeatingLinearSixteen weighs; the others eight at a time.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i operator()(const Lanes& l,
+                                                                                              __m512 u,
+                                                                                              __m512 v) const
+    {
+        const RepeatingLinearSixteen::Lanes& k = l.k;
+        __m512i xa, wu, ya, wv;
+        RepeatingLinearSixteen::Footprints(k, u, k.sizeU, false, xa, wu);
+        RepeatingLinearSixteen::Footprints(k, v, k.sizeV, false, ya, wv);
+        // As LinearEight's.
+        const __mmask16 paired = _mm512_cmple_epu32_mask(xa, l.lastX) & _mm512_cmple_epu32_mask(ya, l.lastY) &
+                                 _mm512_test_epi32_mask(wu, k.low);
+        if (!l.eight.pairs || paired != 0xFFFF)
+        {
+            const __m512i toPixels = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+            const __m512d pu = _mm512_castps_pd(_mm512_permutexvar_ps(toPixels, u));
+            const __m512d pv = _mm512_castps_pd(_mm512_permutexvar_ps(toPixels, v));
+            const __m256i low = eight(l.eight, _mm256_castpd_ps(_mm512_castpd512_pd256(pu)),
+                                      _mm256_castpd_ps(_mm512_castpd512_pd256(pv)));
+            const __m256i high = eight(l.eight, _mm256_castpd_ps(_mm512_extractf64x4_pd(pu, 1)),
+                                       _mm256_castpd_ps(_mm512_extractf64x4_pd(pv, 1)));
+            return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+        }
+        const __m512i placesA = _mm512_add_epi32(_mm512_mullo_epi32(ya, k.below), xa);
+        const __m512i placesB = _mm512_add_epi32(placesA, k.below);
+        const auto* pairs = reinterpret_cast<const long long*>(eight.texels);
+        const __m512i top0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(placesA), pairs, 4);
+        const __m512i top1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(placesA, 1), pairs, 4);
+        const __m512i bottom0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(placesB), pairs, 4);
+        const __m512i bottom1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(placesB, 1), pairs, 4);
+        return RepeatingLinearSixteen::Weigh(k, top0, top1, bottom0, bottom1, wu, wv);
     }
 };
 
@@ -11061,8 +11182,10 @@ struct StagesEight
         int mapIndex; // -1 none
         int coord;
         __m256d scaleU, scaleV;
-        // The water's: a repeating map's constants (StagesEightDrawPlan).
+        // The water's: a repeating or clamped map's constants
+        // (StagesEightDrawPlan).
         RepeatingLinearEight::Lanes repeating;
+        LinearEight::Lanes linear;
     } indirect[GX_MAX_INDTEXSTAGE];
     // Each stage's sample: its coordinate as it stands (a direct stage of a
     // map whose sizes are powers of two: (u w) / w is u), or through its
@@ -11084,6 +11207,7 @@ struct StagesEight
         __m256d m[2][3], scale;
         int offsetMask, offsetBias[3];
         RepeatingLinearEight::Lanes repeating; // as Indirect's
+        LinearEight::Lanes linear;
     } sample[GX_MAX_TEVSTAGE];
     int stages;
     StageEight stage[GX_MAX_TEVSTAGE];
@@ -11230,19 +11354,23 @@ bool StagesEightServes(const Setup& setup)
     plan.shapeCoords = plan.water ? ReadsOf(kWaterShape).coords : 0;
     if (!plan.water)
         return;
-    // The water's repeating maps' constants, from the sizes the spans' maps
+    // The water's bilinear maps' constants, from the sizes the spans' maps
     // take (their level 0's, HoistMaps).
-    const auto repeating = [&setup](int map) __attribute__((target("avx2")))
+    const auto prepare = [&setup](int map, uint8_t filter, auto& to) __attribute__((target("avx2")))
     {
+        if (filter != kRepeating && filter != kLinear)
+            return;
         const TexImage& level = setup.tex[map].levels[0];
-        return RepeatingLinearEight(nullptr, static_cast<int>(level.width), static_cast<int>(level.height)).Prepare();
+        const int w = static_cast<int>(level.width), h = static_cast<int>(level.height);
+        if (filter == kRepeating)
+            to.repeating = RepeatingLinearEight(nullptr, w, h).Prepare();
+        else
+            to.linear = LinearEight{nullptr, w, h, GX_CLAMP, GX_CLAMP}.Prepare();
     };
     for (int n = 0; n < plan.indStages; ++n)
-        if (kWaterShape.indFilter[n] == kRepeating)
-            plan.indirect[n].repeating = repeating(plan.indirect[n].mapIndex);
+        prepare(plan.indirect[n].mapIndex, kWaterShape.indFilter[n], plan.indirect[n]);
     for (int i = 0; i < plan.stages; ++i)
-        if (kWaterShape.stage[i].filter == kRepeating)
-            plan.sample[i].repeating = repeating(plan.sample[i].mapIndex);
+        prepare(plan.sample[i].mapIndex, kWaterShape.stage[i].filter, plan.sample[i]);
 }
 
 // Fills the rest of `plan` (StagesEightDrawPlan's done) for row y's span of
@@ -11679,11 +11807,10 @@ template <StagesShape S, int I>
 }
 
 // A map looked up for the span sampled at eight coordinates with the
-// filter SampleGroups<2> would choose for it (a repeating one through the
-// constants `repeating` the span prepared for it).
-template <uint8_t Filter>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedSample(const HoistedMap& map,
-                                                                         const RepeatingLinearEight::Lanes& repeating,
+// filter SampleGroups<2> would choose for it (a bilinear one through the
+// constants the draw prepared for it, `to`'s).
+template <uint8_t Filter, class Prepared>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedSample(const HoistedMap& map, const Prepared& to,
                                                                          __m256d u0, __m256d u1, __m256d v0,
                                                                          __m256d v1)
 {
@@ -11693,10 +11820,10 @@ template <uint8_t Filter>
     // Made safe here, the coordinates are in range as the sampler takes
     // them: SafeCoord leaves a safe coordinate as it is.
     if constexpr (Filter == kRepeating)
-        return RepeatingLinearEight(map.texels, map.w, map.h)(repeating, SafeCoordsEight(us), SafeCoordsEight(vs),
+        return RepeatingLinearEight(map.texels, map.w, map.h)(to.repeating, SafeCoordsEight(us), SafeCoordsEight(vs),
                                                               true);
     else if constexpr (Filter == kLinear)
-        return LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+        return LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(to.linear, us, vs);
     else
         return NearestEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
 }
@@ -11712,8 +11839,8 @@ template <StagesShape S, int I>
     constexpr ShapeStage st = S.stage[I];
     const StagesEight::Sample& sample = plan.sample[I];
     if constexpr (st.reach == kAsIs)
-        return ShapedSample<st.filter>(*sample.map, sample.repeating, cu[st.coord][0], cu[st.coord][1],
-                                       cv[st.coord][0], cv[st.coord][1]);
+        return ShapedSample<st.filter>(*sample.map, sample, cu[st.coord][0], cu[st.coord][1], cv[st.coord][0],
+                                       cv[st.coord][1]);
     else
     {
         [[maybe_unused]] __m256d stu[2][3] = {};
@@ -11763,7 +11890,7 @@ template <StagesShape S, int I>
             u[h] = st.byInverseU ? _mm256_mul_pd(atU, sample.invU) : _mm256_div_pd(atU, sample.wd);
             v[h] = st.byInverseV ? _mm256_mul_pd(atV, sample.invV) : _mm256_div_pd(atV, sample.hd);
         }
-        return ShapedSample<st.filter>(*sample.map, sample.repeating, u[0], u[1], v[0], v[1]);
+        return ShapedSample<st.filter>(*sample.map, sample, u[0], u[1], v[0], v[1]);
     }
 }
 
@@ -11779,7 +11906,7 @@ template <StagesShape S, int N>
     {
         const StagesEight::Indirect& ind = plan.indirect[N];
         constexpr int coord = S.indCoord[N];
-        return ShapedSample<S.indFilter[N]>(*ind.map, ind.repeating, _mm256_mul_pd(cu[coord][0], ind.scaleU),
+        return ShapedSample<S.indFilter[N]>(*ind.map, ind, _mm256_mul_pd(cu[coord][0], ind.scaleU),
                                             _mm256_mul_pd(cu[coord][1], ind.scaleU),
                                             _mm256_mul_pd(cv[coord][0], ind.scaleV),
                                             _mm256_mul_pd(cv[coord][1], ind.scaleV));
@@ -11812,6 +11939,20 @@ template <StagesShape S, int I, int Stages>
     }
 }
 
+// The stages for four pixels, each stage's texels (tex[I]) and the channel
+// colours widened: the outputs' 16-bit lanes.
+template <StagesShape S, int... I>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedFour(const StagesEight& plan, const __m256i* tex,
+                                                                       const __m256i (&ras)[2],
+                                                                       std::integer_sequence<int, I...>)
+{
+    __m256i bank[SLOT_COUNT] = {};
+    for (int r = 0; r < 4; ++r)
+        bank[r] = plan.registers[r];
+    (ShapedStage<S, I>(bank, tex[I], ras, plan.stage[I].konst), ...);
+    return bank[0];
+}
+
 // The stages' texels, then the stages for each four pixels; out: the
 // outputs' 16-bit lanes, pixels 0..3 and 4..7.
 template <StagesShape S, int... I>
@@ -11826,12 +11967,8 @@ template <StagesShape S, int... I>
     (ShapedTexelsInto<S, I>(plan, cu, cv, indirect, tex), ...);
     for (int h = 0; h < 2; ++h)
     {
-        __m256i bank[SLOT_COUNT] = {};
-        for (int r = 0; r < 4; ++r)
-            bank[r] = plan.registers[r];
         const __m256i rasHalf[2] = {ras[0][h], ras[1][h]};
-        (ShapedStage<S, I>(bank, tex[h][I], rasHalf, plan.stage[I].konst), ...);
-        out[h] = bank[0];
+        out[h] = ShapedFour<S>(plan, tex[h], rasHalf, std::integer_sequence<int, I...>{});
     }
 }
 
@@ -11910,6 +12047,282 @@ template <StagesShape S>
     // Saturating to bytes clamps as Tev's last step does.
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(out[0], out[1]), _MM_SHUFFLE(3, 1, 2, 0));
 }
+
+#ifdef GX_WIDEST_LANES
+// As the 64-byte lanes' code above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The water's sixteen-pixel steps' sampler constants, made once a draw
+// from its maps' sizes: each indirect stage's (slot n) and stage's (slot
+// indStages + i) as its filter needs.
+struct StagesSixteen
+{
+    static constexpr int kSlots = kWaterShape.indStages + kWaterShape.stages;
+    uint64_t draw = 0;
+    RepeatingLinearSixteen::Lanes repeating[kSlots];
+    LinearSixteen::Lanes linear[kSlots];
+};
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void StagesSixteenDrawPlan(const Setup& setup, const StagesEight& plan,
+                                                                        StagesSixteen& wide)
+{
+    wide.draw = setup.drawId;
+    const auto prepare = [&](int slot, int map, uint8_t filter) __attribute__((target("avx512f,avx512bw,avx512vl")))
+    {
+        if (filter != kRepeating && filter != kLinear)
+            return;
+        const TexImage& level = setup.tex[map].levels[0];
+        const int w = static_cast<int>(level.width), h = static_cast<int>(level.height);
+        if (filter == kRepeating)
+            wide.repeating[slot] = RepeatingLinearSixteen(RepeatingLinearEight(nullptr, w, h)).Prepare();
+        else
+            wide.linear[slot] = LinearSixteen{LinearEight{nullptr, w, h, GX_CLAMP, GX_CLAMP}}.Prepare();
+    };
+    for (int n = 0; n < kWaterShape.indStages; ++n)
+        prepare(n, plan.indirect[n].mapIndex, kWaterShape.indFilter[n]);
+    for (int i = 0; i < kWaterShape.stages; ++i)
+        prepare(kWaterShape.indStages + i, plan.sample[i].mapIndex, kWaterShape.stage[i].filter);
+}
+
+// A plane's four lanes as one row's plane (the lanes hold the same value).
+[[gnu::target("avx2"), gnu::always_inline]] inline RowPlane RowOf(const PlaneLanes& p)
+{
+    RowPlane row;
+    row.a = _mm256_cvtsd_f64(p.a), row.by = _mm256_cvtsd_f64(p.by), row.c = _mm256_cvtsd_f64(p.c);
+    return row;
+}
+
+// ShapedSample's sixteen samples, the coordinates in gather order (see
+// RepeatingLinearSixteen), the colours in pixel order.
+template <uint8_t Filter>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+ShapedSampleSixteen(const HoistedMap& map, const StagesSixteen& wide, int slot, const __m512d (&u)[2],
+                    const __m512d (&v)[2])
+{
+    static_assert(Filter == kRepeating || Filter == kLinear, "the water's maps are bilinear");
+    const __m512 us = JoinHalves(_mm512_cvtpd_ps(u[0]), _mm512_cvtpd_ps(u[1]));
+    const __m512 vs = JoinHalves(_mm512_cvtpd_ps(v[0]), _mm512_cvtpd_ps(v[1]));
+    if constexpr (Filter == kRepeating)
+        return RepeatingLinearSixteen(RepeatingLinearEight(map.texels, map.w, map.h))(wide.repeating[slot], us, vs,
+                                                                                       false);
+    else
+        return LinearSixteen{LinearEight{reinterpret_cast<const int*>(map.texels), map.w, map.h, map.wrapS,
+                                         map.wrapT}}(wide.linear[slot], us, vs);
+}
+
+// Stage I's texels at sixteen pixels (ShapedTexels'), the coordinates in
+// gather order and the indirect stages' texels in pixel order.
+template <StagesShape S, int I>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+ShapedTexelsSixteen(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
+                    const __m512d (&cv)[8][2], const __m512i* indirect)
+{
+    constexpr ShapeStage st = S.stage[I];
+    constexpr int slot = S.indStages + I;
+    const StagesEight::Sample& sample = plan.sample[I];
+    if constexpr (st.reach == kAsIs)
+        return ShapedSampleSixteen<st.filter>(*sample.map, wide, slot, cu[st.coord], cv[st.coord]);
+    else
+    {
+        static_assert(st.wrapS == GX_ITW_OFF && st.wrapT == GX_ITW_OFF, "the water's offsets wrap nothing");
+        [[maybe_unused]] __m512d stu[2][3] = {};
+        if constexpr (st.reach == kOffset)
+        {
+            constexpr int mask = st.format == GX_ITF_8 ? 0xFF : st.format == GX_ITF_5 ? 0x1F : st.format == GX_ITF_4 ? 0x0F : 0x07;
+            const __m512i toGather = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+            const __m512i t = st.indStage >= 0 ? _mm512_permutexvar_epi32(toGather, indirect[st.indStage])
+                                               : _mm512_setzero_si512();
+            for (int k = 0; k < 3; ++k)
+                if ((st.terms & (9 << k)) != 0)
+                {
+                    const int bias = (st.bias & (1 << k)) ? (st.format == GX_ITF_8 ? -128 : 1) : 0;
+                    const __m512i offset = _mm512_add_epi32(
+                        _mm512_and_si512(_mm512_srli_epi32(t, 8 * k), _mm512_set1_epi32(mask)), _mm512_set1_epi32(bias));
+                    stu[0][k] = _mm512_cvtepi32_pd(_mm512_castsi512_si256(offset));
+                    stu[1][k] = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(offset, 1));
+                }
+        }
+        const __m512d wd = _mm512_broadcast_f64x4(sample.wd), hd = _mm512_broadcast_f64x4(sample.hd);
+        __m512d u[2], v[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            __m512d atU = _mm512_mul_pd(cu[st.coord][h], wd);
+            __m512d atV = _mm512_mul_pd(cv[st.coord][h], hd);
+            if constexpr (st.reach == kOffset)
+            {
+                // As ShapedTexels'.
+                __m512d offset[2];
+                for (int r = 0; r < 2; ++r)
+                {
+                    __m512d sum = _mm512_setzero_pd();
+                    bool first = true;
+                    for (int k = 0; k < 3; ++k)
+                        if ((st.terms & (1 << (3 * r + k))) != 0)
+                        {
+                            const __m512d term = _mm512_mul_pd(_mm512_broadcast_f64x4(sample.m[r][k]), stu[h][k]);
+                            sum = first ? term : _mm512_add_pd(sum, term);
+                            first = false;
+                        }
+                    offset[r] = first ? sum : _mm512_mul_pd(sum, _mm512_broadcast_f64x4(sample.scale));
+                }
+                atU = _mm512_add_pd(atU, offset[0]);
+                atV = _mm512_add_pd(atV, offset[1]);
+            }
+            u[h] = st.byInverseU ? _mm512_mul_pd(atU, _mm512_broadcast_f64x4(sample.invU)) : _mm512_div_pd(atU, wd);
+            v[h] = st.byInverseV ? _mm512_mul_pd(atV, _mm512_broadcast_f64x4(sample.invV)) : _mm512_div_pd(atV, hd);
+        }
+        return ShapedSampleSixteen<st.filter>(*sample.map, wide, slot, u, v);
+    }
+}
+
+// Stage I's texels widened, pixels 4q..4q + 3 into tex[q][I].
+template <StagesShape S, int I, int Stages>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void
+ShapedTexelsSixteenInto(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
+                        const __m512d (&cv)[8][2], const __m512i* indirect, __m256i (&tex)[4][Stages])
+{
+    if constexpr (S.stage[I].filter != kNoSample)
+    {
+        const __m512i t = ShapedTexelsSixteen<S, I>(plan, wide, cu, cv, indirect);
+        for (int q = 0; q < 4; ++q)
+            tex[q][I] = _mm256_cvtepu8_epi16(_mm512_extracti32x4_epi32(t, q));
+    }
+}
+
+// The stages' texels, then the stages four pixels at a time (ShapedFour);
+// out: the sixteen pixels' outputs as texel words.
+template <StagesShape S, int... I>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void
+ShapedStagesSixteen(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
+                    const __m512d (&cv)[8][2], const __m512i* indirect, const __m256i (&ras)[2][4], Texel* out,
+                    std::integer_sequence<int, I...>)
+{
+    __m256i tex[4][sizeof...(I) > 0 ? sizeof...(I) : 1] = {};
+    (ShapedTexelsSixteenInto<S, I>(plan, wide, cu, cv, indirect, tex), ...);
+    __m256i four[4];
+    for (int q = 0; q < 4; ++q)
+    {
+        const __m256i rasFour[2] = {ras[0][q], ras[1][q]};
+        four[q] = ShapedFour<S>(plan, tex[q], rasFour, std::integer_sequence<int, I...>{});
+    }
+    // Saturating to bytes clamps as Tev's last step does.
+    for (int h = 0; h < 2; ++h)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 8 * h),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(four[2 * h], four[2 * h + 1]),
+                                                    _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// The indirect stages' texels at sixteen pixels (ShapedIndirect's), in
+// pixel order.
+template <StagesShape S, int... N>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void
+ShapedIndirectsSixteen(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
+                       const __m512d (&cv)[8][2], __m512i (&indirect)[GX_MAX_INDTEXSTAGE],
+                       std::integer_sequence<int, N...>)
+{
+    const auto sample = [&](auto n) __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+    {
+        constexpr int I = decltype(n)::value;
+        if constexpr (S.indFilter[I] != kNoSample)
+        {
+            const StagesEight::Indirect& ind = plan.indirect[I];
+            constexpr int coord = S.indCoord[I];
+            const __m512d scaleU = _mm512_broadcast_f64x4(ind.scaleU), scaleV = _mm512_broadcast_f64x4(ind.scaleV);
+            const __m512d u[2] = {_mm512_mul_pd(cu[coord][0], scaleU), _mm512_mul_pd(cu[coord][1], scaleU)};
+            const __m512d v[2] = {_mm512_mul_pd(cv[coord][0], scaleV), _mm512_mul_pd(cv[coord][1], scaleV)};
+            indirect[I] = ShapedSampleSixteen<S.indFilter[I]>(*ind.map, wide, I, u, v);
+        }
+    };
+    (sample(std::integral_constant<int, N>{}), ...);
+}
+
+// ShapedStep's outputs at sixteen pixels from x on in 64-byte lanes, into
+// out (aligned): each pixel's planes, channel colours, coordinates and
+// offsets in RepeatingLinearSixteen's gather order, the samples sixteen a
+// step, the stages four pixels at a time. The caller asks the processor.
+template <StagesShape S>
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::noinline]] void ShapedStepSixteen(const StagesEight& plan,
+                                                                                   const StagesSixteen& wide, int x,
+                                                                                   Texel* out)
+{
+    constexpr ShapeReads reads = ReadsOf(S);
+    const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1.0);
+    // x + k + 1/2 exact.
+    const __m512d at = _mm512_set1_pd(x);
+    const __m512d px[2] = {_mm512_add_pd(at, _mm512_setr_pd(0.5, 1.5, 4.5, 5.5, 8.5, 9.5, 12.5, 13.5)),
+                           _mm512_add_pd(at, _mm512_setr_pd(2.5, 3.5, 6.5, 7.5, 10.5, 11.5, 14.5, 15.5))};
+    // As StepW's.
+    __m512d w[2] = {_mm512_broadcast_f64x4(plan.w), _mm512_broadcast_f64x4(plan.w)};
+    if (!plan.wFixed)
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m512d iw = At8(RowOf(plan.invW), px[h]);
+            w[h] = _mm512_maskz_div_pd(_mm512_cmp_pd_mask(iw, zero, _CMP_NEQ_UQ), one, iw);
+        }
+    const __m512i toPixels = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    // Each channel's colour as ShapedStep works it out, widened four pixels
+    // a vector.
+    __m256i ras[2][4];
+#pragma GCC unroll 2
+    for (int c = 0; c < 2; ++c)
+    {
+        if (reads.bytes[c] == 0)
+        {
+            for (int q = 0; q < 4; ++q)
+                ras[c][q] = _mm256_setzero_si256();
+            continue;
+        }
+        __m512i words = _mm512_broadcast_i64x4(plan.rasWord[c]);
+        if (!plan.rasFixed)
+        {
+            words = _mm512_setzero_si512();
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                if (reads.bytes[c] & (1u << k))
+                {
+                    const RowPlane plane = RowOf(plan.colour[c][k]);
+                    const __m512i bytes = BytesOfSixteen(_mm512_mul_pd(At8(plane, px[0]), w[0]),
+                                                         _mm512_mul_pd(At8(plane, px[1]), w[1]));
+                    words = _mm512_or_si512(words, _mm512_slli_epi32(bytes, 8 * k));
+                }
+            words = _mm512_permutexvar_epi32(toPixels, words);
+        }
+        for (int q = 0; q < 4; ++q)
+            ras[c][q] = _mm256_cvtepu8_epi16(_mm512_extracti32x4_epi32(words, q));
+    }
+    // Each coordinate over its q, as ShapedStep's.
+    __m512d cu[8][2], cv[8][2], inv[2] = {zero, zero};
+#pragma GCC unroll 8
+    for (int coord = 0; coord < 8; ++coord)
+    {
+        if ((reads.coords & (1u << coord)) == 0)
+            continue;
+        const uint8_t kind = plan.qKind[coord];
+        if (kind == kQIsInvW)
+            inv[0] = w[0], inv[1] = w[1];
+        else if (kind == kQFixed)
+            inv[0] = inv[1] = _mm512_broadcast_f64x4(plan.fixedInv[coord]);
+        else if (!plan.qAsBefore[coord])
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m512d q = At8(RowOf(plan.q[coord]), px[h]);
+                inv[h] = _mm512_maskz_div_pd(_mm512_cmp_pd_mask(q, zero, _CMP_NEQ_UQ), one, q);
+            }
+        for (int h = 0; h < 2; ++h)
+        {
+            cu[coord][h] = _mm512_mul_pd(At8(RowOf(plan.s[coord]), px[h]), inv[h]);
+            cv[coord][h] = _mm512_mul_pd(At8(RowOf(plan.t[coord]), px[h]), inv[h]);
+        }
+    }
+    __m512i indirect[GX_MAX_INDTEXSTAGE] = {};
+    ShapedIndirectsSixteen<S>(plan, wide, cu, cv, indirect, std::make_integer_sequence<int, S.indStages>{});
+    ShapedStagesSixteen<S>(plan, wide, cu, cv, indirect, ras, out, std::make_integer_sequence<int, S.stages>{});
+}
+
+#pragma GCC diagnostic pop
+#endif
 
 // Row y's span of the general path (StagesInLanes holds) eight pixels a
 // step: the depth tests before the stages first, then each step's inputs
@@ -11998,6 +12411,16 @@ template <StagesShape S>
                 planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
             }
     }
+#ifdef GX_WIDEST_LANES
+    // The water sixteen pixels a step where the processor has 64-byte
+    // lanes: each step's colours kept for its two halves.
+    const bool sixteen = eight && plan.water && WidestLanes();
+    thread_local StagesSixteen wide;
+    if (sixteen && wide.draw != setup.drawId)
+        StagesSixteenDrawPlan(setup, plan, wide);
+    alignas(64) Texel sixteenColours[16];
+    int sixteenAt = -1;
+#endif
     const BlendState blend = tri.blend;
     const bool colorUpdate = s.colorUpdate;
     BlendFour four;
@@ -12024,7 +12447,17 @@ template <StagesShape S>
         const __m256d centres = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
         if (eight)
         {
-            const __m256i out = plan.water ? ShapedStep<kWaterShape>(plan, centres) : StagesEightStep(plan, centres);
+            __m256i out;
+#ifdef GX_WIDEST_LANES
+            if (sixteen)
+            {
+                if ((i & ~15) != sixteenAt)
+                    sixteenAt = i & ~15, ShapedStepSixteen<kWaterShape>(plan, wide, x0 + sixteenAt, sixteenColours);
+                out = _mm256_load_si256(reinterpret_cast<const __m256i*>(sixteenColours + (i & 8)));
+            }
+            else
+#endif
+                out = plan.water ? ShapedStep<kWaterShape>(plan, centres) : StagesEightStep(plan, centres);
             _mm256_store_si256(reinterpret_cast<__m256i*>(colours), out);
             if (wholeSteps && (any[0] & any[1]) == 0x01010101u)
             {

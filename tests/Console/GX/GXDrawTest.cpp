@@ -4443,10 +4443,12 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
     // Spans of the general path work several pixels a step through the whole
     // set-up (each pixel's w and colours, the coordinates, the indirect
     // offsets, each map's footprints and weights, the stages in lanes);
-    // switched off, a pixel at a time. Each set-up of the table is drawn over
-    // a ramp at rising depths, straight on (w fixed) and in perspective, in
-    // spans from one pixel wide: the colours, depths and pixel counters must
-    // be the same byte for byte.
+    // switched off, a pixel at a time; the water's steps go sixteen pixels
+    // at a time in 64-byte lanes where the processor has them, eight with
+    // those lanes turned off. Each set-up of the table is drawn over a ramp
+    // at rising depths, straight on (w fixed) and in perspective, in spans
+    // from one pixel wide: the colours, depths and pixel counters must be
+    // the same byte for byte each way.
     std::vector<StageMap> maps = {
         {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
         {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}}, {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
@@ -4766,13 +4768,15 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
     {
 
         SCOPED_TRACE(c.name);
-        std::vector<GXColor> colours[2];
-        std::vector<uint32_t> depths[2];
-        uint32_t counters[2][5] = {};
-        for (int run = 0; run < 2; ++run)
+        // Runs: the pixel loop, the spans, the spans without 64-byte lanes.
+        std::vector<GXColor> colours[3];
+        std::vector<uint32_t> depths[3];
+        uint32_t counters[3][5] = {};
+        for (int run = 0; run < 3; ++run)
         {
-            GXHostSetWideSpans(run == 0);
-            GXHostSetWideSpanLoops(run == 0);
+            GXHostSetWideSpans(run != 0);
+            GXHostSetWideSpanLoops(run != 0);
+            GXHostSetWidestLanes(run != 2);
             Ortho();
             GXSetNumTevStages(1);
             GXSetNumIndStages(0);
@@ -4806,12 +4810,17 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
         }
         GXHostSetWideSpans(true);
         GXHostSetWideSpanLoops(true);
-        size_t different = 0;
-        for (size_t i = 0; i < colours[0].size(); ++i)
-            different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
-        EXPECT_EQ(different, 0u);
-        for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(counters[0][k], counters[1][k]) << "counter " << k;
+        GXHostSetWidestLanes(true);
+        for (int run = 1; run < 3; ++run)
+        {
+            SCOPED_TRACE(run == 1 ? "the spans" : "the spans without 64-byte lanes");
+            size_t different = 0;
+            for (size_t i = 0; i < colours[0].size(); ++i)
+                different += !Near(colours[0][i], colours[run][i], 0) || depths[0][i] != depths[run][i];
+            EXPECT_EQ(different, 0u);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(counters[0][k], counters[run][k]) << "counter " << k;
+        }
         // The draw shows: the quads change a good part of the ramp.
         std::vector<GXColor> ramp;
         std::vector<uint32_t> rampDepths;
