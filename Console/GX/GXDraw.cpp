@@ -7125,9 +7125,11 @@ struct GreyColumnRow
 // GreyColumnRow), eight a step where the eight read columns fewer than
 // sixteen apart inside the row, the rest one by one, into out (indexed by
 // x). Built for AVX2; the caller asks the processor. Returns the blocks of
-// sixteen pixels (bit x / 16) where a value is not zero.
-[[gnu::target("avx2")]] uint64_t WeighGreyColumnsEightOfRow(const GXColor* row, int w, const ColumnFootprints& set,
-                                                            int x, int end, uint32_t* out)
+// sixteen pixels (bit x / 16) where a value is not zero. Out of line, so
+// that WeighGreyColumnsOfRow's blocks keep their values in registers.
+[[gnu::target("avx2"), gnu::noinline]] uint64_t WeighGreyColumnsEightOfRow(const GXColor* row, int w,
+                                                                           const ColumnFootprints& set, int x, int end,
+                                                                           uint32_t* out)
 {
     const __m256i red = _mm256_set1_epi32(0xFF);
     uint64_t nonzero = 0;
@@ -7193,16 +7195,17 @@ struct GreyColumnRow
     // alone, the same whoever works it out, and a block marked not zero
     // is only worked.
     uint64_t nonzero = 0;
-    for (int x = x0 & ~15; x < x1; x += 16)
+    const ColumnFootprints::Sixteen* block = set.sixteen + (x0 >> 4);
+    const ColumnFootprints::Sixteen* const last = set.sixteen + ((x1 + 15) >> 4);
+    for (int x = x0 & ~15; block < last; x += 16, ++block)
     {
-        const ColumnFootprints::Sixteen& block = set.sixteen[x >> 4];
-        if (block.first < 0)
+        if (block->first < 0)
         {
             nonzero |= WeighGreyColumnsEightOfRow(row, w, set, x, x + 16, out);
             continue;
         }
         // The sixteen columns' reds in order, in each half.
-        const GXColor* texels = row + block.first;
+        const GXColor* texels = row + block->first;
         const __m256i reds = _mm256_permutevar8x32_epi32(
             _mm256_or_si256(
                 _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels)), redsFirst),
@@ -7216,11 +7219,11 @@ struct GreyColumnRow
             continue;
         }
         const __m256i first = _mm256_madd_epi16(
-            _mm256_shuffle_epi8(reds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.picks[0]))),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.weights)));
+            _mm256_shuffle_epi8(reds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block->picks[0]))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block->weights)));
         const __m256i second = _mm256_madd_epi16(
-            _mm256_shuffle_epi8(reds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.picks[1]))),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.weights + 8)));
+            _mm256_shuffle_epi8(reds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block->picks[1]))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block->weights + 8)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), first);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), second);
         const __m256i both = _mm256_or_si256(first, second);
@@ -7230,18 +7233,24 @@ struct GreyColumnRow
     return nonzero;
 }
 
-// Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
-// GreyColumnRow): kept, extended, or worked out anew. nonzero, when given,
-// takes the row's blocks that are not zero (GreyColumnRow::nonzero).
-const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, const ColumnFootprints& set, int row,
-                                int x0, int x1, uint64_t* nonzero = nullptr)
+// The rows GreyColumnRowOf keeps, per thread.
+struct GreyColumnRows
 {
-    constexpr int kRows = 8;
-    thread_local GreyColumnRow rows[kRows];
-    thread_local uint64_t clock = 0;
+    static constexpr int kRows = 8;
+    GreyColumnRow rows[kRows];
+    uint64_t clock = 0;
+};
+thread_local GreyColumnRows t_greyColumnRows;
+
+// GreyColumnRowOf where the row is not kept over x0..x1 (whole blocks):
+// kept and extended, or worked out anew in the row least recently used.
+[[gnu::noinline]] GreyColumnRow& GreyColumnRowWeighed(uint64_t draw, const GXColor* texels, int w,
+                                                      const ColumnFootprints& set, int row, int x0, int x1)
+{
+    GreyColumnRows& kept = t_greyColumnRows;
     const GXColor* texelRow = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
     GreyColumnRow* slot = nullptr;
-    for (GreyColumnRow& r : rows)
+    for (GreyColumnRow& r : kept.rows)
         if (r.row == row && r.set == set.id && r.draw == draw && r.texels == texels)
         {
             slot = &r;
@@ -7249,19 +7258,43 @@ const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, con
         }
     if (!slot)
     {
-        slot = &rows[0];
-        for (GreyColumnRow& r : rows)
+        slot = &kept.rows[0];
+        for (GreyColumnRow& r : kept.rows)
             slot = r.used < slot->used ? &r : slot;
         slot->draw = draw, slot->texels = texels, slot->set = set.id, slot->row = row;
         slot->lo = slot->hi = x0, slot->nonzero = 0;
     }
-    slot->used = ++clock;
     if (x1 < slot->lo || x0 > slot->hi)
         slot->lo = slot->hi = x0, slot->nonzero = 0;
     if (x0 < slot->lo)
         slot->nonzero |= WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
     if (x1 > slot->hi)
         slot->nonzero |= WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+    return *slot;
+}
+
+// Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
+// GreyColumnRow): kept, extended, or worked out anew. nonzero, when given,
+// takes the row's blocks that are not zero (GreyColumnRow::nonzero).
+const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, const ColumnFootprints& set, int row,
+                                int x0, int x1, uint64_t* nonzero = nullptr)
+{
+    // The row is weighed in whole blocks of sixteen, and what is weighed
+    // past the span's ends is kept too: a triangle's slanted side, a pixel
+    // or two further on each row of pixels, weighs a block once, not a
+    // block a row.
+    x0 &= ~15, x1 = Min((x1 + 15) & ~15, W);
+    GreyColumnRows& kept = t_greyColumnRows;
+    GreyColumnRow* slot = nullptr;
+    for (GreyColumnRow& r : kept.rows)
+        if (r.row == row && r.set == set.id && r.draw == draw && r.texels == texels && x0 >= r.lo && x1 <= r.hi)
+        {
+            slot = &r;
+            break;
+        }
+    if (!slot)
+        slot = &GreyColumnRowWeighed(draw, texels, w, set, row, x0, x1);
+    slot->used = ++kept.clock;
     if (nonzero)
         *nonzero = slot->nonzero;
     return slot->weighed;
@@ -8077,42 +8110,67 @@ CombineWide(const GreyChain& chain, const __m512i* t, uint8_t* dst, WideBytes by
 }
 #endif
 
-// A grey map's two rows weighed (WeighGreyRows) over its whole width, kept
+// A grey map's two rows weighed (WeighGreyRows) from column lo to hi, kept
 // per thread for the draw, the map's texels and the rows and weight: a
 // blur's taps below a row read the rows its taps above read some rows
-// further down. Spare zero columns follow the last.
+// further down. Spare zero columns follow the last. A column outside lo..hi
+// holds what an earlier pair left there: the steps load it beside the
+// columns they weigh only to test the lot for black, so whatever it holds
+// changes no sample.
 struct GreyWeighedRows
 {
     uint64_t draw = 0, used = 0;
     const GXColor* texels = nullptr;
-    int w = 0, a = -1, b = -1, weight = -1;
+    int w = 0, a = -1, b = -1, weight = -1, lo = 0, hi = 0;
     uint64_t rows[W + 16] = {};
 };
 
-const uint64_t* GreyWeighedRowsOf(uint64_t draw, const GXColor* texels, int w, const Footprint& fy)
+// Columns x..end of a grey map's rows a and b weighed (WeighGreyRows) into
+// out (indexed by column).
+void WeighGreyRowsFrom(const GXColor* rowA, const GXColor* rowB, int weight, int x, int end, uint64_t* out)
+{
+    x += WeighGreyRowsEight(rowA + x, rowB + x, weight, end - x, out + x);
+    x += WeighGreyRowsFour(rowA + x, rowB + x, weight, end - x, out + x);
+    for (; x < end; ++x)
+        out[x] = WeighGreyRows(rowA[x], rowB[x], weight);
+}
+
+// The rows fy of a grey map weighed over columns first..last at least.
+const uint64_t* GreyWeighedRowsOf(uint64_t draw, const GXColor* texels, int w, const Footprint& fy, int first,
+                                  int last)
 {
     constexpr int kKept = 8;
     thread_local GreyWeighedRows kept[kKept];
     thread_local uint64_t clock = 0;
-    GreyWeighedRows* slot = &kept[0];
+    // Whole steps of eight columns, inside the row.
+    const int from = first & ~7, to = Min((last + 8) & ~7, w);
+    GreyWeighedRows* slot = nullptr;
+    GreyWeighedRows* oldest = &kept[0];
     for (GreyWeighedRows& r : kept)
     {
         if (r.draw == draw && r.texels == texels && r.w == w && r.a == fy.a && r.b == fy.b && r.weight == fy.weight)
         {
-            r.used = ++clock;
-            return r.rows;
+            slot = &r;
+            break;
         }
-        slot = r.used < slot->used ? &r : slot;
+        oldest = r.used < oldest->used ? &r : oldest;
     }
-    slot->draw = draw, slot->texels = texels, slot->w = w, slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
+    if (!slot)
+    {
+        slot = oldest;
+        slot->draw = draw, slot->texels = texels, slot->w = w, slot->a = fy.a, slot->b = fy.b;
+        slot->weight = fy.weight, slot->lo = slot->hi = from;
+        std::fill_n(slot->rows + w, 16, uint64_t{0});
+    }
     slot->used = ++clock;
+    if (to < slot->lo || from > slot->hi)
+        slot->lo = slot->hi = from;
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
-    int x = WeighGreyRowsEight(rowA, rowB, fy.weight, w, slot->rows);
-    x += WeighGreyRowsFour(rowA + x, rowB + x, fy.weight, w - x, slot->rows + x);
-    for (; x < w; ++x)
-        slot->rows[x] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
-    std::fill_n(slot->rows + w, 16, uint64_t{0});
+    if (from < slot->lo)
+        WeighGreyRowsFrom(rowA, rowB, fy.weight, from, slot->lo, slot->rows), slot->lo = from;
+    if (to > slot->hi)
+        WeighGreyRowsFrom(rowA, rowB, fy.weight, slot->hi, to, slot->rows), slot->hi = to;
     return slot->rows;
 }
 
@@ -8147,7 +8205,18 @@ void WeighGreySamples(uint64_t draw, const SpanMap& map, const ColumnFootprints&
         WeighGreyRowPair(above, below, fy.weight, from, n, out + from);
         return;
     }
-    const uint64_t* rows = GreyWeighedRowsOf(draw, map.texels, map.w, fy);
+    // The columns the pixels read: a clamped map's lie between those the
+    // pixels at the ends read, u being monotonic along the row where it is
+    // finite at both ends (then it is finite between them); else any.
+    int first = 0, last = map.w - 1;
+    const float uFrom = static_cast<float>(map.s.At(from + 0.5) * map.invQ);
+    const float uTo = static_cast<float>(map.s.At(to - 0.5) * map.invQ);
+    if (map.wrapS != GX_REPEAT && map.wrapS != GX_MIRROR && std::isfinite(uFrom) && std::isfinite(uTo))
+    {
+        first = Min(set.columnA[from], set.columnA[to - 1]);
+        last = Max(set.columnB[from], set.columnB[to - 1]);
+    }
+    const uint64_t* rows = GreyWeighedRowsOf(draw, map.texels, map.w, fy, first, last);
     uint32_t i = WeighGreyColumnsEight(rows, map.w + 16, 0, set, from, n, out + from);
     for (; i < n; ++i)
     {
@@ -8177,6 +8246,10 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
         return r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
                r.draw == draw && r.texels == map.texels;
     };
+    // Whole steps of eight pixels: a triangle's slanted side, a pixel or
+    // two further on each row, takes a step every few rows, not a pixel or
+    // two one by one each row.
+    x0 &= ~7, x1 = Min((x1 + 7) & ~7, W);
     const unsigned place = static_cast<unsigned>(fy.a * 5 + fy.b * 3 + fy.weight + set.id * 7) % kPlaces;
     GreySampleRow* slot = &kept[placed[place] % kKept];
     if (!matches(*slot))

@@ -150,13 +150,15 @@ protected:
         GreyMap(memory, w, h, [modulus](int i) { return i * 97 % modulus; });
     }
 
-    // GreyMap's map loaded into map 0, clamped and bilinear.
+    // GreyMap's map loaded into map 0, clamped (or as `wrap` says) and
+    // bilinear.
     template <class Level>
-    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, Level level)
+    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, Level level,
+                            GXTexWrapMode wrap = GX_CLAMP)
     {
         GreyMap(memory, w, h, level);
         GXTexObj obj;
-        GXInitTexObj(&obj, memory.data(), w, h, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+        GXInitTexObj(&obj, memory.data(), w, h, GX_TF_I8, wrap, wrap, 0);
         GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
         GXLoadTexObj(&obj, GX_TEXMAP0);
     }
@@ -1130,9 +1132,7 @@ TEST_F(GXTevStagesTest, AGreyChainPassesOverSpansOnlyWhereBothRowsReadAreBlack)
 // Drawn magnified down the frame as well.
 TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
 {
-    constexpr uint16_t kWidth = 203, kHeight = 9;
-    std::vector<uint8_t> memory;
-    LoadGreyMap(memory, kWidth, kHeight, [](int i) { return i % kWidth < 40 || i < 3 * kWidth ? 0 : i * 97 % 251; });
+    constexpr uint16_t kHeight = 9;
     GXSetNumChans(0);
     GXSetNumTexGens(4);
     GXSetNumTevStages(5);
@@ -1152,9 +1152,10 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
     GXSetTevColorOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, 1, GX_TEVPREV);
     GXSetTevAlphaIn(4, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
     GXSetTevAlphaOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    // The map over width x height pixels from x0, y0, the taps `tap`
-    // texels apart each way.
-    auto blur = [](float x0, float y0, float tap, float width, float height) {
+    // The map, mapWidth texels wide, over width x height pixels from x0, y0,
+    // the taps `tap` texels apart each way.
+    uint16_t mapWidth = 0;
+    auto blur = [&mapWidth](float x0, float y0, float tap, float width, float height) {
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
         GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
@@ -1163,7 +1164,7 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
             GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + i), GX_DIRECT);
             GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + i), GX_TEX_ST, GX_F32, 0);
         }
-        const float du = tap / kWidth, dv = tap / kHeight;
+        const float du = tap / mapWidth, dv = tap / kHeight;
         const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         GXBegin(GX_QUADS, GX_VTXFMT1, 4);
         const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -1179,24 +1180,39 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
     // then step by one at most pixels but the weights drift); taps up to
     // fifteen pixels apart and sixteen, against the frame's right edge (a
     // tap's columns some pixels on are past it) and short of it.
+    // Widths less the map's: 0 at its size.
     struct Band
     {
-        float tap, width, height = kHeight, x = -1;
+        float tap, less = 0, height = kHeight, x = -1;
     };
-    const Band bands[] = {{0.5f, kWidth},
-                          {1.5f, kWidth},
-                          {2.0f, kWidth},
-                          {0.37f, kWidth},
-                          {0.5f, 197},
-                          {1.5f, 211},
-                          {0.5f, kWidth, 4 * kHeight},
-                          {3.5f, kWidth, kHeight, 640 - kWidth},
-                          {7.5f, kWidth, kHeight, 640 - kWidth - 5},
-                          {8.0f, kWidth, kHeight, 640 - kWidth - 9}};
+    const Band bands[] = {{0.5f},
+                          {1.5f},
+                          {2.0f},
+                          {0.37f},
+                          {0.5f, 6},
+                          {1.5f, -8},
+                          {0.5f, 0, 4 * kHeight},
+                          {3.5f, 0, kHeight, 0},
+                          {7.5f, 0, kHeight, 5},
+                          {8.0f, 0, kHeight, 9}};
+    // A clamped map, and a repeating one: its taps past an edge read the
+    // other edge's columns, so a span's ends read columns far apart.
+    struct Map
+    {
+        GXTexWrapMode wrap;
+        uint16_t width;
+    };
+    for (const Map map : {Map{GX_CLAMP, 203}, Map{GX_REPEAT, 256}})
     for (const bool added : {false, true})
         WithAndWithoutWidestLanes([&]
         {
+            SCOPED_TRACE(map.wrap == GX_CLAMP ? "clamped" : "repeating");
             SCOPED_TRACE(added ? "added" : "replacing");
+            mapWidth = map.width;
+            std::vector<uint8_t> memory;
+            LoadGreyMap(
+                memory, mapWidth, kHeight, [&](int i) { return i % mapWidth < 40 || i < 3 * mapWidth ? 0 : i * 97 % 251; },
+                map.wrap);
             std::vector<GXColor> frames[3];
             uint32_t counted[3][2] = {};
             for (int way = 0; way < 3; ++way)
@@ -1207,8 +1223,9 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
                 GXSetBlendMode(added ? GX_BM_BLEND : GX_BM_NONE, 1, 1, GX_LO_CLEAR);
                 GXClearPixMetric();
                 for (size_t i = 0; i < std::size(bands); ++i)
-                    blur(bands[i].x >= 0 ? bands[i].x : 3.0f + 71.0f * static_cast<float>(i),
-                         2.0f + 12.0f * static_cast<float>(i), bands[i].tap, bands[i].width, bands[i].height);
+                    blur(bands[i].x >= 0 ? 640.0f - mapWidth - bands[i].x : 3.0f + 71.0f * static_cast<float>(i),
+                         2.0f + 12.0f * static_cast<float>(i), bands[i].tap, mapWidth - bands[i].less,
+                         bands[i].height);
                 GXReadPixMetric(&counted[way][0], nullptr, nullptr, nullptr, &counted[way][1], nullptr);
                 frames[way] = Rows(130);
             }
@@ -1223,9 +1240,9 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
             EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
             // All but the black texels' pixels change.
             const std::vector<GXColor> background(frames[2].size(), GXColor{40, 50, 60, 255});
-            EXPECT_GT(Differing(frames[2], background), std::size(bands) * (kHeight - 4u) * (kWidth - 48u) * 9u / 10u);
+            EXPECT_GT(Differing(frames[2], background), std::size(bands) * (kHeight - 4u) * (203u - 48u) * 9u / 10u);
+            GXHostUnregisterMemory(memory.data());
         });
-    GXHostUnregisterMemory(memory.data());
 }
 
 // Stages reading one grey map and constants alone (a bright pass: the texel
