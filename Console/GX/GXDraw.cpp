@@ -12861,8 +12861,9 @@ template <typename Span>
     // the last at least minus the last column.
     const __m256i floors = _mm256_setr_epi64x(0, 0, -lastColumn, -lastColumn);
     RowSpan* out = spans;
-    // Each span's pixels less one: the spans' count adds the ones.
-    int64_t sum = 0;
+    // Each span's bounds added up, the first in lane 0 and minus the last in
+    // lane 2: minus their sum is the spans' pixels less one each.
+    __m256i bounds = _mm256_setzero_si256();
     while (y < y1)
     {
         const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
@@ -12895,7 +12896,7 @@ template <typename Span>
             if (first <= last)
             {
                 *out++ = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
-                sum += last - first;
+                bounds = _mm256_add_epi64(bounds, ends);
             }
             // A carry moves the quotient on by one, minus it back by one:
             // the carry's lanes are -1.
@@ -12912,7 +12913,9 @@ template <typename Span>
         y = next;
     }
     const int n = static_cast<int>(out - spans);
-    pixels += static_cast<uint32_t>(sum + n);
+    const int64_t firstSum = _mm_cvtsi128_si64(_mm256_castsi256_si128(bounds));
+    const int64_t lastSum = -_mm_cvtsi128_si64(_mm256_extracti128_si256(bounds, 1));
+    pixels += static_cast<uint32_t>(lastSum - firstSum + n);
     return n;
 }
 
