@@ -12817,14 +12817,13 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
 }
 
 // A triangle's spans, each row's pixels from and to (exclusive) all inside
-// it. The path its spans take is chosen once for them all: a single stage's
-// span paths first, each out of line and reading the state itself, so that
-// a span taking one does not set up the general path's frame.
+// it (counted as rasterised by the walk). The path its spans take is chosen
+// once for them all: a single stage's span paths first, each out of line and
+// reading the state itself, so that a span taking one does not set up the
+// general path's frame.
 template <bool Flat>
 void ShadeSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int n, PixelCounts& counts)
 {
-    for (int i = 0; i < n; ++i)
-        counts.rasterised += static_cast<uint32_t>(spans[i].to - spans[i].from);
     if constexpr (!Flat)
     {
         if (setup.channelStage.tables)
@@ -13423,8 +13422,8 @@ template <typename Span>
 // quotient for either, -2^62 in a lane a side lacks: a side has one edge or
 // two), so that one largest of each pair and of the frame's columns gives
 // the span. A horizontal edge bounds the rows alone, worked out before. The
-// same spans as WalkRows, band by band.
-[[gnu::target("avx2")]] int WalkRowsFour(TriangleRows rows, RowShare share, RowSpan* spans)
+// same spans as WalkRows, band by band; pixels: their pixels added.
+[[gnu::target("avx2")]] int WalkRowsFour(TriangleRows rows, RowShare share, RowSpan* spans, uint32_t& pixels)
 {
     int64_t firstRow = 0, lastRow = rows.y1 - rows.y0 - 1;
     for (int i = 0; i < 3; ++i)
@@ -13450,6 +13449,9 @@ template <typename Span>
     // the last at least minus the last column.
     const __m256i floors = _mm256_setr_epi64x(0, 0, -lastColumn, -lastColumn);
     RowSpan* out = spans;
+    // Each span's bounds added up, the first in lane 0 and minus the last in
+    // lane 2: minus their sum is the spans' pixels less one each.
+    __m256i bounds = _mm256_setzero_si256();
     while (y < y1)
     {
         const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
@@ -13480,7 +13482,10 @@ template <typename Span>
             const int64_t first = _mm_cvtsi128_si64(_mm256_castsi256_si128(ends));
             const int64_t last = -_mm_cvtsi128_si64(_mm256_extracti128_si256(ends, 1));
             if (first <= last)
+            {
                 *out++ = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
+                bounds = _mm256_add_epi64(bounds, ends);
+            }
             // A carry moves the quotient on by one, minus it back by one:
             // the carry's lanes are -1.
             rest = _mm256_add_epi64(rest, restStep);
@@ -13495,17 +13500,26 @@ template <typename Span>
             rows.rowStart[i] += rows.stepY[i] * (next - y);
         y = next;
     }
-    return static_cast<int>(out - spans);
+    const int n = static_cast<int>(out - spans);
+    const int64_t firstSum = _mm_cvtsi128_si64(_mm256_castsi256_si128(bounds));
+    const int64_t lastSum = -_mm_cvtsi128_si64(_mm256_extracti128_si256(bounds, 1));
+    pixels += static_cast<uint32_t>(lastSum - firstSum + n);
+    return n;
 }
 
 // WalkRows' spans into spans (room for a span a row of the frame); returns
-// how many.
-[[gnu::target("avx2")]] int WalkRowsInto(const TriangleRows& rows, RowShare share, RowSpan* spans)
+// how many, their pixels added to pixels.
+[[gnu::target("avx2")]] int WalkRowsInto(const TriangleRows& rows, RowShare share, RowSpan* spans, uint32_t& pixels)
 {
     if (g_edgeWalk.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed))
-        return WalkRowsFour(rows, share, spans);
+        return WalkRowsFour(rows, share, spans, pixels);
     int n = 0;
-    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    WalkRows(rows, share,
+             [&](int y, int from, int to)
+             {
+                 spans[n++] = RowSpan{y, from, to};
+                 pixels += static_cast<uint32_t>(to - from);
+             });
     return n;
 }
 
@@ -14038,12 +14052,18 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     // sliver, a far mesh's speck) sets nothing up.
     RowSpan spans[H];
     int n = 0;
+    uint32_t pixels = 0;
 #if defined(__SSE2__)
     if (EightColumnSteps())
-        n = WalkRowsInto(rows, share, spans);
+        n = WalkRowsInto(rows, share, spans, pixels);
     else
 #endif
-        WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+        WalkRows(rows, share,
+                 [&](int y, int from, int to)
+                 {
+                     spans[n++] = RowSpan{y, from, to};
+                     pixels += static_cast<uint32_t>(to - from);
+                 });
     if (n == 0)
         return;
     double x[3], y[3];
@@ -14074,6 +14094,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     if (g_keptDraw)
         g_keptDraw->whole = false;
 #endif
+    counts.rasterised += pixels;
     if (tri.flat)
         ShadeSpans<true>(setup, tri, spans, n, counts);
     else

@@ -3827,6 +3827,20 @@ TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
                     colours[run].push_back(Pixel(x, y));
                     depths[run].push_back(Depth(x, y));
                 }
+            // The first triangle alone: each way counts as rasterised the
+            // pixels it colours, no more and no fewer.
+            GXHostFillEfb(kBlack, 0xFFFFFF);
+            GXClearPixMetric();
+            Draw(GX_TRIANGLES, {{c.x[0], c.y[0], -0.3f, GXColor{250, 20, 10, 255}},
+                                {c.x[1], c.y[1], -1.2f, GXColor{10, 240, 30, 255}},
+                                {c.x[2], c.y[2], -1.9f, GXColor{20, 40, 230, 255}}});
+            uint32_t rasterised = 0;
+            GXReadPixMetric(&rasterised, nullptr, nullptr, nullptr, nullptr, nullptr);
+            uint32_t coloured = 0;
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    coloured += !Near(Pixel(x, y), kBlack, 0);
+            EXPECT_EQ(rasterised, coloured) << "run " << run;
         }
         GXHostSetEdgeWalk(true);
         GXHostSetWideSpanLoops(true);
