@@ -2346,31 +2346,42 @@ Texel DifferingBits(const GXColor* texels, uint32_t count)
     return Pack(std::bit_cast<GXColor>(differs));
 }
 
+// What a map's first level's texels (count of them, as DecodedTexelsOf gave
+// them) are decoded from: the bytes' and palette's checksum, the address,
+// sizes and formats. False where the texels are not those summed.
+using DecodedKey = std::array<uint64_t, 6>;
+bool DecodedKeyOf(const TexUnit& unit, const GXColor* texels, uint32_t count, DecodedKey& key)
+{
+    const TexImage& image = unit.levels[0];
+    const DecodedLevel& decoded = unit.decoded[0];
+    if (decoded.summed != decoded.texels.get() || decoded.texels->data() != texels)
+        return false;
+    key = {decoded.sum,
+           reinterpret_cast<uintptr_t>(image.data),
+           reinterpret_cast<uintptr_t>(image.palette),
+           uint64_t{image.width} << 32 | image.height,
+           uint64_t{image.format} << 32 | count,
+           uint64_t{image.paletteFormat} << 32 | image.paletteEntries};
+    return true;
+}
+
 // DifferingBits of a map's first level as DecodedTexelsOf gave its texels,
-// kept per thread under what the texels are decoded from (the bytes' and
-// palette's checksum, the address, sizes and formats): a blur's taps look
-// over one map draw after draw.
+// kept per thread under what the texels are decoded from (DecodedKeyOf): a
+// blur's taps look over one map draw after draw.
 Texel DifferingBitsOf(const TexUnit& unit, const GXColor* texels, uint32_t count)
 {
     struct Kept
     {
-        std::array<uint64_t, 6> key{};
+        DecodedKey key{};
         Texel differs = 0;
         bool valid = false;
     };
     constexpr unsigned kKept = 8;
     thread_local Kept kept[kKept];
     thread_local unsigned next = 0;
-    const TexImage& image = unit.levels[0];
-    const DecodedLevel& decoded = unit.decoded[0];
-    if (decoded.summed != decoded.texels.get() || decoded.texels->data() != texels)
+    DecodedKey key;
+    if (!DecodedKeyOf(unit, texels, count, key))
         return DifferingBits(texels, count);
-    const std::array<uint64_t, 6> key = {decoded.sum,
-                                         reinterpret_cast<uintptr_t>(image.data),
-                                         reinterpret_cast<uintptr_t>(image.palette),
-                                         uint64_t{image.width} << 32 | image.height,
-                                         uint64_t{image.format} << 32 | count,
-                                         uint64_t{image.paletteFormat} << 32 | image.paletteEntries};
     for (const Kept& k : kept)
         if (k.valid && k.key == key)
             return k.differs;
@@ -5135,6 +5146,36 @@ struct LinearColumns
             out[i] = static_cast<uint8_t>(texels[i]);
 }
 
+// The red bytes of a grey map's first level (RedBytesOf its texels, row
+// after row), kept per thread under what the texels are decoded from
+// (DecodedKeyOf): a blur's taps read one map draw after draw, and each of
+// its rows for two rows of the frame. Null where the texels are not those
+// summed or the map is large.
+[[gnu::target("avx2")]] const uint8_t* GreyPlaneOf(const TexUnit& unit, const GXColor* texels, int w, int h)
+{
+    struct Kept
+    {
+        DecodedKey key{};
+        std::vector<uint8_t, HostAllocator<uint8_t>> bytes;
+        bool valid = false;
+    };
+    constexpr unsigned kKept = 4;
+    thread_local Kept kept[kKept];
+    thread_local unsigned next = 0;
+    const uint32_t count = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
+    DecodedKey key;
+    if (count == 0 || count > kUniformCheckTexels || !DecodedKeyOf(unit, texels, count, key))
+        return nullptr;
+    for (const Kept& k : kept)
+        if (k.valid && k.key == key)
+            return k.bytes.data();
+    Kept& k = kept[next++ % kKept];
+    k.valid = true, k.key = key;
+    k.bytes.resize(count);
+    RedBytesOf(reinterpret_cast<const int*>(texels), static_cast<int>(count), k.bytes.data());
+    return k.bytes.data();
+}
+
 // Byte j of each register of 32 bytes picks byte j / 3 of its 96 bytes'
 // 32 pixels: pixels 0-10 from the low half twice over, 10-21 from the bytes
 // as they lie, 21-31 from the high half twice over. pixel: that pixel.
@@ -5211,20 +5252,13 @@ constexpr TripleOrderWide kTripleOrderWide = TripleOrderWideOf();
 
 // n pixels (at least one) of a blur tap of a grey map added over their
 // bytes at dst as AddGreyMeansThirtyTwo adds 32: from the red bytes of the
-// two texel rows a and b (n + 1 texels each), 64 pixels a step, the last
-// step's loads and stores masked to the pixels left. factor: the blend's
-// source factor. The caller asks the processor (WidestLanes).
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void AddGreyMeansWidest(const int* a, const int* b, int n,
-                                                                                int16_t factor, uint8_t* dst)
+// two texel rows ga and gb (n + 1 each: no byte past them is read), 64
+// pixels a step, the last step's loads and stores masked to the pixels
+// left. factor: the blend's source factor. The caller asks the processor
+// (WidestLanes).
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void AddGreyMeansWidest(const uint8_t* ga, const uint8_t* gb,
+                                                                                int n, int16_t factor, uint8_t* dst)
 {
-    // The rows' red bytes: each texel's low byte, sixteen a step.
-    alignas(64) uint8_t ga[W + 1], gb[W + 1];
-    for (int i = 0; i <= n; i += 16)
-    {
-        const __mmask16 some = static_cast<__mmask16>(LowBits(n + 1 - i));
-        _mm512_mask_cvtepi32_storeu_epi8(ga + i, some, _mm512_maskz_loadu_epi32(some, a + i));
-        _mm512_mask_cvtepi32_storeu_epi8(gb + i, some, _mm512_maskz_loadu_epi32(some, b + i));
-    }
     const __m512i ones = _mm512_set1_epi8(1), two = _mm512_set1_epi16(2), fs = _mm512_set1_epi16(factor),
                   bias = _mm512_set1_epi16(127), by255 = _mm512_set1_epi16(static_cast<int16_t>(0x8081));
     const __m512i* pick = reinterpret_cast<const __m512i*>(kTripleOrderWide.pick);
@@ -5318,14 +5352,15 @@ template <bool Some = false>
 // the texels are loaded eight side by side and weighed alike, no
 // coordinates or footprints a pixel. Pixels past a clamped edge read one
 // column: one sample for them all. The others go through the sampler, eight
-// a step (those past the span's end worked out, not drawn). grey: every
-// texel's red, green and blue are one byte (an intensity map), so a blur's
-// tap added on works out one byte a pixel, 32 pixels a step. The set-up is
+// a step (those past the span's end worked out, not drawn). grey: where
+// every texel's red, green and blue are one byte (an intensity map), its
+// red bytes (GreyPlaneOf), else null; a blur's tap added on then works out
+// one byte a pixel, 32 pixels a step (64 in the widest lanes). The set-up is
 // made once for all the spans (a blur's span is about 64 pixels). Gives how
 // many spans from the first on it drew (none for other stages and planes).
 template <class Sampler>
 [[gnu::target("avx2")]] int BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
-                                           const BlendFour& four, const Sampler& sample, bool grey,
+                                           const BlendFour& four, const Sampler& sample, const uint8_t* grey,
                                            const Plane* planes, const RowSpan* spans, int count,
                                            uint32_t& passedTop, uint32_t& reached)
 {
@@ -5346,7 +5381,7 @@ template <class Sampler>
     const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
-    const bool replaces = four.Replaces(), adds = four.Adds(), greyAdds = grey && adds && !replaces;
+    const bool replaces = four.Replaces(), adds = four.Adds(), greyAdds = grey != nullptr && adds && !replaces;
     const bool greyWidest = greyAdds && WidestLanes();
     const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
     { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
@@ -5423,18 +5458,19 @@ template <class Sampler>
             return;
         }
         int x = s;
+        // The two rows' red bytes from the run's first column on (its
+        // columns and the one after the last lie in the map's row).
+        const uint8_t* greyA = greyAdds ? grey + static_cast<ptrdiff_t>(rowA) * sample.w + s + across : nullptr;
+        const uint8_t* greyB = greyAdds ? grey + static_cast<ptrdiff_t>(rowB) * sample.w + s + across : nullptr;
         if (greyWidest && halves)
         {
-            AddGreyMeansWidest(a + s + across, b + s + across, e - s,
-                               static_cast<int16_t>(_mm256_extract_epi16(fs, 0)), colorRow + 3 * s);
+            AddGreyMeansWidest(greyA, greyB, e - s, static_cast<int16_t>(_mm256_extract_epi16(fs, 0)),
+                               colorRow + 3 * s);
             return;
         }
         if (greyAdds && halves && e - s >= 32)
         {
-            // The two rows' bytes once, then 32 pixels a step.
-            alignas(32) uint8_t greyA[W + 1], greyB[W + 1];
-            RedBytesOf(a + s + across, e - s + 1, greyA);
-            RedBytesOf(b + s + across, e - s + 1, greyB);
+            // 32 pixels a step.
             for (; x + 32 <= e; x += 32)
                 AddGreyMeansThirtyTwo(greyA + (x - s), greyB + (x - s), fs, colorRow + 3 * x);
             // The last one to 31 through a step over the last 32, the pixels
@@ -6540,8 +6576,11 @@ int BlendSpansOfEights(const Setup& setup, const TexelStage& stage, const TriSha
     // The intensity layouts decode to texels whose red, green and blue are
     // one byte.
     const uint32_t format = unit.levels[0].format;
-    const bool grey = !unit.levels[0].palette &&
-                      (format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8);
+    const uint8_t* grey =
+        !unit.levels[0].palette &&
+                (format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8)
+            ? GreyPlaneOf(unit, texels, w, h)
+            : nullptr;
     // Rows of texels take spans of any width, the samples' steps eight
     // pixels and more.
     const auto blend = [&](const auto& sampler)
@@ -6667,57 +6706,68 @@ const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8
 }
 #endif
 
-// Row y's span through the draw's texel stage where its map is point-sampled
-// along a row of the map (t the same along the row, s the same down each
-// column, q fixed), every pixel passes and replaces, and no depth is
-// compared (a picture put back where it was copied from): each pixel the
-// texel its column reads, through the stage's tables; the texels' own
-// bytes, a row at a time, where the tables keep them and the columns follow
-// one another. False (nothing drawn) when the draw is no such one. Kept out
-// of ShadeSpans, as MapsSpan is.
-[[gnu::noinline]] bool PointRowSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri,
-                                    const GXColor* texels, int y, int x0, int x1, uint32_t& passedTop,
+// A triangle's spans through the draw's texel stage where its map is
+// point-sampled along a row of the map (t the same along the row, s the
+// same down each column, q fixed), every pixel passes and replaces, and no
+// depth is compared (a picture put back where it was copied from): each
+// pixel the texel its column reads, through the stage's tables; the texels'
+// own bytes, a row at a time, where the tables keep them and the columns
+// follow one another. The checks and the columns are made once for all the
+// spans (s has no row term, so every row reads the same columns). Gives
+// how many it drew: all of them, or none when the draw is no such one. Kept
+// out of ShadeSpans, as MapsSpan is.
+[[gnu::noinline]] int PointRowSpans(const Setup& setup, const TexelStage& stage, const TriShade& tri,
+                                    const GXColor* texels, const RowSpan* spans, int count, uint32_t& passedTop,
                                     uint32_t& reached)
 {
     const GXState& s = *setup.s;
     const uint8_t mode = tri.blend.mode;
     const Plane& sPlane = tri.planes.attr[A_TEX + 3 * stage.coord];
     const Plane& tPlane = tri.planes.attr[A_TEX + 3 * stage.coord + 1];
-    if (stage.linear || s.zCompare || !s.colorUpdate || !tri.invQFixed[0] || sPlane.b != 0 || tPlane.a != 0 ||
-        !stage.alphaFixed || !stage.tables->alphaPasses[stage.alpha] ||
+    if (count == 0 || stage.linear || s.zCompare || !s.colorUpdate || !tri.invQFixed[0] || sPlane.b != 0 ||
+        tPlane.a != 0 || !stage.alphaFixed || !stage.tables->alphaPasses[stage.alpha] ||
         !(mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource)) ||
         !g_wideSpans.load(std::memory_order_relaxed))
-        return false;
+        return 0;
     const TexUnit& unit = setup.tex[stage.map];
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
-    const double py = y + 0.5, invQ = tri.invQ[0];
-    const float v = static_cast<float>(RowPlane(tPlane, py).At(x0 + 0.5) * invQ);
-    const GXColor* row =
-        texels + static_cast<size_t>(Wrap(FloorToInt(SafeCoord(v) * static_cast<float>(h)), h, unit.wrapT)) *
-                     static_cast<size_t>(w);
-    const PointColumns& columns = PointColumnsOf(RowPlane(sPlane, py), invQ, w, unit.wrapS);
+    const double invQ = tri.invQ[0];
+    // The row's term of s is zero: any row's plane reads the same columns
+    // (only the sign of a zero could differ).
+    const PointColumns& columns = PointColumnsOf(RowPlane(sPlane, spans[0].y + 0.5), invQ, w, unit.wrapS);
     const TexelTables& tables = *stage.tables;
-    uint8_t* dst = g_color[y][0] + 3 * x0;
-    const int n = x1 - x0;
-    passedTop += static_cast<uint32_t>(n), reached += static_cast<uint32_t>(n);
     const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (tables.colorAsIs && unswapped && n >= 4 && columns.run[x0] >= n && EightColumnSteps() &&
-        g_wideSpanLoops.load(std::memory_order_relaxed))
-    {
-        RgbOfTexels(row + columns.column[x0], n, dst);
-        return true;
-    }
-#endif
     const int shift[3] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2]};
-    for (int x = x0; x < x1; ++x, dst += 3)
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool bytes = tables.colorAsIs && unswapped && EightColumnSteps() &&
+                       g_wideSpanLoops.load(std::memory_order_relaxed);
+#endif
+    for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
     {
-        const Texel in = Pack(row[columns.column[x]]);
-        dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
-        dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
-        dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
+        const int y = span.y, x0 = span.from, x1 = span.to;
+        const float v = static_cast<float>(RowPlane(tPlane, y + 0.5).At(x0 + 0.5) * invQ);
+        const GXColor* row =
+            texels + static_cast<size_t>(Wrap(FloorToInt(SafeCoord(v) * static_cast<float>(h)), h, unit.wrapT)) *
+                         static_cast<size_t>(w);
+        uint8_t* dst = g_color[y][0] + 3 * x0;
+        const int n = x1 - x0;
+        passedTop += static_cast<uint32_t>(n), reached += static_cast<uint32_t>(n);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (bytes && n >= 4 && columns.run[x0] >= n)
+        {
+            RgbOfTexels(row + columns.column[x0], n, dst);
+            continue;
+        }
+#endif
+        for (int x = x0; x < x1; ++x, dst += 3)
+        {
+            const Texel in = Pack(row[columns.column[x]]);
+            dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
+            dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
+            dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
+        }
     }
-    return true;
+    return count;
 }
 
 // One stage's map as a maps-only span samples it.
@@ -12810,7 +12860,9 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
         }
         if (linear)
             ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-        else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        else if (const int drawn = PointRowSpans(setup, stage, tri, texels, spans + i, count - i, passedTop, reached))
+            i += drawn - 1;
+        else
             ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
         counts.passedTop += passedTop, counts.reached += reached;
     }
@@ -13593,6 +13645,11 @@ Entry* FindWay(Entry* set, size_t ways, uint64_t clock, const Same& same, Entry*
 // set made again; all dropped when they hold more than kRampMemoBytes.
 constexpr size_t kRampMemoSets = 256, kRampMemoWays = 4, kRampMemoBytes = size_t{8} << 20;
 
+// How often a memo of this thread was emptied to be filled anew (the
+// others are dropped only as one is filled): while it stays the same,
+// every memo looked at since is as it was.
+thread_local uint64_t g_rampMemoChanges = 1;
+
 struct RampMemos
 {
     std::vector<RampMemo, HostAllocator<RampMemo>> memos;
@@ -13617,6 +13674,7 @@ struct RampMemos
         RampMemo& memo = *oldest;
         bytes -= Size(memo);
         memo.valid = false;
+        ++g_rampMemoChanges;
         memo.runs.clear(), memo.alphas.clear();
         memo.key = key, memo.used = clock, memo.pixels = 0, memo.pairs = 0;
         return memo;
@@ -13758,6 +13816,9 @@ struct KeptRamp
 struct KeptDraw
 {
     bool whole = true;
+    // g_rampMemoChanges when every triangle's memo was last seen as its
+    // filling left it (0: not yet).
+    uint64_t memosSeen = 0;
     std::vector<KeptRamp, HostAllocator<KeptRamp>> triangles;
     // The triangles' runs as one memo (MergedRuns), and the memos and
     // fillings it was made from; none where they do not merge.
@@ -14945,9 +15006,15 @@ struct KeptDraws
 // memo of one of them was filled again or dropped since.
 [[gnu::target("avx2")]] bool BlendKeptDraw(KeptDraw& draw)
 {
-    for (const KeptRamp& ramp : draw.triangles)
-        if (!ramp.memo->valid || ramp.memo->serial != ramp.serial)
-            return false;
+    // The memos lie all over the thread's (each a cache line or more):
+    // looked at again only once one of them may have changed.
+    if (draw.memosSeen != g_rampMemoChanges)
+    {
+        for (const KeptRamp& ramp : draw.triangles)
+            if (!ramp.memo->valid || ramp.memo->serial != ramp.serial)
+                return false;
+        draw.memosSeen = g_rampMemoChanges;
+    }
     PixelCounts counts;
     if (!draw.triangles.empty())
     {
@@ -15021,6 +15088,7 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
             return;
         entry.valid = false;
         entry.draw.whole = true;
+        entry.draw.memosSeen = 0;
         entry.draw.triangles.clear();
         keeping = &entry;
     }

@@ -3046,7 +3046,8 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
     // forty pixels, and a depth compare with pixels failing (left to the
     // other spans). Each case draws three taps, the last one again over a
     // map of another width right after it (the columns kept for the one
-    // must not serve the other), then narrow spans. Intensity maps, whose
+    // must not serve the other) and over the map rewritten in place, then
+    // narrow spans. Intensity maps, whose
     // taps added on go a byte a pixel, 32 pixels a step: runs of one step
     // and several with ends of one to 31 pixels after them.
     struct Case
@@ -3136,6 +3137,14 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
             // The last tap again over the narrower map: the same planes.
             LoadTexture(other, static_cast<uint16_t>(c.w / 2), c.h, c.format, c.wrap, c.wrap, GX_LINEAR);
             quad(100, 20, w, h, 0, 0, c.shiftS + 2.0f, c.shiftT);
+            // And over the map's own bytes rewritten where they lie: nothing
+            // kept of the map as it was may serve it.
+            for (uint8_t& byte : map)
+                byte = static_cast<uint8_t>(~byte);
+            LoadTexture(map, c.w, c.h, c.format, c.wrap, c.wrap, GX_LINEAR);
+            quad(100, 20, w, h, 0, 0, c.shiftS - 2.0f, c.shiftT);
+            for (uint8_t& byte : map)
+                byte = static_cast<uint8_t>(~byte);
             LoadTexture(map, c.w, c.h, c.format, c.wrap, c.wrap, GX_LINEAR);
             // Spans one to forty pixels wide, starting anywhere within a step.
             for (int width = 1; width <= 40; ++width)
@@ -3375,7 +3384,8 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
     // colours and depths byte for byte, over rectangles at the map's size,
     // shifted by parts of a pixel, magnified and minified, one to seventeen
     // pixels wide, every wrap, the map tinted, its bytes swapped, blended
-    // over while opaque, and depth tested (which the rows leave alone).
+    // over while opaque, and depth tested (which the rows leave alone); and
+    // the pixels counted alike (a triangle's rows are drawn together).
     struct Case
     {
         const char* name;
@@ -3409,9 +3419,11 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
         // Rows a step, the steps' loops off, the texel span, the general path.
         std::vector<GXColor> colours[4];
         std::vector<uint32_t> depths[4];
+        uint32_t counters[4][2] = {};
         for (const int way : {0, 1, 2, 3})
         {
             StartSpanWay(way);
+            GXClearPixMetric();
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_NEAR);
             MapStageOfWay(c.stage, way);
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
@@ -3429,6 +3441,7 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
                 Rect(x, y, x + static_cast<float>(k), y + 30, white, -1.0f, 0.1f, 0, 0.1f + k / w, 30 / h,
                      true);
             }
+            GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
@@ -3438,8 +3451,12 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
             size_t different = 0;
             for (size_t i = 0; i < colours[3].size(); ++i)
                 different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "rows a step" : way == 1 ? "loops off" : "texel span");
+            const char* name = way == 0 ? "rows a step" : way == 1 ? "loops off" : "texel span";
+            EXPECT_EQ(different, 0u) << name;
+            EXPECT_EQ(counters[way][0], counters[3][0]) << name;
+            EXPECT_EQ(counters[way][1], counters[3][1]) << name;
         }
+        EXPECT_GT(counters[3][1], 1000u);
         // The map's first texel at the frame's corner (which the depth test keeps).
         if (c.stage == AS_IS && c.shift == 0 && !c.depth)
         {
@@ -3972,11 +3989,14 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainOrChangedInOneThingBlendsAsTheGeneralPat
     // triangles one after another over the frame, each after one that
     // differs from it in one thing alone (its alphas, its place, its tint,
     // the threads sharing its rows) or not at all; the wide spans must
-    // blend every draw as the general path does, byte for byte.
+    // blend every draw as the general path does, byte for byte. And a draw
+    // kept whole drawn again after ramps over the whole frame have filled
+    // more memos than are kept, so that its own are dropped.
     struct Shot
     {
         std::vector<Vertex> vertices;
         int threads = 1;
+        GXPrimitive type = GX_QUADS;
     };
     const GXColor black{0, 0, 0, 0}, tint{190, 40, 230, 0};
     const auto triangle = [](float dx, float dy, GXColor colour, uint8_t a0, uint8_t a1, uint8_t a2)
@@ -4002,6 +4022,20 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainOrChangedInOneThingBlendsAsTheGeneralPat
         for (int k = 0; k < 4; ++k)
             ring.push_back(Vertex{corners[k].first, corners[k].second, -1, GXColor{0, 0, 0, alphas[k]}});
     }
+    // Two triangles over each other (kept whole, their runs not merged),
+    // then ramps each over the whole frame, every one its own alphas.
+    std::vector<Vertex> twice = triangle(0, 0, tint, 0, 200, 90);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    std::vector<Shot> dropped = {{twice, 1, GX_TRIANGLES}, {twice, 1, GX_TRIANGLES}};
+    for (int k = 0; k < 12; ++k)
+    {
+        GXColor c[3] = {black, black, black};
+        c[0].a = static_cast<uint8_t>(1 + 3 * k), c[1].a = 40, c[2].a = static_cast<uint8_t>(20 + k);
+        dropped.push_back(Shot{{{-700.5f, -600.2f, -1, c[0]}, {2100.3f, -10.7f, -1, c[1]}, {-20.4f, 2200.6f, -1, c[2]}},
+                               1,
+                               GX_TRIANGLES});
+    }
+    dropped.push_back(Shot{twice, 1, GX_TRIANGLES});
     struct Case
     {
         const char* name;
@@ -4017,6 +4051,7 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainOrChangedInOneThingBlendsAsTheGeneralPat
         {"black, then tinted", {{triangle(0, 0, black, 0, 200, 90)}, {triangle(0, 0, tint, 0, 200, 90)}}},
         {"on one thread, then on three", {{triangle(0, 0, black, 0, 200, 90)}, {triangle(0, 0, black, 0, 200, 90), 3}}},
         {"on three threads, then on one", {{triangle(0, 0, tint, 0, 200, 90), 3}, {triangle(0, 0, tint, 0, 200, 90)}}},
+        {"a draw kept whole, again once its memos are dropped", dropped},
     };
     for (const Case& c : cases)
     {
@@ -4038,7 +4073,7 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainOrChangedInOneThingBlendsAsTheGeneralPat
             for (const Shot& shot : c.shots)
             {
                 GXHostSetThreads(shot.threads);
-                Draw(shot.vertices.size() == 3 ? GX_TRIANGLES : GX_QUADS, shot.vertices);
+                Draw(shot.vertices.size() == 3 ? GX_TRIANGLES : shot.type, shot.vertices);
             }
             GXReadPixMetric(&counters[at][0], &counters[at][1], &counters[at][2], &counters[at][3], &counters[at][4],
                             nullptr);
