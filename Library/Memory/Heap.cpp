@@ -12,22 +12,20 @@
 namespace
 {
 
-// Header words through a packed 32-bit field (entries may lie at any
+// Header words as 32-bit words of any alignment (entries may lie at any
 // address): unlike byte copies, their stores cannot change the heap's own
-// pointers, which therefore stay in registers.
-struct __attribute__((packed)) HeaderWord
-{
-    uint32_t value;
-};
+// pointers, which therefore stay in registers. Plain words, not a struct's
+// field: the same accesses reach the bins' heads and the bucket table.
+typedef uint32_t __attribute__((aligned(1))) HeaderWord;
 
 uint32_t Load32(const unsigned char* p)
 {
-    return reinterpret_cast<const HeaderWord*>(p)->value;
+    return *reinterpret_cast<const HeaderWord*>(p);
 }
 
 void Store32(unsigned char* p, uint32_t v)
 {
-    reinterpret_cast<HeaderWord*>(p)->value = v;
+    *reinterpret_cast<HeaderWord*>(p) = v;
 }
 
 uintptr_t AlignUp(uintptr_t v, uintptr_t a)
