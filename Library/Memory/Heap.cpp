@@ -785,7 +785,10 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 {
     if (lock.EnterBiased()) [[likely]]
     {
-        void* block = AllocBody(request, alignment, offset);
+        // The host's operator new asks for 16: that alignment has a body of
+        // its own, its arithmetic folded.
+        void* block = alignment == 16 ? AllocBody<16>(request, alignment, offset)
+                                      : AllocBody<0>(request, alignment, offset);
         lock.LeaveBiased();
         return block;
     }
@@ -800,23 +803,30 @@ __attribute__((noinline)) void* Heap::AllocLocked(unsigned request, unsigned ali
 
 void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 {
-    return AllocBody(request, alignment, offset);
+    return AllocBody<0>(request, alignment, offset);
 }
 
-// One body for the locking and the held entry, each a single frame.
+// One body for the locking and the held entry, each a single frame; with
+// FIXED an alignment known to be valid, whose arithmetic folds.
+template <unsigned FIXED>
 __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment,
                                                             unsigned offset)
 {
     unsigned char* const buffer = bufferPtr;
-    if (alignment == 0)
-        alignment = defaultAlignment;
-    // A power of two up to 32 (the default alignment is one): one bit each.
-    constexpr uint64_t VALID_ALIGNMENTS = (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 8) | (1ull << 16) |
-                                          (1ull << 32);
-    if (alignment > MAX_ALIGNMENT || ((VALID_ALIGNMENTS >> alignment) & 1) == 0) [[unlikely]]
+    if constexpr (FIXED != 0)
+        alignment = FIXED;
+    else
     {
-        ReportAlignment(name, alignment);
-        return nullptr;
+        if (alignment == 0)
+            alignment = defaultAlignment;
+        // A power of two up to 32 (the default alignment is one): one bit each.
+        constexpr uint64_t VALID_ALIGNMENTS =
+            (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 8) | (1ull << 16) | (1ull << 32);
+        if (alignment > MAX_ALIGNMENT || ((VALID_ALIGNMENTS >> alignment) & 1) == 0) [[unlikely]]
+        {
+            ReportAlignment(name, alignment);
+            return nullptr;
+        }
     }
     // No entry is longer than MAX_SIZE. A heap without a buffer, or with
     // no free entry, has nothing in its bins and answers no search.
