@@ -12,22 +12,20 @@
 namespace
 {
 
-// Header words through a packed 32-bit field (entries may lie at any
+// Header words as 32-bit words of any alignment (entries may lie at any
 // address): unlike byte copies, their stores cannot change the heap's own
-// pointers, which therefore stay in registers.
-struct __attribute__((packed)) HeaderWord
-{
-    uint32_t value;
-};
+// pointers, which therefore stay in registers. Plain words, not a struct's
+// field: the same accesses reach the bins' heads and the bucket table.
+typedef uint32_t __attribute__((aligned(1))) HeaderWord;
 
 uint32_t Load32(const unsigned char* p)
 {
-    return reinterpret_cast<const HeaderWord*>(p)->value;
+    return *reinterpret_cast<const HeaderWord*>(p);
 }
 
 void Store32(unsigned char* p, uint32_t v)
 {
-    reinterpret_cast<HeaderWord*>(p)->value = v;
+    *reinterpret_cast<HeaderWord*>(p) = v;
 }
 
 uintptr_t AlignUp(uintptr_t v, uintptr_t a)
@@ -787,7 +785,10 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 {
     if (lock.EnterBiased()) [[likely]]
     {
-        void* block = AllocBody(request, alignment, offset);
+        // The host's operator new asks for 16: that alignment has a body of
+        // its own, its arithmetic folded.
+        void* block = alignment == 16 ? AllocBody<16>(request, alignment, offset)
+                                      : AllocBody<0>(request, alignment, offset);
         lock.LeaveBiased();
         return block;
     }
@@ -802,23 +803,30 @@ __attribute__((noinline)) void* Heap::AllocLocked(unsigned request, unsigned ali
 
 void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 {
-    return AllocBody(request, alignment, offset);
+    return AllocBody<0>(request, alignment, offset);
 }
 
-// One body for the locking and the held entry, each a single frame.
+// One body for the locking and the held entry, each a single frame; with
+// FIXED an alignment known to be valid, whose arithmetic folds.
+template <unsigned FIXED>
 __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment,
                                                             unsigned offset)
 {
     unsigned char* const buffer = bufferPtr;
-    if (alignment == 0)
-        alignment = defaultAlignment;
-    // A power of two up to 32 (the default alignment is one): one bit each.
-    constexpr uint64_t VALID_ALIGNMENTS = (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 8) | (1ull << 16) |
-                                          (1ull << 32);
-    if (alignment > MAX_ALIGNMENT || ((VALID_ALIGNMENTS >> alignment) & 1) == 0) [[unlikely]]
+    if constexpr (FIXED != 0)
+        alignment = FIXED;
+    else
     {
-        ReportAlignment(name, alignment);
-        return nullptr;
+        if (alignment == 0)
+            alignment = defaultAlignment;
+        // A power of two up to 32 (the default alignment is one): one bit each.
+        constexpr uint64_t VALID_ALIGNMENTS =
+            (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 8) | (1ull << 16) | (1ull << 32);
+        if (alignment > MAX_ALIGNMENT || ((VALID_ALIGNMENTS >> alignment) & 1) == 0) [[unlikely]]
+        {
+            ReportAlignment(name, alignment);
+            return nullptr;
+        }
     }
     // No entry is longer than MAX_SIZE. A heap without a buffer, or with
     // no free entry, has nothing in its bins and answers no search.

@@ -144,7 +144,7 @@ protected:
     void* AllocHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void* AllocFromEndHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void FreeHeld(void* block);
-    void* AllocBody(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    template <unsigned FIXED> void* AllocBody(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void FreeBody(void* block);
     // Alloc and Free when the lock's short way is closed.
     void* AllocLocked(unsigned size, unsigned alignment, unsigned alignmentOffset);
