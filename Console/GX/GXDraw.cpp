@@ -12188,11 +12188,11 @@ struct StagesSixteen
     LinearSixteen::Lanes linear[kSlots];
 };
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void StagesSixteenDrawPlan(const Setup& setup, const StagesEight& plan,
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void StagesSixteenDrawPlan(const Setup& setup, const StagesEight& plan,
                                                                         StagesSixteen& wide)
 {
     wide.draw = setup.drawId;
-    const auto prepare = [&](int slot, int map, uint8_t filter) __attribute__((target("avx512f,avx512bw,avx512vl")))
+    const auto prepare = [&](int slot, int map, uint8_t filter) __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
     {
         if (filter != kRepeating && filter != kLinear)
             return;
@@ -12220,7 +12220,7 @@ struct StagesSixteen
 // ShapedSample's sixteen samples, the coordinates in gather order (see
 // RepeatingLinearSixteen), the colours in pixel order.
 template <uint8_t Filter>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline __m512i
 ShapedSampleSixteen(const HoistedMap& map, const StagesSixteen& wide, int slot, const __m512d (&u)[2],
                     const __m512d (&v)[2])
 {
@@ -12238,7 +12238,7 @@ ShapedSampleSixteen(const HoistedMap& map, const StagesSixteen& wide, int slot, 
 // Stage I's texels at sixteen pixels (ShapedTexels'), the coordinates in
 // gather order and the indirect stages' texels in pixel order.
 template <StagesShape S, int I>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline __m512i
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline __m512i
 ShapedTexelsSixteen(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
                     const __m512d (&cv)[8][2], const __m512i* indirect)
 {
@@ -12302,7 +12302,7 @@ ShapedTexelsSixteen(const StagesEight& plan, const StagesSixteen& wide, const __
 
 // Stage I's texels widened, pixels 4q..4q + 3 into tex[q][I].
 template <StagesShape S, int I, int Stages>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline void
 ShapedTexelsSixteenInto(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
                         const __m512d (&cv)[8][2], const __m512i* indirect, __m256i (&tex)[4][Stages])
 {
@@ -12317,7 +12317,7 @@ ShapedTexelsSixteenInto(const StagesEight& plan, const StagesSixteen& wide, cons
 // The stages' texels, then the stages four pixels at a time (ShapedFour);
 // out: the sixteen pixels' outputs as texel words.
 template <StagesShape S, int... I>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline void
 ShapedStagesSixteen(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
                     const __m512d (&cv)[8][2], const __m512i* indirect, const __m256i (&ras)[2][4], Texel* out,
                     std::integer_sequence<int, I...>)
@@ -12340,12 +12340,12 @@ ShapedStagesSixteen(const StagesEight& plan, const StagesSixteen& wide, const __
 // The indirect stages' texels at sixteen pixels (ShapedIndirect's), in
 // pixel order.
 template <StagesShape S, int... N>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline void
 ShapedIndirectsSixteen(const StagesEight& plan, const StagesSixteen& wide, const __m512d (&cu)[8][2],
                        const __m512d (&cv)[8][2], __m512i (&indirect)[GX_MAX_INDTEXSTAGE],
                        std::integer_sequence<int, N...>)
 {
-    const auto sample = [&](auto n) __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+    const auto sample = [&](auto n) __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi")))
     {
         constexpr int I = decltype(n)::value;
         if constexpr (S.indFilter[I] != kNoSample)
@@ -12366,7 +12366,7 @@ ShapedIndirectsSixteen(const StagesEight& plan, const StagesSixteen& wide, const
 // offsets in RepeatingLinearSixteen's gather order, the samples sixteen a
 // step, the stages four pixels at a time. The caller asks the processor.
 template <StagesShape S>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::noinline]] void ShapedStepSixteen(const StagesEight& plan,
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::noinline]] void ShapedStepSixteen(const StagesEight& plan,
                                                                                    const StagesSixteen& wide, int x,
                                                                                    Texel* out)
 {
