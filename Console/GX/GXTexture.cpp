@@ -302,8 +302,14 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
             }
         }
     p += done, n -= done;
+    // Two lanes a word, as they lie in memory; a fixed count, unrolled.
+#pragma GCC unroll 32
     for (size_t i = 0; i < kSumLanes; i += 2)
-        h = Mix(h, lane[i] | static_cast<uint64_t>(lane[i + 1]) << 32);
+    {
+        uint64_t word;
+        std::memcpy(&word, lane + i, 8);
+        h = Mix(h, word);
+    }
     for (; n >= 8; p += 8, n -= 8)
     {
         uint64_t word;
