@@ -4,6 +4,7 @@
 // frame buffer on their own.
 
 #include "Console/GX/GX.h"
+#include "Console/GX/GXTexture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -292,6 +293,28 @@ void BM_GXPipeHalvedFrameCopy(benchmark::State& state)
 BENCHMARK(BM_GXPipeHalvedFrameCopy)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({"red", "widest"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The texture cache's checksum, which a lookup takes of a picture's bytes
+// and a copy of what it writes: 145,920 bytes (a halved frame copy in
+// RGB565) and 875,520 (the frame buffer's pixels a copy checks against the
+// last copy's), in the processor's caches; with 64-byte lanes where the
+// processor has them (widest 1) or without.
+void BM_GXPipeChecksum(benchmark::State& state)
+{
+    GXHostSetWidestLanes(state.range(1) != 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(state.range(0)));
+    uint32_t seed = 3;
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gx::BytesChecksum(bytes.data(), bytes.size()));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    GXHostSetWidestLanes(true);
+}
+BENCHMARK(BM_GXPipeChecksum)
+    ->ArgsProduct({{145920, 875520}, {1, 0}})
+    ->ArgNames({"bytes", "widest"})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_GXPipeTextureCopy)

@@ -181,12 +181,16 @@ uint64_t Mix(uint64_t h, uint64_t word)
 // GXHostSetWideCopyLoops.
 std::atomic<bool> g_wideEncoding{true};
 
-// Checksum's lanes: 32 of 32 bits, lane i fed word i of each block of 128
+// Checksum's lanes: 64 of 32 bits, lane i fed word i of each block of 256
 // bytes (of a last, shorter block of whole 32-byte pieces, the first lanes).
 // Each step is a bijection of the lane (an xor, a product by an odd factor,
 // an xor of the top bits into the low ones), so a lane fed one word changed
-// ends changed, and the products of all the lanes overlap.
-constexpr size_t kSumLanes = 32;
+// ends changed, and the products of all the lanes overlap. A lane's steps
+// follow one another, each waiting for the product before it: the more
+// lanes a block has, the more products are under way at once (with 64, a
+// block is eight registers of 32 bytes or four of 64).
+constexpr size_t kSumLanes = 64;
+constexpr size_t kSumBlock = 4 * kSumLanes;
 constexpr uint32_t kLaneFactor = 0x9E3779B1u;
 
 inline uint32_t LaneStep(uint32_t h, uint32_t word)
@@ -210,69 +214,57 @@ inline uint32_t LaneStep(uint32_t h, uint32_t word)
 [[gnu::target("avx2")]] size_t ChecksumLanesWide(const uint8_t* p, size_t n, uint32_t lane[kSumLanes])
 {
     __m256i* lanes = reinterpret_cast<__m256i*>(lane);
-    __m256i a = _mm256_loadu_si256(lanes), b = _mm256_loadu_si256(lanes + 1), c = _mm256_loadu_si256(lanes + 2),
-            d = _mm256_loadu_si256(lanes + 3);
+    __m256i h[8];
+    for (int k = 0; k < 8; ++k)
+        h[k] = _mm256_loadu_si256(lanes + k);
     size_t done = 0;
-    // Two blocks a step first: the loop's own instructions are a sixth of a
-    // block's.
-    for (; done + 256 <= n; done += 256)
-    {
-        a = LaneSteps(LaneSteps(a, p + done), p + done + 128);
-        b = LaneSteps(LaneSteps(b, p + done + 32), p + done + 160);
-        c = LaneSteps(LaneSteps(c, p + done + 64), p + done + 192);
-        d = LaneSteps(LaneSteps(d, p + done + 96), p + done + 224);
-    }
-    for (; done + 128 <= n; done += 128)
-    {
-        a = LaneSteps(a, p + done);
-        b = LaneSteps(b, p + done + 32);
-        c = LaneSteps(c, p + done + 64);
-        d = LaneSteps(d, p + done + 96);
-    }
-    if (done + 32 <= n)
-        a = LaneSteps(a, p + done), done += 32;
-    if (done + 32 <= n)
-        b = LaneSteps(b, p + done), done += 32;
-    if (done + 32 <= n)
-        c = LaneSteps(c, p + done), done += 32;
-    _mm256_storeu_si256(lanes, a), _mm256_storeu_si256(lanes + 1, b), _mm256_storeu_si256(lanes + 2, c),
-        _mm256_storeu_si256(lanes + 3, d);
+    for (; done + kSumBlock <= n; done += kSumBlock)
+        for (int k = 0; k < 8; ++k)
+            h[k] = LaneSteps(h[k], p + done + 32 * k);
+    for (int k = 0; k < 8 && done + 32 <= n; ++k, done += 32)
+        h[k] = LaneSteps(h[k], p + done);
+    for (int k = 0; k < 8; ++k)
+        _mm256_storeu_si256(lanes + k, h[k]);
     return done;
 }
 
-// LaneStep on sixteen lanes side by side. (The shift as a vector of the
+// LaneStep on sixteen lanes side by side, the lanes held as the products
+// before the xor of their top bits (which the next step's xor with its word
+// takes in one three-input operation). (The shift as a vector of the
 // compiler's own: the intrinsic's undefined source trips its
 // uninitialised-value warning.)
 using SixteenLanes = uint32_t __attribute__((vector_size(64)));
 
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i LaneStepsWidest(__m512i h, const uint8_t* p)
+[[gnu::target("avx512f"), gnu::always_inline]] inline SixteenLanes ProductsWidest(SixteenLanes product,
+                                                                                  const uint8_t* p)
 {
-    const auto v = reinterpret_cast<SixteenLanes>(_mm512_mullo_epi32(
-        _mm512_xor_si512(h, _mm512_loadu_si512(p)), _mm512_set1_epi32(static_cast<int>(kLaneFactor))));
-    return reinterpret_cast<__m512i>(v ^ v >> 15);
+    constexpr int kXor3 = 0x96;
+    return reinterpret_cast<SixteenLanes>(_mm512_mullo_epi32(
+        _mm512_ternarylogic_epi32(reinterpret_cast<__m512i>(product), reinterpret_cast<__m512i>(product >> 15),
+                                  _mm512_loadu_si512(p), kXor3),
+        _mm512_set1_epi32(static_cast<int>(kLaneFactor))));
 }
 
-// The same lanes sixteen to a register: a block of 128 bytes is two steps,
-// not four. Returns the bytes done (whole blocks); the caller finishes the
-// rest with ChecksumLanesWide, whose lanes of a last block start at lane 0
-// as these do.
+// The same lanes sixteen to a register: a block is four steps, not eight.
+// Returns the bytes done (whole blocks); the caller finishes the rest with
+// ChecksumLanesWide, whose lanes of a last block start at lane 0 as these
+// do.
 [[gnu::target("avx512f")]] size_t ChecksumLanesWidest(const uint8_t* p, size_t n, uint32_t lane[kSumLanes])
 {
-    const auto steps = LaneStepsWidest;
-    __m512i a = _mm512_loadu_si512(lane), b = _mm512_loadu_si512(lane + 16);
-    size_t done = 0;
-    for (; done + 256 <= n; done += 256)
-    {
-        a = steps(steps(a, p + done), p + done + 128);
-        b = steps(steps(b, p + done + 64), p + done + 192);
-    }
-    if (done + 128 <= n)
-    {
-        a = steps(a, p + done);
-        b = steps(b, p + done + 64);
-        done += 128;
-    }
-    _mm512_storeu_si512(lane, a), _mm512_storeu_si512(lane + 16, b);
+    if (n < kSumBlock)
+        return 0;
+    // The first block's products from the lanes as they are.
+    SixteenLanes product[4];
+    for (int k = 0; k < 4; ++k)
+        product[k] = reinterpret_cast<SixteenLanes>(
+            _mm512_mullo_epi32(_mm512_xor_si512(_mm512_loadu_si512(lane + 16 * k), _mm512_loadu_si512(p + 64 * k)),
+                               _mm512_set1_epi32(static_cast<int>(kLaneFactor))));
+    size_t done = kSumBlock;
+    for (; done + kSumBlock <= n; done += kSumBlock)
+        for (int k = 0; k < 4; ++k)
+            product[k] = ProductsWidest(product[k], p + done + 64 * k);
+    for (int k = 0; k < 4; ++k)
+        _mm512_storeu_si512(lane + 16 * k, reinterpret_cast<__m512i>(product[k] ^ product[k] >> 15));
     return done;
 }
 
@@ -301,7 +293,7 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 #endif
         for (; done + 32 <= n; done += 32)
         {
-            uint32_t* at = lane + (done % 128) / 4;
+            uint32_t* at = lane + (done % kSumBlock) / 4;
             for (size_t i = 0; i < 8; ++i)
             {
                 uint32_t word;
@@ -310,8 +302,14 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
             }
         }
     p += done, n -= done;
+    // Two lanes a word, as they lie in memory; a fixed count, unrolled.
+#pragma GCC unroll 32
     for (size_t i = 0; i < kSumLanes; i += 2)
-        h = Mix(h, lane[i] | static_cast<uint64_t>(lane[i + 1]) << 32);
+    {
+        uint64_t word;
+        std::memcpy(&word, lane + i, 8);
+        h = Mix(h, word);
+    }
     for (; n >= 8; p += 8, n -= 8)
     {
         uint64_t word;

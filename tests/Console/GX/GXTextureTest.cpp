@@ -87,12 +87,14 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
         uint32_t height;
         std::vector<size_t> places; // in the texels' bytes
     } sizes[] = {
-        // 192 bytes: one block and a part.
+        // 192 bytes: a block cut short.
         {12, {0, 31, 32, 97, 127, 128, 159, 160, 191}},
-        // 640 bytes: two steps of two blocks and one of one.
-        {40, {0, 127, 128, 255, 256, 300, 383, 384, 511, 512, 600, 639}},
-        // 448 bytes: a step of two blocks, one block and a part.
+        // 640 bytes: two blocks and a part.
+        {40, {0, 127, 128, 255, 256, 300, 383, 384, 511, 512, 543, 544, 600, 639}},
+        // 448 bytes: one block and a part.
         {28, {0, 63, 64, 191, 192, 255, 256, 319, 320, 383, 384, 447}},
+        // 1344 bytes: five blocks and a piece.
+        {84, {0, 255, 256, 767, 768, 1023, 1024, 1279, 1280, 1311, 1312, 1343}},
     };
     for (const auto& size : sizes)
     {
@@ -155,6 +157,52 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
             }
         use(ways[0]);
     }
+}
+
+// The checksum itself, at every length up to a block and a part, and at
+// lengths of several blocks with and without a part: the same sum every way
+// (64-byte lanes, 32-byte ones, the plain steps), from any alignment, and a
+// sum that changes with any one bit of any byte changed.
+TEST(GXTextureTest, TheChecksumIsTheSameEveryWayAndSeesAnyByteChanged)
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (const size_t n : {511, 512, 513, 543, 767, 768, 800, 1055, 1344, 1367})
+        lengths.push_back(n);
+    uint32_t seed = 5;
+    std::vector<uint8_t> bytes(1367 + 3);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const struct
+    {
+        const char* name;
+        bool wide, widest;
+    } ways[] = {{"widest", true, true}, {"wide", true, false}, {"plain", false, false}};
+    const auto sum = [](const auto& way, const uint8_t* p, size_t n)
+    {
+        gx::SetWideEncoding(way.wide);
+        GXHostSetWidestLanes(way.widest);
+        return gx::BytesChecksum(p, n);
+    };
+    for (const size_t n : lengths)
+    {
+        uint8_t* p = bytes.data() + n % 4;
+        SCOPED_TRACE(::testing::Message() << n << " bytes");
+        const uint64_t first = sum(ways[0], p, n);
+        for (const auto& way : ways)
+            EXPECT_EQ(sum(way, p, n), first) << way.name;
+        for (size_t at = 0; at < n; ++at)
+        {
+            const uint8_t bit = static_cast<uint8_t>(1u << (at * 5 % 8));
+            p[at] ^= bit;
+            for (const auto& way : ways)
+                ASSERT_NE(sum(way, p, n), first) << "byte " << at << " " << way.name;
+            p[at] ^= bit;
+        }
+    }
+    gx::SetWideEncoding(true);
+    GXHostSetWidestLanes(true);
 }
 
 // The textures a frame reads in turn (a level's small maps, the copies'
