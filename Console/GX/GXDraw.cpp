@@ -7684,16 +7684,19 @@ struct GreyChain
 };
 
 // The bytes of a step of thirty-two pixels (ninety-six bytes, a part of 64
-// and one of 32, the low half of its mask) that pixels from..to of it cover.
+// and one of 32) that pixels from..to of it cover; whole where all are.
 struct WideBytes
 {
-    __mmask64 first, second;
+    __mmask64 first;
+    __mmask32 second;
+    bool whole;
 };
 
 inline WideBytes WideBytesOf(int from, int to)
 {
     const int lo = 3 * from, hi = 3 * to;
-    return {LowBits(hi) & ~LowBits(lo), LowBits(hi - 64) & ~LowBits(lo - 64)};
+    return {LowBits(hi) & ~LowBits(lo), static_cast<__mmask32>(LowBits(hi - 64) & ~LowBits(lo - 64)),
+            from == 0 && to == 32};
 }
 
 // GreyChain::Combine for thirty-two pixels in 64-byte lanes: each map's
@@ -7745,22 +7748,38 @@ CombineWide(const GreyChain& chain, const __m512i* t, uint8_t* dst, WideBytes by
     const WideRgbLayout& layout = g_wideRgbLayout;
     const uint8_t(*picks)[64] = three ? layout.rgb : layout.alike;
     __m512i first = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[0]), b);
-    __m512i second = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[1]), b);
-    if (blend == ChainBlend::Add)
-        first = _mm512_adds_epu8(_mm512_maskz_loadu_epi8(bytes.first, dst), first),
-        second = _mm512_adds_epu8(_mm512_maskz_loadu_epi8(bytes.second, dst + 64), second);
-    else if (blend == ChainBlend::Subtract)
-        first = _mm512_subs_epu8(_mm512_maskz_loadu_epi8(bytes.first, dst), first),
-        second = _mm512_subs_epu8(_mm512_maskz_loadu_epi8(bytes.second, dst + 64), second);
+    // The low half taken without the cast's undefined upper lanes, which
+    // some compilers warn of.
+    const __m512i picked = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[1]), b);
+    __m256i second = __builtin_shufflevector(picked, picked, 0, 1, 2, 3);
+    // The last 32 bytes in a 32-byte part: a 64-byte part there would reach
+    // into the next step's bytes, whose loads then wait for its store. A
+    // whole step's parts are loaded and stored plainly.
+    if (blend == ChainBlend::Add || blend == ChainBlend::Subtract)
+    {
+        const __m512i old = bytes.whole ? _mm512_loadu_si512(dst) : _mm512_maskz_loadu_epi8(bytes.first, dst);
+        const __m256i oldSecond = bytes.whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 64))
+                                              : _mm256_maskz_loadu_epi8(bytes.second, dst + 64);
+        if (blend == ChainBlend::Add)
+            first = _mm512_adds_epu8(old, first), second = _mm256_adds_epu8(oldSecond, second);
+        else
+            first = _mm512_subs_epu8(old, first), second = _mm256_subs_epu8(oldSecond, second);
+    }
+    if (bytes.whole)
+    {
+        _mm512_storeu_si512(dst, first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64), second);
+        return;
+    }
     _mm512_mask_storeu_epi8(dst, bytes.first, first);
-    _mm512_mask_storeu_epi8(dst + 64, bytes.second, second);
+    _mm256_mask_storeu_epi8(dst + 64, bytes.second, second);
 }
 
 // Black over the bytes `bytes` covers at dst (see CombineWide).
 [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void ZeroWide(uint8_t* dst, WideBytes bytes)
 {
     _mm512_mask_storeu_epi8(dst, bytes.first, _mm512_setzero_si512());
-    _mm512_mask_storeu_epi8(dst + 64, bytes.second, _mm512_setzero_si512());
+    _mm256_mask_storeu_epi8(dst + 64, bytes.second, _mm256_setzero_si256());
 }
 
 // Pixels x0..x1 of a row of a chain of grey maps with no depth compare (see
