@@ -8104,9 +8104,9 @@ bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
 // Sixteen samples from two grey rows weighed along the columns, weighed
 // down: (a x (256 - weight) + b x weight + 32768) / 65536, as
 // WeighGreyRowPair works them out, in 16-bit lanes (PackSixteen's order).
-// A sum s is below 2^24; with q = s / 2^15 (below 2^9, a 16-bit lane),
-// (s + 2^15) / 2^16 is (q + 1) / 2, the average with zero: the bits below
-// 2^15 can never carry into 2^16 with 2^15 added.
+// A sum s is below 2^24: s = q 2^15 + r with q below 2^9 (a 16-bit lane)
+// and r below 2^15, so (s + 2^15) / 2^16 = ((q + 1) 2^15 + r) / 2^16 is
+// (q + 1) / 2, the average of q with zero.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreyRowPairHalves(const uint32_t* above,
                                                                            const uint32_t* below, __m256i wa,
                                                                            __m256i wb)
