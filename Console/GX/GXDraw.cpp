@@ -7970,16 +7970,19 @@ struct GreyChain
 };
 
 // The bytes of a step of thirty-two pixels (ninety-six bytes, a part of 64
-// and one of 32, the low half of its mask) that pixels from..to of it cover.
+// and one of 32) that pixels from..to of it cover; whole where all are.
 struct WideBytes
 {
-    __mmask64 first, second;
+    __mmask64 first;
+    __mmask32 second;
+    bool whole;
 };
 
 inline WideBytes WideBytesOf(int from, int to)
 {
     const int lo = 3 * from, hi = 3 * to;
-    return {LowBits(hi) & ~LowBits(lo), LowBits(hi - 64) & ~LowBits(lo - 64)};
+    return {LowBits(hi) & ~LowBits(lo), static_cast<__mmask32>(LowBits(hi - 64) & ~LowBits(lo - 64)),
+            from == 0 && to == 32};
 }
 
 // GreyChain::Combine for thirty-two pixels in 64-byte lanes: each map's
@@ -8031,22 +8034,38 @@ CombineWide(const GreyChain& chain, const __m512i* t, uint8_t* dst, WideBytes by
     const WideRgbLayout& layout = g_wideRgbLayout;
     const uint8_t(*picks)[64] = three ? layout.rgb : layout.alike;
     __m512i first = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[0]), b);
-    __m512i second = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[1]), b);
-    if (blend == ChainBlend::Add)
-        first = _mm512_adds_epu8(_mm512_maskz_loadu_epi8(bytes.first, dst), first),
-        second = _mm512_adds_epu8(_mm512_maskz_loadu_epi8(bytes.second, dst + 64), second);
-    else if (blend == ChainBlend::Subtract)
-        first = _mm512_subs_epu8(_mm512_maskz_loadu_epi8(bytes.first, dst), first),
-        second = _mm512_subs_epu8(_mm512_maskz_loadu_epi8(bytes.second, dst + 64), second);
+    // The low half taken without the cast's undefined upper lanes, which
+    // some compilers warn of.
+    const __m512i picked = _mm512_permutex2var_epi8(a, _mm512_load_si512(picks[1]), b);
+    __m256i second = __builtin_shufflevector(picked, picked, 0, 1, 2, 3);
+    // The last 32 bytes in a 32-byte part: a 64-byte part there would reach
+    // into the next step's bytes, whose loads then wait for its store. A
+    // whole step's parts are loaded and stored plainly.
+    if (blend == ChainBlend::Add || blend == ChainBlend::Subtract)
+    {
+        const __m512i old = bytes.whole ? _mm512_loadu_si512(dst) : _mm512_maskz_loadu_epi8(bytes.first, dst);
+        const __m256i oldSecond = bytes.whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 64))
+                                              : _mm256_maskz_loadu_epi8(bytes.second, dst + 64);
+        if (blend == ChainBlend::Add)
+            first = _mm512_adds_epu8(old, first), second = _mm256_adds_epu8(oldSecond, second);
+        else
+            first = _mm512_subs_epu8(old, first), second = _mm256_subs_epu8(oldSecond, second);
+    }
+    if (bytes.whole)
+    {
+        _mm512_storeu_si512(dst, first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64), second);
+        return;
+    }
     _mm512_mask_storeu_epi8(dst, bytes.first, first);
-    _mm512_mask_storeu_epi8(dst + 64, bytes.second, second);
+    _mm256_mask_storeu_epi8(dst + 64, bytes.second, second);
 }
 
 // Black over the bytes `bytes` covers at dst (see CombineWide).
 [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void ZeroWide(uint8_t* dst, WideBytes bytes)
 {
     _mm512_mask_storeu_epi8(dst, bytes.first, _mm512_setzero_si512());
-    _mm512_mask_storeu_epi8(dst + 64, bytes.second, _mm512_setzero_si512());
+    _mm256_mask_storeu_epi8(dst + 64, bytes.second, _mm256_setzero_si256());
 }
 
 // Pixels x0..x1 of a row of a chain of grey maps with no depth compare (see
@@ -8408,17 +8427,58 @@ bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
     return known == 1;
 }
 
-// Eight samples from two grey rows weighed along the columns, weighed down:
-// (a x (256 - weight) + b x weight + 32768) / 65536, as WeighGreyRowPair
-// works them out, in 32-bit lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreyRowPairEight(const uint32_t* above,
-                                                                          const uint32_t* below, __m256i wa,
-                                                                          __m256i wb, __m256i half)
+// Sixteen samples from two grey rows weighed along the columns, weighed
+// down: (a x (256 - weight) + b x weight + 32768) / 65536, as
+// WeighGreyRowPair works them out, in 16-bit lanes (PackSixteen's order).
+// A sum s is below 2^24: s = q 2^15 + r with q below 2^9 (a 16-bit lane)
+// and r below 2^15, so (s + 2^15) / 2^16 = ((q + 1) 2^15 + r) / 2^16 is
+// (q + 1) / 2, the average of q with zero.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreyRowPairHalves(const uint32_t* above,
+                                                                           const uint32_t* below, __m256i wa,
+                                                                           __m256i wb)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half),
-                             16);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), 15);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreyRowPairSixteen(const uint32_t* above,
+                                                                            const uint32_t* below, __m256i wa,
+                                                                            __m256i wb)
+{
+    return _mm256_avg_epu16(PackSixteen(GreyRowPairHalves(above, below, wa, wb),
+                                        GreyRowPairHalves(above + 8, below + 8, wa, wb)),
+                            _mm256_setzero_si256());
+}
+
+// Sixteen pixels' bytes (48 at dst) into pixels, for a step to work over
+// them; then back (SixteenBack), of them only pixels from..to: the others
+// get the bytes they had. Both read and write all 48 bytes at dst, which
+// must lie in the row (a row is one drawing thread's).
+[[gnu::target("avx2"), gnu::always_inline]] inline void SixteenCopied(const uint8_t* dst, uint8_t* pixels)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 32), _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 32)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void SixteenBack(const uint8_t* pixels, uint8_t* dst, int from,
+                                                                    int to)
+{
+    // Byte i comes from pixels where 3 from <= i < 3 to (all below 49).
+    const __m256i firstAt = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m128i thirdAt = _mm_setr_epi8(32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47);
+    const auto lo = static_cast<char>(3 * from - 1), hi = static_cast<char>(3 * to);
+    __m256i* p = reinterpret_cast<__m256i*>(dst);
+    __m128i* q = reinterpret_cast<__m128i*>(dst + 32);
+    const __m256i first = _mm256_and_si256(_mm256_cmpgt_epi8(firstAt, _mm256_set1_epi8(lo)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(hi), firstAt));
+    const __m128i third =
+        _mm_and_si128(_mm_cmpgt_epi8(thirdAt, _mm_set1_epi8(lo)), _mm_cmpgt_epi8(_mm_set1_epi8(hi), thirdAt));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p),
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(pixels)), first));
+    _mm_storeu_si128(q, _mm_blendv_epi8(_mm_loadu_si128(q), _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + 32)),
+                                        third));
 }
 
 // Up to three grey maps magnified down the frame, on one row of pixels:
@@ -8446,7 +8506,6 @@ template <GreyChain::Shape S>
     __m256i wa[3], wb[3];
     for (int m = 0; m < count; ++m)
         wa[m] = _mm256_set1_epi32(256 - rows.weight[m]), wb[m] = _mm256_set1_epi32(rows.weight[m]);
-    const __m256i half = _mm256_set1_epi32(32768);
     for (int bx = x0 & ~15; bx < x1; bx += 16)
     {
         const int block = bx >> 4;
@@ -8460,8 +8519,7 @@ template <GreyChain::Shape S>
             if (!((rows.live[m] >> block) & 1))
                 continue;
             // WeighGreyRowPair's samples, sixteen in 16-bit lanes.
-            t[m] = PackSixteen(GreyRowPairEight(rows.above[m] + bx, rows.below[m] + bx, wa[m], wb[m], half),
-                               GreyRowPairEight(rows.above[m] + bx + 8, rows.below[m] + bx + 8, wa[m], wb[m], half));
+            t[m] = GreyRowPairSixteen(rows.above[m] + bx, rows.below[m] + bx, wa[m], wb[m]);
             some = _mm256_or_si256(some, t[m]);
         }
         if (skipZero && _mm256_testz_si256(some, some))
@@ -8473,11 +8531,10 @@ template <GreyChain::Shape S>
             continue;
         }
         // A block the span's ends cut: over a copy of its pixels.
-        uint8_t pixels[48] = {};
-        const size_t at = static_cast<size_t>(from - bx) * 3, bytes = static_cast<size_t>(to - from) * 3;
-        std::memcpy(pixels + at, row + 3 * from, bytes);
+        alignas(32) uint8_t pixels[48];
+        SixteenCopied(row + 3 * bx, pixels);
         chain.Combine<S>(t, pixels);
-        std::memcpy(row + 3 * from, pixels + at, bytes);
+        SixteenBack(pixels, row + 3 * bx, from - bx, to - bx);
     }
 }
 
@@ -8491,8 +8548,16 @@ template <GreyChain::Shape S>
     int x = x0;
     for (; x + 16 <= x1; x += 16)
         chain.StepRows<S>(rows, x, row + 3 * x);
-    if (x < x1)
+    if (x < x1 && x + 16 <= W)
     {
+        alignas(32) uint8_t pixels[48];
+        SixteenCopied(row + 3 * x, pixels);
+        chain.StepRows<S>(rows, x, pixels);
+        SixteenBack(pixels, row + 3 * x, 0, x1 - x);
+    }
+    else if (x < x1)
+    {
+        // At the row's end: only the span's own bytes are read.
         const size_t bytes = static_cast<size_t>(x1 - x) * 3;
         uint8_t pixels[48] = {};
         std::memcpy(pixels, row + 3 * x, bytes);

@@ -974,7 +974,9 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 // from about a texel a pixel on, up to sixteen from about two, and more
 // beyond, which the steps leave to the pixel loop. Magnified bands whose
 // ends fall anywhere in a block of sixteen pixels, or short of one, and
-// one reading past the map's right edge, try the sixteen-pixel steps' ends.
+// one reading past the map's right edge, try the sixteen-pixel steps' ends
+// (and the 64-byte lanes' steps of thirty-two); added to the frame and taken
+// from it.
 TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 64, kHeight = 4;
@@ -982,7 +984,6 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     std::vector<uint8_t> memory;
     GreyMap(memory, kWidth, kHeight, 251);
     TwoProducts(GX_TEXMAP0, false);
-    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
     // Rows y0..y0 + 12 from x left to right, s running from s0 over
     // `texels` texels of the map (the second tap a third of a texel on), t
     // down the map's rows.
@@ -1002,33 +1003,38 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     // texel a pixel and about it, and magnified up to a bloom level's
     // sixteen pixels a texel.
     const float scales[] = {1300.0f, 1170.0f, 900.0f, 616.0f, 600.0f, 560.0f, 540.0f, 300.0f, 80.0f, 38.5f};
-    for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT})
-        WithAndWithoutWidestLanes([&]
-        {
-            SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
-            GXTexObj obj;
-            GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, wrap, wrap, 0);
-            GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-            GXLoadTexObj(&obj, GX_TEXMAP0);
-            std::vector<GXColor> frames[3];
-            for (int way = 0; way < 3; ++way)
+    for (const GXBlendMode blend : {GX_BM_BLEND, GX_BM_SUBTRACT})
+    {
+        for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT})
+            WithAndWithoutWidestLanes([&]
             {
-                GXHostSetMapSpans(way < 2);
-                GXHostSetWideSpanLoops(way == 0);
-                GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-                for (size_t i = 0; i < std::size(scales); ++i)
-                    band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
-                for (size_t i = 0; i < std::size(ends); ++i)
-                    band(168.0f + 16.0f * static_cast<float>(i), ends[i][2], ends[i][3], ends[i][0], ends[i][1]);
-                frames[way] = Rows(static_cast<uint32_t>(168 + 16 * std::size(ends)));
-            }
-            GXHostSetMapSpans(true);
-            GXHostSetWideSpanLoops(true);
-            EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
-            EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
-            // Most of the bands' pixels add something.
-            EXPECT_GT(Differing(frames[2], std::vector<GXColor>(frames[2].size(), GXColor{40, 50, 60, 255})), std::size(scales) * 12u * 616u * 3u / 4u);
-        });
+                SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
+                SCOPED_TRACE(blend == GX_BM_BLEND ? "added" : "taken away");
+                GXSetBlendMode(blend, 1, 1, GX_LO_CLEAR);
+                GXTexObj obj;
+                GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, wrap, wrap, 0);
+                GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+                GXLoadTexObj(&obj, GX_TEXMAP0);
+                std::vector<GXColor> frames[3];
+                for (int way = 0; way < 3; ++way)
+                {
+                    GXHostSetMapSpans(way < 2);
+                    GXHostSetWideSpanLoops(way == 0);
+                    GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+                    for (size_t i = 0; i < std::size(scales); ++i)
+                        band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
+                    for (size_t i = 0; i < std::size(ends); ++i)
+                        band(168.0f + 16.0f * static_cast<float>(i), ends[i][2], ends[i][3], ends[i][0], ends[i][1]);
+                    frames[way] = Rows(static_cast<uint32_t>(168 + 16 * std::size(ends)));
+                }
+                GXHostSetMapSpans(true);
+                GXHostSetWideSpanLoops(true);
+                EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
+                EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
+                // Most of the bands' pixels change.
+                EXPECT_GT(Differing(frames[2], std::vector<GXColor>(frames[2].size(), GXColor{40, 50, 60, 255})), std::size(scales) * 12u * 616u * 3u / 4u);
+            });
+    }
     GXHostUnregisterMemory(memory.data());
 }
 
