@@ -13753,6 +13753,9 @@ struct RampMemos
         bytes += Size(memo);
         if (bytes <= kRampMemoBytes)
             return;
+        // Counted here too, so that no kept draw's look depends on a Take
+        // having come just before.
+        ++g_rampMemoChanges;
         for (RampMemo& other : memos)
             if (&other != &memo)
             {
