@@ -12365,6 +12365,14 @@ ShapedTexelsSixteen(const StagesEight& plan, const StagesSixteen& wide, const __
     }
 }
 
+// Bytes 16Q..16Q + 15 of t as sixteen 16-bit lanes (the quarter by a
+// constant, as every compiler wants).
+template <int Q>
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline __m256i QuarterWidened(__m512i t)
+{
+    return _mm256_cvtepu8_epi16(_mm512_extracti32x4_epi32(t, Q));
+}
+
 // Stage I's texels widened, pixels 4q..4q + 3 into tex[q][I].
 template <StagesShape S, int I, int Stages>
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline void
@@ -12374,8 +12382,8 @@ ShapedTexelsSixteenInto(const StagesEight& plan, const StagesSixteen& wide, cons
     if constexpr (S.stage[I].filter != kNoSample)
     {
         const __m512i t = ShapedTexelsSixteen<S, I>(plan, wide, cu, cv, indirect);
-        for (int q = 0; q < 4; ++q)
-            tex[q][I] = _mm256_cvtepu8_epi16(_mm512_extracti32x4_epi32(t, q));
+        tex[0][I] = QuarterWidened<0>(t), tex[1][I] = QuarterWidened<1>(t);
+        tex[2][I] = QuarterWidened<2>(t), tex[3][I] = QuarterWidened<3>(t);
     }
 }
 
@@ -12477,8 +12485,8 @@ template <StagesShape S>
                 }
             words = _mm512_permutexvar_epi32(toPixels, words);
         }
-        for (int q = 0; q < 4; ++q)
-            ras[c][q] = _mm256_cvtepu8_epi16(_mm512_extracti32x4_epi32(words, q));
+        ras[c][0] = QuarterWidened<0>(words), ras[c][1] = QuarterWidened<1>(words);
+        ras[c][2] = QuarterWidened<2>(words), ras[c][3] = QuarterWidened<3>(words);
     }
     // Each coordinate over its q, as ShapedStep's.
     __m512d cu[8][2], cv[8][2], inv[2] = {zero, zero};
