@@ -2365,29 +2365,44 @@ bool DecodedKeyOf(const TexUnit& unit, const GXColor* texels, uint32_t count, De
     return true;
 }
 
-// DifferingBits of a map's first level as DecodedTexelsOf gave its texels,
-// kept per thread under what the texels are decoded from (DecodedKeyOf): a
-// blur's taps look over one map draw after draw.
-Texel DifferingBitsOf(const TexUnit& unit, const GXColor* texels, uint32_t count)
+// The last N values worked out from maps' texels, under what the texels
+// are decoded from (DecodedKeyOf), the oldest made again first; one set a
+// thread.
+template <class Value, unsigned N> class DecodedKept
 {
+public:
+    // The value kept under key, or make(value) for it first.
+    template <class Make> const Value& Of(const DecodedKey& key, Make make)
+    {
+        for (const Kept& k : kept)
+            if (k.valid && k.key == key)
+                return k.value;
+        Kept& k = kept[next++ % N];
+        k.valid = true, k.key = key;
+        make(k.value);
+        return k.value;
+    }
+
+private:
     struct Kept
     {
         DecodedKey key{};
-        Texel differs = 0;
+        Value value{};
         bool valid = false;
     };
-    constexpr unsigned kKept = 8;
-    thread_local Kept kept[kKept];
-    thread_local unsigned next = 0;
+    Kept kept[N];
+    unsigned next = 0;
+};
+
+// DifferingBits of a map's first level as DecodedTexelsOf gave its texels,
+// kept per thread: a blur's taps look over one map draw after draw.
+Texel DifferingBitsOf(const TexUnit& unit, const GXColor* texels, uint32_t count)
+{
+    thread_local DecodedKept<Texel, 8> kept;
     DecodedKey key;
     if (!DecodedKeyOf(unit, texels, count, key))
         return DifferingBits(texels, count);
-    for (const Kept& k : kept)
-        if (k.valid && k.key == key)
-            return k.differs;
-    Kept& k = kept[next++ % kKept];
-    k = Kept{key, DifferingBits(texels, count), true};
-    return k.differs;
+    return kept.Of(key, [&](Texel& differs) { differs = DifferingBits(texels, count); });
 }
 
 // The draw's texel stage, or none (tables null).
@@ -5147,33 +5162,25 @@ struct LinearColumns
 }
 
 // The red bytes of a grey map's first level (RedBytesOf its texels, row
-// after row), kept per thread under what the texels are decoded from
-// (DecodedKeyOf): a blur's taps read one map draw after draw, and each of
-// its rows for two rows of the frame. Null where the texels are not those
-// summed or the map is large.
+// after row), kept per thread: a blur's taps read one map draw after draw,
+// and each of its rows for two rows of the frame. Null where the texels
+// are not those summed or the map is large.
 [[gnu::target("avx2")]] const uint8_t* GreyPlaneOf(const TexUnit& unit, const GXColor* texels, int w, int h)
 {
-    struct Kept
-    {
-        DecodedKey key{};
-        std::vector<uint8_t, HostAllocator<uint8_t>> bytes;
-        bool valid = false;
-    };
-    constexpr unsigned kKept = 4;
-    thread_local Kept kept[kKept];
-    thread_local unsigned next = 0;
+    using Bytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
+    thread_local DecodedKept<Bytes, 4> kept;
     const uint32_t count = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
     DecodedKey key;
     if (count == 0 || count > kUniformCheckTexels || !DecodedKeyOf(unit, texels, count, key))
         return nullptr;
-    for (const Kept& k : kept)
-        if (k.valid && k.key == key)
-            return k.bytes.data();
-    Kept& k = kept[next++ % kKept];
-    k.valid = true, k.key = key;
-    k.bytes.resize(count);
-    RedBytesOf(reinterpret_cast<const int*>(texels), static_cast<int>(count), k.bytes.data());
-    return k.bytes.data();
+    return kept
+        .Of(key,
+            [&](Bytes& bytes) __attribute__((target("avx2")))
+            {
+                bytes.resize(count);
+                RedBytesOf(reinterpret_cast<const int*>(texels), static_cast<int>(count), bytes.data());
+            })
+        .data();
 }
 
 // Byte j of each register of 32 bytes picks byte j / 3 of its 96 bytes'
