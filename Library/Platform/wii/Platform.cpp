@@ -202,7 +202,7 @@ unsigned long EntryExtent(Heap* heap, void* block)
     unsigned char* entryBlock = user;
     if (heap == g_heap1)
     {
-        if (g_heap1->GetBlockPool(block) >= 0)
+        if (!g_heap1->HoldsBlock(block) || g_heap1->GetBlockPool(block) >= 0)
             return 0;
         entryBlock -= SmartHeap::OWNER_WORD;
     }

@@ -287,10 +287,26 @@ TEST_F(RoutingTest, ForeignAndNullAddressesAreIgnoredOnRelease)
     const HeapState before1 = Heap1State();
     const HeapState before2 = StateOf(GetHeap2());
     int onStack = 0;
-    MemoryFree(&onStack);
-    MemoryFree(nullptr);
     static char staticBlock[16];
-    MemoryFree(staticBlock);
+    unsigned char* const h1 = GetHeap1()->GetBuffer();
+    const struct
+    {
+        const char* what;
+        void* block;
+        int reports; // an address in H1 that is none of its blocks is reported
+    } cases[] = {
+        {"on the stack", &onStack, 0},
+        {"null", nullptr, 0},
+        {"static", staticBlock, 0},
+        {"just past H1", h1 + GetHeap1()->GetSize(), 0},
+        {"in H1, its owner word before it", h1 + SmartHeap::OWNER_WORD - 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        MemoryFree(c.block);
+        EXPECT_EQ(reports.Count(ReportLevel::Error), c.reports) << c.what;
+    }
     EXPECT_TRUE(Heap1State() == before1) << "a foreign address changed H1";
     EXPECT_TRUE(StateOf(GetHeap2()) == before2) << "a foreign address changed H2";
     // The heap's own block is still the heap's to free.
