@@ -88,7 +88,9 @@ public:
         if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(mark))
         {
             const uint32_t owner = LoadOwner(p - OWNER_WORD);
-            if (owner - 1 < POOL_COUNT)
+            // A pool's element keeps the straight line: its release is a
+            // few instructions, a jump would be a good part of them.
+            if (owner - 1 < POOL_COUNT) [[likely]]
             {
                 if (lock.EnterBiased()) [[likely]]
                 {
