@@ -898,9 +898,11 @@ void* Heap::AllocAfterWord(unsigned request, unsigned alignment, unsigned offset
     unsigned char* block;
     if (lock.EnterBiased()) [[likely]]
     {
-        // Every routed operator new asks for 16: the body folded for it.
-        block = static_cast<unsigned char*>(alignment == 16 ? AllocBody<16>(request + WORD, 16, offset + WORD)
-                                                            : AllocHeld(request + WORD, alignment, offset + WORD));
+        // Every routed operator new asks for 16 with no offset of its own:
+        // the body folded for it.
+        block = static_cast<unsigned char*>(alignment == 16 && offset == 0
+                                                ? AllocBody<16>(request + WORD, 16, WORD)
+                                                : AllocHeld(request + WORD, alignment, offset + WORD));
         lock.LeaveBiased();
     }
     else
