@@ -212,8 +212,7 @@ unsigned long EntryExtent(Heap* heap, void* block)
 #endif
 
 // Marks a routed block unaddressable before its heap takes it back (after, a
-// thread could already have been handed the bytes). A template, so that "H1"
-// is released through its own (final, inline) Free.
+// thread could already have been handed the bytes).
 void MarkReleased([[maybe_unused]] Heap* heap, [[maybe_unused]] void* block)
 {
 #ifdef ZAV_ADDRESS_POISONING
@@ -222,6 +221,7 @@ void MarkReleased([[maybe_unused]] Heap* heap, [[maybe_unused]] void* block)
 #endif
 }
 
+// A template, so that "H1" is released through its own (final, inline) Free.
 template <class HeapType> void FreeInto(HeapType* heap, void* block)
 {
     MarkReleased(heap, block);
@@ -449,11 +449,7 @@ __attribute__((noinline)) void* RouteSlow(unsigned long size, unsigned minAlignm
     return Route(size, minAlignment);
 }
 
-} // namespace
-
-namespace
-{
-
+// A plain request for an alignment other than the host's 16.
 __attribute__((noinline)) void* RouteReady(unsigned long size, unsigned minAlignment)
 {
     return RouteWith<true>(t_route, size, minAlignment);
