@@ -63,9 +63,12 @@ template <class Alloc, class Free> auto Mix(const std::vector<unsigned>& sizes, 
             if (live[slot])
                 release(live[slot], liveSize[slot]);
             const unsigned size = sizes[static_cast<size_t>(step) % sizes.size()];
-            live[slot] = alloc(size);
+            void* const block = alloc(size);
+            live[slot] = block;
             liveSize[slot] = size;
-            benchmark::DoNotOptimize(live[slot]);
+            // The value, not the slot: this compiler may keep a slot handed
+            // to the in-out form in a register and lose its store.
+            benchmark::DoNotOptimize(block);
         }
         for (int i = 0; i < SLOTS; ++i)
             if (live[i])
@@ -101,9 +104,10 @@ auto RandomMix(const std::vector<unsigned>& sizes, Alloc alloc, Free release, in
             const int slot = static_cast<int>((state >> 16) % static_cast<uint32_t>(slots));
             release(live[slot], liveSize[slot]);
             const unsigned size = sizes[static_cast<size_t>(step + slots) % sizes.size()];
-            live[slot] = alloc(size);
+            void* const block = alloc(size);
+            live[slot] = block;
             liveSize[slot] = size;
-            benchmark::DoNotOptimize(live[slot]);
+            benchmark::DoNotOptimize(block);
         }
         for (int i = 0; i < slots; ++i)
             if (live[i])

@@ -889,6 +889,30 @@ __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, un
     return buffer + user;
 }
 
+void* Heap::AllocAfterWord(unsigned request, unsigned alignment, unsigned offset)
+{
+    constexpr unsigned WORD = 4;
+    // No entry is longer than MAX_SIZE (the bodies test it again).
+    if (request > MAX_SIZE) [[unlikely]]
+        return nullptr;
+    unsigned char* block;
+    if (lock.EnterBiased()) [[likely]]
+    {
+        // Every routed operator new asks for 16 with no offset of its own:
+        // the body folded for it.
+        block = static_cast<unsigned char*>(alignment == 16 && offset == 0
+                                                ? AllocBody<16>(request + WORD, 16, WORD)
+                                                : AllocHeld(request + WORD, alignment, offset + WORD));
+        lock.LeaveBiased();
+    }
+    else
+        block = static_cast<unsigned char*>(AllocLocked(request + WORD, alignment, offset + WORD));
+    if (!block) [[unlikely]]
+        return nullptr;
+    Store32(block, 0);
+    return block + WORD;
+}
+
 void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 {
     ScopedLock<HeapLock> guard(lock);
@@ -946,22 +970,26 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
 
 uint32_t Heap::EntryOf(const void* block) const
 {
-    // Inside the buffer and past a header (a pointer below the buffer wraps).
+    // Inside the buffer (a pointer below it wraps).
     const uintptr_t at = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(bufferPtr);
-    if (at < HEADER_SIZE || at >= size)
-        return NONE;
-    const uint32_t user = static_cast<uint32_t>(at);
-    const uint32_t e = user - (bufferPtr[user - 1] & 0x1F) - HEADER_SIZE;
+    uint32_t e;
+    return at < size && EntryAt(static_cast<uint32_t>(at), e) ? e : NONE;
+}
+
+__attribute__((always_inline)) inline bool Heap::EntryAt(uint32_t user, uint32_t& e) const
+{
+    // Past a header.
+    if (user < HEADER_SIZE)
+        return false;
+    e = user - (bufferPtr[user - 1] & 0x1F) - HEADER_SIZE;
     if (e > user)
-        return NONE;
+        return false;
     // A live block's header names it; anything else (a double release, a
     // foreign pointer) must not be linked in as a free entry.
     // A length below a header's wraps past every length the rest of the
     // buffer holds (more than a header, as the block lies in it).
     const uint32_t length = Length(e);
-    if (Memory(e) != user || length - HEADER_SIZE > size - e - HEADER_SIZE)
-        return NONE;
-    return e;
+    return Memory(e) == user && length - HEADER_SIZE <= size - e - HEADER_SIZE;
 }
 
 void Heap::Free(void* block)
@@ -970,7 +998,7 @@ void Heap::Free(void* block)
         return;
     if (lock.EnterBiased()) [[likely]]
     {
-        FreeBody(block);
+        FreeBody<false>(block);
         lock.LeaveBiased();
         return;
     }
@@ -987,13 +1015,15 @@ void Heap::FreeHeld(void* block)
 {
     if (!block || !bufferPtr)
         return;
-    FreeBody(block);
+    FreeBody<false>(block);
 }
 
-__attribute__((always_inline)) inline void Heap::FreeBody(void* block)
+// IN_BUFFER: the caller has seen the block inside the buffer.
+template <bool IN_BUFFER> __attribute__((always_inline)) inline void Heap::FreeBody(void* block)
 {
-    const uint32_t e = EntryOf(block);
-    if (e == NONE) [[unlikely]]
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(bufferPtr);
+    uint32_t e;
+    if ((!IN_BUFFER && at >= size) || !EntryAt(static_cast<uint32_t>(at), e)) [[unlikely]]
     {
         ReportNotLive(name, block);
         return;
@@ -1040,6 +1070,17 @@ __attribute__((always_inline)) inline void Heap::FreeBody(void* block)
     FreeInsert(e);
     index.Add(e, length);
     SetFreeBelow(end, e);
+}
+
+void Heap::FreeInBuffer(unsigned char* block)
+{
+    if (lock.EnterBiased()) [[likely]]
+    {
+        FreeBody<true>(block);
+        lock.LeaveBiased();
+        return;
+    }
+    FreeLocked(block);
 }
 
 // ---- Statistics and dumps -------------------------------------------------------------------------

@@ -139,13 +139,23 @@ protected:
     void SetFreeBelow(uint32_t at, uint32_t below);
     void* FinishAlloc(uint32_t e, unsigned alignment, unsigned offset);
     uint32_t EntryOf(const void* block) const; // NONE when not a live block of this heap
+    // Whether the block at an offset below size is live, its entry then in e.
+    bool EntryAt(uint32_t at, uint32_t& e) const;
+    // The small-block heap's blocks that follow its 4-byte owner word: Alloc
+    // for the word and size bytes, the word written 0 and the pointer past it
+    // returned; and the release of such an entry given the word's address,
+    // which lies in the buffer.
+    void* AllocAfterWord(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    void FreeInBuffer(unsigned char* block);
     // The operations for a caller that holds the lock already (the
     // small-block heap around its pools).
     void* AllocHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void* AllocFromEndHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void FreeHeld(void* block);
-    template <unsigned FIXED> void* AllocBody(unsigned size, unsigned alignment, unsigned alignmentOffset);
-    void FreeBody(void* block);
+    // Inlined into each entry: an entry is one frame.
+    template <unsigned FIXED>
+    __attribute__((always_inline)) void* AllocBody(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    template <bool IN_BUFFER> __attribute__((always_inline)) void FreeBody(void* block);
     // Alloc and Free when the lock's short way is closed.
     void* AllocLocked(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void FreeLocked(void* block);

@@ -109,7 +109,7 @@ void SmartHeap::FreeReported(void* p)
     ScopedLock<HeapLock> guard(lock);
     unsigned char* block = static_cast<unsigned char*>(p) - OWNER_WORD;
     CheckOTI(p, [&] { return BlockSizeOf(p); });
-    if (!Contains(block))
+    if (!HoldsBlock(p))
     {
         Error("Heap '%s': %p is not a block of this heap; not freed\n", name, p);
         return;
@@ -126,7 +126,7 @@ void SmartHeap::FreeReported(void* p)
 unsigned SmartHeap::BlockSizeOf(const void* p)
 {
     const unsigned char* block = static_cast<const unsigned char*>(p) - OWNER_WORD;
-    if (!Contains(block))
+    if (!HoldsBlock(p))
         return 0;
     const uint32_t owner = LoadOwner(block);
     if (owner >= 1 && owner <= POOL_COUNT)

@@ -59,27 +59,38 @@ public:
             }
             return AllocPooled(index);
         }
-        if (size > ~0u - OWNER_WORD)
-            return nullptr;
-        unsigned char* block = static_cast<unsigned char*>(
-            Heap::Alloc(size + OWNER_WORD, alignment, alignmentOffset + OWNER_WORD));
-        if (!block)
-            return nullptr;
-        StoreOwner(block, 0);
-        return block + OWNER_WORD;
+        return AllocAfterWord(size, alignment, alignmentOffset);
     }
     void* AllocFromEnd(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
     void Free(void* block) final
+    {
+        if (HoldsBlock(block))
+            FreeHeldBlock(block);
+        else
+            FreeReported(block);
+    }
+    // Whether a block from Alloc could be this heap's: it and its owner word
+    // lie in the buffer (never for null, nor for a heap without a buffer).
+    bool HoldsBlock(const void* block) const
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(bufferPtr);
+        return at < size && at >= OWNER_WORD;
+    }
+    // Free for a block that HoldsBlock: the routing's release, which tells
+    // this heap's blocks from others' by that test alone.
+    void FreeHeldBlock(void* block)
     {
         unsigned char* p = static_cast<unsigned char*>(block);
         // The owner word is the caller's until the release, and the mark
         // changes only while no other thread allocates: neither needs the
         // lock. Above the mark (or with none set) a release needs no report.
         const unsigned char* mark = memAddressOTI.load(std::memory_order_relaxed);
-        if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(mark) && Contains(p - OWNER_WORD))
+        if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(mark))
         {
             const uint32_t owner = LoadOwner(p - OWNER_WORD);
-            if (owner - 1 < POOL_COUNT)
+            // A pool's element keeps the straight line: its release is a
+            // few instructions, a jump would be a good part of them.
+            if (owner - 1 < POOL_COUNT) [[likely]]
             {
                 if (lock.EnterBiased()) [[likely]]
                 {
@@ -92,7 +103,7 @@ public:
             }
             if (owner == 0)
             {
-                Heap::Free(p - OWNER_WORD);
+                FreeInBuffer(p - OWNER_WORD);
                 return;
             }
         }

@@ -202,7 +202,7 @@ unsigned long EntryExtent(Heap* heap, void* block)
     unsigned char* entryBlock = user;
     if (heap == g_heap1)
     {
-        if (g_heap1->GetBlockPool(block) >= 0)
+        if (!g_heap1->HoldsBlock(block) || g_heap1->GetBlockPool(block) >= 0)
             return 0;
         entryBlock -= SmartHeap::OWNER_WORD;
     }
@@ -212,14 +212,19 @@ unsigned long EntryExtent(Heap* heap, void* block)
 #endif
 
 // Marks a routed block unaddressable before its heap takes it back (after, a
-// thread could already have been handed the bytes). A template, so that "H1"
-// is released through its own (final, inline) Free.
-template <class HeapType> void FreeInto(HeapType* heap, void* block)
+// thread could already have been handed the bytes).
+void MarkReleased([[maybe_unused]] Heap* heap, [[maybe_unused]] void* block)
 {
 #ifdef ZAV_ADDRESS_POISONING
     if (const unsigned long extent = EntryExtent(heap, block))
         MarkUnaddressable(block, extent);
 #endif
+}
+
+// A template, so that "H1" is released through its own (final, inline) Free.
+template <class HeapType> void FreeInto(HeapType* heap, void* block)
+{
+    MarkReleased(heap, block);
     heap->Free(block);
 }
 
@@ -390,7 +395,9 @@ template <bool PLAIN> inline void* RouteWith(const RouteSettings& route, unsigne
 {
     const HeapHint hint = static_cast<HeapHint>(route.hint);
     const bool aligned32 = !PLAIN && route.aligned32;
-    unsigned alignment = aligned32 ? 32u : RoutingAlignment();
+    // The routing's own alignment is at most 16: a request for 16 (every
+    // operator new) need not read it.
+    unsigned alignment = aligned32 ? 32u : minAlignment >= 16u ? 16u : RoutingAlignment();
     if (minAlignment > alignment)
         alignment = minAlignment;
     const unsigned offset = !PLAIN && route.offset4 ? 4u : 0u;
@@ -442,13 +449,23 @@ __attribute__((noinline)) void* RouteSlow(unsigned long size, unsigned minAlignm
     return Route(size, minAlignment);
 }
 
+// A plain request for an alignment other than the host's 16.
+__attribute__((noinline)) void* RouteReady(unsigned long size, unsigned minAlignment)
+{
+    return RouteWith<true>(t_route, size, minAlignment);
+}
+
 } // namespace
 
 void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
 {
     const RouteSettings& route = t_route;
-    if (route.ready) [[likely]]
-        return RouteWith<true>(route, size, minAlignment);
+    // Every request of the host's operator new asks for 16: its own copy of
+    // the route, with that alignment a constant.
+    if (route.ready && minAlignment == 16) [[likely]]
+        return RouteWith<true>(route, size, 16);
+    if (route.ready)
+        return RouteReady(size, minAlignment);
     return RouteSlow(size, minAlignment);
 }
 
@@ -462,6 +479,13 @@ void MemoryFree(void* block)
     // under the memory lock, and never over a live block outside it.
     if (MayBeTemporary(block) && FreeTemporary(block)) [[unlikely]]
         return;
+    // Most blocks are "H1"'s, told by its own test of its range alone.
+    if (g_heap1->HoldsBlock(block)) [[likely]]
+    {
+        MarkReleased(g_heap1, block);
+        g_heap1->FreeHeldBlock(block);
+        return;
+    }
     if (InRange(block, g_arenaMem1Lo, g_arenaMem1Hi))
         FreeInto(g_heap1, block);
     else if (InRange(block, g_arenaMem2Lo, g_arenaMem2Hi))

@@ -175,6 +175,9 @@ TEST_F(SmartHeapTest, AReleaseThatIsNoBlockOfTheHeapIsReportedAndChangesNothing)
     };
     const Case cases[] = {
         {"outside the buffer", elsewhere.data() + 8, ~0u, "is not a block of this heap"},
+        // The first address past the buffer, its owner word the buffer's last bytes.
+        {"at the buffer's end", base + HEAP_SIZE, ~0u, "is not a block of this heap"},
+        {"its owner word before the buffer", base + SmartHeap::OWNER_WORD - 1, ~0u, "is not a block of this heap"},
         {"a damaged pool owner", pooled, 7, "damaged owner word"},
         {"a damaged heap owner", entry, 0x100, "damaged owner word"},
     };

@@ -86,21 +86,28 @@ TEST_F(RoutingTest, RequestsAreRoundedToTheAlignmentAndZeroTakesOneUnit)
         unsigned long size;
         HeapAlignment alignment;
         unsigned taken;
+        // The caller's own least alignment: the larger one rounds, except
+        // that a request for the host's 16 keeps the 4-byte unit.
+        unsigned minAlignment = 0;
     };
-    const Case cases[] = {{5, HEAPALIGNMENT_DEFAULT, 8}, {5, HEAPALIGNMENT_32, 32},
-                          {0, HEAPALIGNMENT_DEFAULT, 4}, {0, HEAPALIGNMENT_32, 32},
-                          {8, HEAPALIGNMENT_DEFAULT, 8}, {33, HEAPALIGNMENT_32, 64}};
+    const Case cases[] = {{5, HEAPALIGNMENT_DEFAULT, 8},      {5, HEAPALIGNMENT_32, 32},
+                          {0, HEAPALIGNMENT_DEFAULT, 4},      {0, HEAPALIGNMENT_32, 32},
+                          {8, HEAPALIGNMENT_DEFAULT, 8},      {33, HEAPALIGNMENT_32, 64},
+                          {9, HEAPALIGNMENT_DEFAULT, 16, 8},  {9, HEAPALIGNMENT_DEFAULT, 12, 16},
+                          {9, HEAPALIGNMENT_DEFAULT, 32, 32}, {9, HEAPALIGNMENT_32, 32, 16}};
     PushHint(HEAPHINT_MEM2);
     for (const Case& c : cases)
     {
         PushHeapAlignment(c.alignment);
-        void* p = MemoryAlloc(c.size);
+        void* p = MemoryAllocAligned(c.size, c.minAlignment);
         PopHeapAlignment();
         ASSERT_TRUE(GetHeap2()->Contains(p));
-        EXPECT_EQ(TakenBytes(GetHeap2(), p), c.taken) << c.size << " at " << c.alignment;
-        if (c.alignment == HEAPALIGNMENT_32)
+        EXPECT_EQ(TakenBytes(GetHeap2(), p), c.taken)
+            << c.size << " at " << c.alignment << " and at least " << c.minAlignment;
+        const unsigned aligned = c.alignment == HEAPALIGNMENT_32 ? 32 : c.minAlignment;
+        if (aligned)
         {
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % aligned, 0u) << c.size << " at least " << c.minAlignment;
         }
         MemoryFree(p);
     }
@@ -287,10 +294,26 @@ TEST_F(RoutingTest, ForeignAndNullAddressesAreIgnoredOnRelease)
     const HeapState before1 = Heap1State();
     const HeapState before2 = StateOf(GetHeap2());
     int onStack = 0;
-    MemoryFree(&onStack);
-    MemoryFree(nullptr);
     static char staticBlock[16];
-    MemoryFree(staticBlock);
+    unsigned char* const h1 = GetHeap1()->GetBuffer();
+    const struct
+    {
+        const char* what;
+        void* block;
+        int reports; // an address in H1 that is none of its blocks is reported
+    } cases[] = {
+        {"on the stack", &onStack, 0},
+        {"null", nullptr, 0},
+        {"static", staticBlock, 0},
+        {"just past H1", h1 + GetHeap1()->GetSize(), 0},
+        {"in H1, its owner word before it", h1 + SmartHeap::OWNER_WORD - 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        MemoryFree(c.block);
+        EXPECT_EQ(reports.Count(ReportLevel::Error), c.reports) << c.what;
+    }
     EXPECT_TRUE(Heap1State() == before1) << "a foreign address changed H1";
     EXPECT_TRUE(StateOf(GetHeap2()) == before2) << "a foreign address changed H2";
     // The heap's own block is still the heap's to free.
