@@ -37,6 +37,12 @@ constexpr uint32_t kMaxDepth = 0xFFFFFF;
 
 uint8_t g_color[H][W][3];
 uint32_t g_depth[H][W];
+// The buffers' rows lie one after another. A walk along a row or across
+// rows starts from the buffer's bytes, never from a pixel's three bytes: an
+// index past a small array is out of bounds however the bytes lie.
+inline uint8_t* ColorBytes() { return reinterpret_cast<uint8_t*>(g_color); }
+inline uint8_t* ColorRow(size_t y) { return ColorBytes() + 3 * W * y; }
+inline uint32_t* DepthWords() { return reinterpret_cast<uint32_t*>(g_depth); }
 // A rectangle of the depth buffer that holds one depth: nothing has written
 // a depth since it was filled, so a fill inside it with that depth again (a
 // copy's clear on a screen drawn without depth updates) writes none. Kept by
@@ -776,11 +782,11 @@ extern std::atomic<bool> g_vertexStage;
 struct Columns
 {
     alignas(16) float c[4][4];
-    void Set(const float* rows, int count, int stride)
+    template <int Rows> void Set(const float (&rows)[Rows][4])
     {
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 4; ++r)
-                c[k][r] = r < count ? rows[r * stride + k] : 0.0f;
+                c[k][r] = r < Rows ? rows[r][k] : 0.0f;
     }
     // m[r][0] * x + m[r][1] * y + m[r][2] * z (+ m[r][3] when w) for every r.
     void Apply(float x, float y, float z, bool w, float out[4]) const
@@ -870,8 +876,8 @@ struct VertexStage
     {
         if (!slotReady[slot])
         {
-            position[slot].Set(&setup->s->posMatrices[slot][0][0], 3, 4);
-            normal[slot].Set(&setup->s->nrmMatrices[slot][0][0], 3, 4);
+            position[slot].Set(setup->s->posMatrices[slot]);
+            normal[slot].Set(setup->s->nrmMatrices[slot]);
             slotReady[slot] = true;
         }
         return position[slot];
@@ -883,7 +889,7 @@ VertexStage::VertexStage(const Setup& st)
       slot(st.s->currentMatrix / 3 < GX_POS_MATRIX_SLOTS ? st.s->currentMatrix / 3 : 0)
 {
     const GXState& s = *st.s;
-    projection.Set(&s.projection[0][0], 4, 4);
+    projection.Set(s.projection);
     for (int c = 0; c < 2; ++c)
     {
         // A channel past numChans is zero, as Transform leaves it; one no
@@ -2880,7 +2886,7 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     const bool colorUpdate = s.colorUpdate;
     const BlendState blend = tri.blend;
     uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     uint32_t depths[W];
     // A replacing span reading its inputs four at a time works its depths
     // out in its tests' steps.
@@ -3961,7 +3967,7 @@ bool AlphaRampSpan(const TriShade& tri, const Plane* colour, int y, int x0, int 
         const __m128i a23 = RoundInto2(_mm_mul_pd(At2(alpha, px23), w), hi);
         return _mm_or_si128(base, _mm_slli_epi32(_mm_unpacklo_epi64(a01, a23), 24));
     };
-    uint8_t* row = g_color[y][0];
+    uint8_t* row = ColorRow(y);
     passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
     // The last four pixels blended first, from the destination as it is, when
     // the steps of four leave one to three: stored last, over the pixels of
@@ -4971,7 +4977,7 @@ template <class Sampler>
                                             const RowPlane& pt, const RowPlane& pq, int y, int x0, int x1,
                                             uint32_t& passedTop, uint32_t& reached)
 {
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     const bool asIs = tables.colorAsIs && shift[0] == 0 && shift[1] == 8 && shift[2] == 16;
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
@@ -5509,7 +5515,7 @@ template <class Sampler>
         sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
         wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
         rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
-        colorRow = g_color[y][0];
+        colorRow = ColorRow(y);
         pixels += static_cast<uint32_t>(x1 - x0);
         for (int x = x0; x < x1;)
         {
@@ -5761,8 +5767,10 @@ template <class Sampler>
     const bool asIs = tables.colorAsIs;
     // The stage's three tables one after another: a texel's byte of
     // channel k is looked up at 256 k + byte (four bytes read, the
-    // alpha's table behind them).
-    const int* colourTables = reinterpret_cast<const int*>(&tables.color[0][0]);
+    // alpha's table behind them): read from the tables whole, not from
+    // channel 0's.
+    static_assert(offsetof(TexelTables, color) == 0 && offsetof(TexelTables, alpha) == sizeof TexelTables::color);
+    const int* colourTables = reinterpret_cast<const int*>(&tables);
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
@@ -5899,7 +5907,7 @@ template <class Sampler>
         {
             for (int r = 0, i = 0; r < rowCount; ++r)
             {
-                uint8_t* colorRow = g_color[rows[r].y][0];
+                uint8_t* colorRow = ColorRow(rows[r].y);
                 for (const int end = rows[r].end; i < end; ++i)
                     colourEight(colorRow, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]), steps[i].bits,
                                 asIsNow, inRangeNow);
@@ -5984,7 +5992,7 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
                     __builtin_prefetch(&g_depth[next.y][x]);
             }
             for (int x = 3 * span.from; x < 3 * span.to; x += 64)
-                __builtin_prefetch(g_color[span.y][0] + x, 1);
+                __builtin_prefetch(ColorRow(span.y) + x, 1);
             testSixteen.AtRow(tri, span.y);
             const int before = n;
             const uint32_t spanReached = StepSpanSixteen(span.from, span.to, testSixteen, passedSixteen);
@@ -6098,7 +6106,7 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
         {
             for (int r = 0, i = 0; r < rowCount; ++r)
             {
-                uint8_t* colorRow = g_color[rows[r].y][0];
+                uint8_t* colorRow = ColorRow(rows[r].y);
                 for (const int end = rows[r].end; i < end; ++i)
                     colourSixteen(colorRow, steps[i].x, _mm512_load_ps(us[i]), _mm512_load_ps(vs[i]),
                                   steps[i].bits, asIsNow, inRangeNow);
@@ -6143,7 +6151,7 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
                                               int y, int x0, int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     const bool zCompare = s.zCompare;
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     const __m256d half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0), brightest = _mm256_set1_pd(255.0);
     const bool wFixed = tri.wFixed;
@@ -6257,7 +6265,7 @@ ReplaceSpansSixteen(const GXState& s, const TriShade& tri, const TexelTables& ta
 {
     const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     uint32_t* depthRow = g_depth[y];
     const RowPlane z(tri.planes.z, y + 0.5);
     const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd(), sixteen = _mm512_set1_pd(16.0);
@@ -6756,7 +6764,7 @@ const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8
         const GXColor* row =
             texels + static_cast<size_t>(Wrap(FloorToInt(SafeCoord(v) * static_cast<float>(h)), h, unit.wrapT)) *
                          static_cast<size_t>(w);
-        uint8_t* dst = g_color[y][0] + 3 * x0;
+        uint8_t* dst = ColorRow(y) + 3 * x0;
         const int n = x1 - x0;
         passedTop += static_cast<uint32_t>(n), reached += static_cast<uint32_t>(n);
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -8161,7 +8169,7 @@ CombineWide(const GreyChain& chain, const __m512i* t, uint8_t* dst, WideBytes by
     if (n < 1 || set.zeroRun[x0] < n)
         return false;
     const GXColor* row = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w) + set.columnA[x0];
-    uint8_t* dst = g_color[y][0] + 3 * x0;
+    uint8_t* dst = ColorRow(y) + 3 * x0;
     const uint32_t* words = grey.words;
     // Eight pixels a step, their words gathered by the texels' bytes, while
     // the step's thirty-two bytes end inside the span (the last eight are
@@ -8824,7 +8832,7 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         black = black && blackA[m] && blackB[m];
     }
     if (black && chain.writesZero)
-        std::memset(g_color[y][0] + 3 * x0, 0, static_cast<size_t>(x1 - x0) * 3);
+        std::memset(ColorRow(y) + 3 * x0, 0, static_cast<size_t>(x1 - x0) * 3);
     else if (!black && magnified)
     {
         // Maps magnified down the frame (a bloom's levels added): each
@@ -8846,7 +8854,7 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
             pairs.live[m] = a | b, pairs.any |= pairs.live[m];
             pairs.weight[m] = fy[m].weight;
         }
-        uint8_t* row = g_color[y][0];
+        uint8_t* row = ColorRow(y);
         if (kept.levels && wide)
             MagnifiedBlocksWide<GreyChain::kLevelsAdded>(chain, pairs, row, x0, x1);
         else if (wide)
@@ -8899,7 +8907,7 @@ const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int cou
         for (int m = 0; m < count; ++m)
             if (source[m] >= 0)
                 rows[m] = rows[source[m]] + by[m];
-        uint8_t* row = g_color[y][0];
+        uint8_t* row = ColorRow(y);
         if (kept.blur && wide)
             SampleRowsStepsWide<GreyChain::kBlur>(chain, rows, row, x0, x1);
         else if (wide)
@@ -9349,7 +9357,7 @@ struct TriangleMaps
     const RGBA ras[2] = {};
     const RowPlane z(p.z, py);
     uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     uint32_t depths[W];
     if (zCompare)
         RowDepths(z, x0, x1, depths);
@@ -10162,7 +10170,7 @@ template <class Texels, bool Shuffle>
     const bool common = blend.source.base == 0 && blend.source.other == 0 && blend.source.alpha == 1 &&
                         blend.destination.base == 255 && blend.destination.other == 0 &&
                         blend.destination.alpha == ~0u;
-    uint8_t* row = g_color[y][0];
+    uint8_t* row = ColorRow(y);
     // The last four pixels' colours before any step: a span not a multiple
     // of four ends with a step over them, which blends them anew from these
     // (the pixels the steps before did again the same).
@@ -10351,7 +10359,7 @@ int ModulatePixelsTested(const Setup& setup, const TriShade& tri, int y, int x0,
         return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, _mm_add_epi16(c, _mm_srli_epi16(c, 7))), half), 8);
     };
     uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     uint32_t reached = 0;
     int x = x0;
     for (; x + 4 <= x1; x += 4)
@@ -10416,7 +10424,7 @@ void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int 
     int ras[4] = {tri.ras[m.channel].c[0], tri.ras[m.channel].c[1], tri.ras[m.channel].c[2], tri.ras[m.channel].c[3]};
     int r0 = ras[byte0], r1 = ras[byte1], r2 = ras[byte2], r3 = ras[byte3];
     uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     uint32_t passedTop = 0, reached = 0;
     int from = x0;
 #if defined(__SSE2__)
@@ -12538,7 +12546,7 @@ template <StagesShape S>
     const TriPlanes& p = tri.planes;
     const double py = y + 0.5;
     uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
     const int n = x1 - x0;
@@ -13006,7 +13014,7 @@ template <bool Flat>
     const TriPlanes& p = tri.planes;
     const double py = y + 0.5;
     uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
+    uint8_t* colorRow = ColorRow(y);
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     // The state the pixels read, in locals.
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
@@ -13144,7 +13152,7 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
             const uint32_t n = static_cast<uint32_t>(span.to - span.from);
             counts.passedTop += n, counts.reached += n;
             if (colorUpdate)
-                fill.Row(g_color[span.y][0], span.from, span.to);
+                fill.Row(ColorRow(span.y), span.from, span.to);
             if (!depths)
                 continue;
             FillDepths(g_depth[span.y] + span.from, g_depth[span.y] + span.to, depth);
@@ -13165,7 +13173,7 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
         {
             const int x0 = span.from, x1 = span.to;
             uint32_t* depthRow = g_depth[span.y];
-            uint8_t* colorRow = g_color[span.y][0];
+            uint8_t* colorRow = ColorRow(span.y);
             RowDepths(RowPlane(p.z, span.y + 0.5), x0, x1, depths);
             uint32_t spanReached = 0;
             int x = x0;
@@ -13854,7 +13862,7 @@ template <int Kind, bool IsPlain>
 template <int Kind>
 [[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const RampMemo& memo)
 {
-    uint8_t* frame = g_color[0][0];
+    uint8_t* frame = ColorBytes();
     const uint32_t* runs = memo.runs.data();
     const uint8_t* alphas = memo.alphas.data();
     const size_t pairs = memo.pairs;
@@ -13974,12 +13982,12 @@ template <int Kind>
     const uint8_t* alphas = merged.alphas.data();
     if (WidestLanes())
     {
-        ramp.StretchesWide<Kind>(g_color[0][0], runs, merged.runs.size(), alphas);
+        ramp.StretchesWide<Kind>(ColorBytes(), runs, merged.runs.size(), alphas);
         return;
     }
     for (size_t i = 0, n = merged.runs.size(); i < n; i += 2)
     {
-        uint8_t* p = g_color[0][0] + (runs[i] >> 2);
+        uint8_t* p = ColorBytes() + (runs[i] >> 2);
         uint8_t* const end = p + 32 * static_cast<size_t>(runs[i + 1]);
         // A window's first byte is two channels on from the one before's.
         for (uint32_t channel = runs[i] & 3; p != end; p += 32, alphas += 32, channel = channel == 0 ? 2 : channel - 1)
@@ -14050,7 +14058,7 @@ thread_local KeptDraw* g_keptDraw = nullptr;
     for (int i = 0; i < n; ++i)
     {
         const RowSpan& span = spans[i];
-        ramp.Row(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
+        ramp.Row(ColorRow(span.y), alpha.b * (span.y + 0.5), span.from, span.to);
     }
 }
 #endif
@@ -15285,10 +15293,10 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
         {
             const size_t first = static_cast<size_t>(y) * W;
             if (color)
-                FillFlat(color->r, color->g, color->b, g_color[0][0] + 3 * first, static_cast<int>(x0),
+                FillFlat(color->r, color->g, color->b, ColorBytes() + 3 * first, static_cast<int>(x0),
                          static_cast<int>(end));
             if (depths)
-                FillDepths(&g_depth[0][0] + first + x0, &g_depth[0][0] + first + end, depth);
+                FillDepths(DepthWords() + first + x0, DepthWords() + first + end, depth);
         }
 
         void Rows(int part, int parts) const
@@ -15328,7 +15336,7 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
                          &fill, static_cast<int>(shares));
 }
 
-const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
+const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? ColorRow(y) : nullptr; }
 
 } // namespace gx
 

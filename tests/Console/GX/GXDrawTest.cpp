@@ -1802,6 +1802,59 @@ TEST_F(GXCopyTest, ADisplayCopyReadsBeforeItClears)
     EXPECT_TRUE(Near(Pixel(80, 80), frame.At(80, 80), 0)); // outside the source
 }
 
+// The game's screen clear: a display copy of the frame that clears it. Its
+// rows are as wide as the buffer, filled as one run of pixels from the start
+// of a row: the first row of the copy, or of a thread's share of a large
+// clear. Every fill from a row other than the first must clear exactly its
+// rows, and the copy read before must not change.
+TEST_F(GXCopyTest, TheScreenClearFillsEveryRowOnAnyNumberOfThreads)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t rect[4];
+    } cases[] = {
+        {"the whole screen", {0, 0, 640, 480}},
+        {"the screen below its top rows", {0, 24, 640, 456}},
+        {"the screen from its second row", {0, 1, 640, 479}},
+    };
+    const GXColor clearColor{40, 7, 180, 255};
+    const uint32_t clearDepth = 0xA1B2C3;
+    for (const int threads : {1, 2, 3, 8})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " drawing threads");
+            GXHostSetThreads(threads);
+            const Frame frame = DrawPicture();
+            const DisplayCopyCase copy{"", {c.rect[0], c.rect[1], c.rect[2], c.rect[3]}, 640, 0, 1.0f,
+                                       {0, 0, 21, 22, 21, 0, 0}};
+            const std::vector<uint8_t> expected = ReferenceDisplayCopy(frame, copy, 0);
+            std::vector<uint8_t> buffer(expected.size());
+            GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+            GXSetCopyFilter(0, nullptr, 1, copy.filter);
+            GXSetDispCopySrc(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+            GXSetDispCopyYScale(1.0f);
+            GXSetDispCopyDst(640, 0);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            GXSetCopyClear(clearColor, clearDepth);
+            GXCopyDisp(buffer.data(), 1);
+            GXHostUnregisterMemory(buffer.data());
+            EXPECT_TRUE(buffer == expected);
+            int wrongInside = 0, wrongOutside = 0;
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                {
+                    const bool inside = y >= c.rect[1];
+                    const bool right = inside ? Near(Pixel(x, y), clearColor, 0) && Depth(x, y) == clearDepth
+                                              : Near(Pixel(x, y), frame.pixels[y * 640 + x], 0);
+                    (inside ? wrongInside : wrongOutside) += !right;
+                }
+            EXPECT_EQ(wrongInside, 0);
+            EXPECT_EQ(wrongOutside, 0);
+        }
+    GXHostSetThreads(0);
+}
+
 TEST_F(GXCopyTest, AbsurdVerticalScalesCountSaneLinesAndWriteOnlyWhatFits)
 {
     DrawPicture();
