@@ -33,7 +33,7 @@ DEMO_RUNS += level5b:1160:flash-level5b    # level 5 again, the ghost hands behi
 DEMO_RUNS += boss-shadow:3150:flash-boss-shadow # level 8's shadow boss
 DEMO_RUNS += level6b:810:flash-level6b     # level 6's ambience: sky, prayer flags, wind, birds
 DEMO_RUNS += level2b:1050:flash-level2b    # level 2's ghost world and the inventory's items page
-DEMO_RUNS += death-unsaved:2700:flash-death-unsaved # level 4: a death before any save plays the level again
+DEMO_RUNS += death-unsaved:2760:flash-death-unsaved # level 4: a death before any save plays the level again
 # Every run's clock: one frame a thirtieth of a second.
 DEMO_DT ?= 0.0333333
 

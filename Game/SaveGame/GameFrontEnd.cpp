@@ -10,6 +10,7 @@
 #include "Game/SaveGame/SaveGameManager.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/World/World.h"
+#include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
@@ -53,10 +54,14 @@ public:
     }
     void RestartLevel() override
     {
+        // The player outlives the level: back on his feet with his whole life.
+        ResurrectPlayer();
         PlayerInventory::Instance().Reset();
         Oxygen::Instance().Reset();
         const int level = static_cast<int>(World::Instance().currentLevelId);
         RunAccount::Instance().Note(String::Create("restart of level %d from its start", level).c_str());
+        // Built anew: a restart in place would apply a save, and there is none.
+        ZavMain::Instance().RequestLevelRebuild();
         MainProgram::Instance().Switch("GameZavState", GameState::ParamEntry::CreateLevelStart(level), false);
     }
     bool DeleteProfile(int slot) override { return SaveGameManager::Instance().DeleteProfile(slot); }

@@ -17,7 +17,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int UNSAVED_FRAMES = 2700;
+constexpr int UNSAVED_FRAMES = 2760;
 
 // From the level select to the death screen's choice and the level built
 // again: the whole course in its order.
@@ -33,8 +33,8 @@ const char* const UNSAVED_COURSE[] = {
     "menu item DeathMenu|loadLast sent LoadLastSave",
     "restart of level 4 from its start",
     "switch GameZavState",
+    "player state movement",
     "level 4 Level004 built with 1 sectors",
-    "player in sector A at (-13.50, 0.03, -13.50)",
     "enemy CampBoss fading in at (",
 };
 
@@ -81,7 +81,8 @@ TEST(DemoDeathUnsavedTest, ADeathBeforeAnySavePlaysTheLevelAgainFromItsStart)
     // again at its first stage with its life full.
     CheckPlayerStart(run, "unsaved-start", -13.5f);
     CheckPlayerStart(run, "unsaved-again", -13.5f);
-    EXPECT_FLOAT_EQ(PlayerLifeIn(run, "unsaved-again"), PlayerLifeIn(run, "unsaved-start"));
+    EXPECT_FLOAT_EQ(PlayerLifeIn(run, "unsaved-start"), 0.5f);
+    EXPECT_FLOAT_EQ(PlayerLifeIn(run, "unsaved-again"), 0.5f) << "his whole life again";
     const Event* again = PictureNote(run, "unsaved-again");
     ASSERT_NE(again, nullptr);
     EXPECT_GT(again->seconds, course[12]->seconds);

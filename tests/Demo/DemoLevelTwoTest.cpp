@@ -188,7 +188,7 @@ void CheckPickups(const DemoRun& run)
     ASSERT_TRUE(ReadPicture(run.shots / "bottle-taken.png", closed));
     EXPECT_GT(CountBright(panel, 310, 112, 470, 170), 150) << "the panel's title and text";
     // Its whole text, typed out by A, wrapped on the lines of its box below the title.
-    EXPECT_GE(TextLinesIn(panel, 310, 112, 470, 270), 4) << "the title and the text's lines";
+    EXPECT_EQ(TextLinesIn(panel, 310, 112, 470, 310), 7) << "the title and the text's six lines";
     EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
 }
 

@@ -350,17 +350,23 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
 
 int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom, int least)
 {
+    // A line's letters may leave a row or two empty (a dot, a descender's
+    // foot); lines are parted by more.
+    constexpr int LINE_GAP = 3;
     int lines = 0;
-    bool inLine = false;
+    int gap = LINE_GAP;
     for (int y = std::max(0, top); y < std::min(bottom, picture.height); ++y)
     {
-        int bright = 0;
-        for (int x = std::max(0, left); x < std::min(right, picture.width); ++x)
-            bright += std::min({picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]}) >= least ? 1 : 0;
-        // A row with a pixel or two is a stray dot, not letters.
-        const bool letters = bright >= 3;
-        lines += letters && !inLine ? 1 : 0;
-        inLine = letters;
+        bool bright = false;
+        for (int x = std::max(0, left); x < std::min(right, picture.width) && !bright; ++x)
+            bright = std::min({picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]}) >= least;
+        if (!bright)
+        {
+            ++gap;
+            continue;
+        }
+        lines += gap >= LINE_GAP ? 1 : 0;
+        gap = 0;
     }
     return lines;
 }

@@ -146,7 +146,8 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
 // at least `least`: white letters and symbols.
 int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
 // The lines of white letters in that rectangle: bands of rows holding bright
-// pixels, parted by rows without (a text wrapped in a box has several).
+// pixels, parted by at least three rows without (a text wrapped in a box has
+// several).
 int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
 
 // The events that begin with each of `lines`, found one after the other from

@@ -215,8 +215,8 @@ void CheckPrayerBell(const DemoRun& run)
     EXPECT_NE(hud.find("text \"" + description + "\""), std::string::npos) << hud;
     PixelRect textRect;
     ASSERT_TRUE(RectAfter(hud, "PickupText (", "frame", picture, textRect)) << hud;
-    EXPECT_GE(TextLinesIn(picture, textRect.left, textRect.top, textRect.right, textRect.bottom, 200), 3)
-        << "the description on its lines";
+    EXPECT_EQ(TextLinesIn(picture, textRect.left, textRect.top, textRect.right, textRect.bottom, 200), 6)
+        << "the description on its six lines";
 
     // Drawn in the level until taken, not from the panel's picture on; where
     // it stood, no bell colours then.

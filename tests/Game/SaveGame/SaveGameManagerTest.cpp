@@ -281,7 +281,7 @@ TEST_F(SaveManager, ALoadTellsASlotWithoutAGameFromAReadThatFails)
     {
         SCOPED_TRACE(c.name);
         if (c.readFails)
-            NANDInjectResult(NANDCall::Read, NAND_RESULT_CORRUPT, 1);
+            NANDInjectResult(NANDCall::Read, NAND_RESULT_ACCESS, 1);
         EXPECT_EQ(saves.LoadSavedGame(c.slot), c.result);
         EXPECT_EQ(MainProgram::Instance().IsSwitchPending(), c.result == SaveGameManager::LOAD_STARTED);
         NANDClearInjectedResults();

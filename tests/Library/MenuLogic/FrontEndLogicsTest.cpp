@@ -521,7 +521,7 @@ TEST_F(FrontEndTest, TheDeathScreenLoadsTheLastSaveRestartsALevelNotYetSavedOrRe
         manager.ShowMenu("DeathMenu");
         ASSERT_TRUE(GameSettings::Instance().gamePaused);
         if (c.readFails)
-            NANDInjectResult(NANDCall::Read, NAND_RESULT_CORRUPT, 1);
+            NANDInjectResult(NANDCall::Read, NAND_RESULT_ACCESS, 1);
         Send("LoadLastSave");
         EXPECT_FALSE(GameSettings::Instance().gamePaused);
         EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 0.0f);
