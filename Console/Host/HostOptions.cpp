@@ -47,6 +47,7 @@ const char* HostOptionsUsage()
            "  --widescreen        console set to 16:9\n"
            "  --draw-threads N    host threads the software pipe draws with (default: one\n"
            "                      fewer than the cores the process may run on, at most 8)\n"
+           "  --screen-messages   print the debug screen's lines (\"screen: ...\") to stderr\n"
            "  --help              this text\n";
 }
 
@@ -69,6 +70,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             out.help = true;
         else if (std::strcmp(arg, "--widescreen") == 0)
             out.widescreen = true;
+        else if (std::strcmp(arg, "--screen-messages") == 0)
+            out.screenMessages = true;
         else if (std::strcmp(arg, "--disc") == 0)
         {
             if (!value(v))

@@ -822,25 +822,25 @@ void SaveGameManager::EndPendingWrite()
     FinishAsyncSave(ok);
 }
 
-bool SaveGameManager::LoadProfile(int slot)
+SaveGameManager::LoadResult SaveGameManager::LoadSavedGame(int slot)
 {
     if (!IsSlot(slot))
-        return false;
+        return LOAD_FAILED;
     slot = SlotIndex(slot);
     EndPendingWrite();
     if (!ReadProfileFile(slot))
-        return false;
+        return LOAD_FAILED;
     ProfileInfo& profile = profiles[slot];
     const bool read = ReadSummary(profile);
     // A slot without a game has no level to go to.
     if (!profile.isInUse || profile.levelId < 0)
-        return false;
+        return read ? LOAD_NO_GAME : LOAD_FAILED;
     profileToUse = slot;
     MainProgram::Instance().Switch("GameZavState", GameState::ParamEntry::CreateLevelStart(profile.levelId), false);
     isLoadingFromSaveData = true;
     NoteAccount(String::Create("load %s: level %d, stamp %d", PROFILE_FILE_NAMES[slot], profile.levelId,
                                profile.virtualTimeStamp));
-    return read;
+    return read ? LOAD_STARTED : LOAD_FAILED;
 }
 
 bool SaveGameManager::RestoreObjects()

@@ -20,6 +20,7 @@
 #include "Game/wii/HostRun.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
+#include "Library/Debug/DebugScreen.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Graphics/TextureManager.h"
@@ -269,6 +270,7 @@ int main(int argc, char** argv)
         return 64;
     }
     GXHostSetThreads(options.drawThreads);
+    ShowOnScreenMessages(options.screenMessages);
     if (!options.shotsDir.empty())
     {
         std::error_code ec;

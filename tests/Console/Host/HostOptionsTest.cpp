@@ -18,7 +18,7 @@ TEST(HostOptions, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(Parse({"--disc", "d", "--flash", "f", "--frames", "300", "--fixed-dt", "0.0333333",
                        "--input", "in.txt", "--shots", "s", "--language", "de", "--widescreen", "--start-level", "1",
-                       "--draw-threads", "2"},
+                       "--draw-threads", "2", "--screen-messages"},
                       o, error))
         << error;
     EXPECT_EQ(o.discRoot, "d");
@@ -31,6 +31,8 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_TRUE(o.widescreen);
     EXPECT_EQ(o.startLevel, 1);
     EXPECT_EQ(o.drawThreads, 2);
+    EXPECT_TRUE(o.screenMessages);
+    EXPECT_FALSE(HostOptions().screenMessages) << "the debug screen's lines stay out unless asked for";
     EXPECT_EQ(HostOptions().startLevel, -1) << "none unless asked for";
     EXPECT_EQ(HostOptions().drawThreads, 0) << "the pipe's own choice unless asked for";
 }

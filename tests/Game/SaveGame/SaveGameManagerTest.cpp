@@ -250,6 +250,48 @@ TEST_F(SaveManager, ASlotWithoutAGameStartsNothing)
     EXPECT_FALSE(MainProgram::Instance().IsSwitchPending());
 }
 
+// What a load came to, told apart: a slot read whole that holds no game is
+// not a fault of the flash; a file that cannot be read or is damaged is.
+TEST_F(SaveManager, ALoadTellsASlotWithoutAGameFromAReadThatFails)
+{
+    Prepared();
+    PutFlashFile("zav05.sav", GoodSave(30, 3));
+    saves.LoadProfileInfo(4);
+    std::remove((flash.String() + "/" + HOME + "zav02.sav").c_str());
+    SaveFileWriter spoiled;
+    spoiled.Profile(SaveFileWriter::ProfileText(false, 0, -1, 0, 0, 0, 0));
+    spoiled.flipByte = 20;
+    PutFlashFile("zav04.sav", spoiled.Build());
+    struct Case
+    {
+        const char* name;
+        int slot;
+        bool readFails;
+        SaveGameManager::LoadResult result;
+    };
+    const Case cases[] = {
+        {"a saved game", 4, false, SaveGameManager::LOAD_STARTED},
+        {"an empty slot", 0, false, SaveGameManager::LOAD_NO_GAME},
+        {"an empty slot whose read fails", 0, true, SaveGameManager::LOAD_FAILED},
+        {"a missing file", 1, false, SaveGameManager::LOAD_FAILED},
+        {"a damaged file", 3, false, SaveGameManager::LOAD_FAILED},
+        {"no slot", 5, false, SaveGameManager::LOAD_FAILED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.readFails)
+            NANDInjectResult(NANDCall::Read, NAND_RESULT_ACCESS, 1);
+        EXPECT_EQ(saves.LoadSavedGame(c.slot), c.result);
+        EXPECT_EQ(MainProgram::Instance().IsSwitchPending(), c.result == SaveGameManager::LOAD_STARTED);
+        NANDClearInjectedResults();
+        MainProgram::Instance().nextGame.Clear();
+        MainProgram::Instance().nextParams.clear();
+        saves.isLoadingFromSaveData = false;
+        saves.profileToUse = -1;
+    }
+}
+
 // Flash keeps the old file when a write fails; so does the slot.
 TEST_F(SaveManager, AFailedSaveKeepsTheOldSaveLoadable)
 {
