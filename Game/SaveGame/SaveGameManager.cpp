@@ -347,6 +347,16 @@ bool SaveGameManager::PrepareProfiles()
         !fileSystem->Prepare(PROFILE_COUNT + 1 - count, PROFILE_FILE_SIZE, SETTINGS_FILE_SIZE, blocksNeeded))
     {
         status = fileSystem->GetStatus();
+        // The flash-error screen says the flash is full; the report says
+        // which files found no room and what the flash answered.
+        String missing;
+        for (int slot = 0; slot < PROFILE_COUNT; ++slot)
+            if (profiles[slot].status == ProfileInfo::PROFILE_CORRUPTED)
+                missing += String::Create("%s%s", missing.IsEmpty() ? "" : ", ", PROFILE_FILE_NAMES[slot]);
+        if (!hasSettings)
+            missing += String::Create("%s%s", missing.IsEmpty() ? "" : ", ", SETTINGS_FILE_NAME);
+        Warning("The flash has no room for the save files %s (%d blocks): it answered %s\n", missing.c_str(),
+                blocksNeeded, fileSystem->DescribeLastCheck());
         return false;
     }
     virtualTimeStamp = 0;

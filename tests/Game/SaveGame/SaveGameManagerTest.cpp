@@ -76,8 +76,13 @@ TEST_F(SaveManager, AFirstStartCreatesFiveEmptySlotsTheSettingsAndTheBanner)
 
 TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
 {
+    ScopedReportCapture reports;
     NANDSetFreeSpace(27, 100);
     EXPECT_FALSE(saves.PrepareProfiles());
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "The flash has no room for the save files zav01.sav, zav02.sav, zav03.sav, zav04.sav, "
+                                 "zav05.sav, settings.sav (28 blocks): it answered too few free blocks for the game"))
+        << "which files, and what the flash answered";
     EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_SPACE);
     EXPECT_EQ(saves.blocksNeeded, 28);
     int title = 0, body = 0, blocks = 0, button = 0;
@@ -91,8 +96,11 @@ TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
     NANDSetFreeSpace(28, 6);
     EXPECT_FALSE(saves.PrepareProfiles());
     EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_INODES) << "seven files with the banner";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "(28 blocks): it answered too few free files for the game"));
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 2) << "one line each";
     NANDSetFreeSpace(28, 7);
     EXPECT_TRUE(saves.PrepareProfiles());
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 2) << "none when there is room";
 }
 
 TEST_F(SaveManager, ABannerPictureTooSmallFailsTheBannerNotTheRead)
