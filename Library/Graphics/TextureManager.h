@@ -5,6 +5,7 @@
 // reference: a texture leaves it when it dies. Load and Destroy hold the
 // manager's lock; image files other than TIMG load only on the main thread.
 
+#include "Console/OS/HostAllocator.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Graphics/Image.h"
 #include "Library/Platform/Platform.h"
@@ -23,7 +24,7 @@ class TextureManager : public Singleton<TextureManager>
 public:
     struct LoadRequest
     {
-        String fileName;
+        HostString fileName;
         bool asynchron = false;
         bool tryDifferentLocations = false;
         bool loadMissing = false;
@@ -81,7 +82,9 @@ public:
     String platformPath;
 
     // Host addition for tests: the requests so far (the last MAX_RECORDED).
-    std::vector<LoadRequest> requests;
+    // In host memory: the record is trimmed in play, and must not free the
+    // names it took from the string heap during one-time initialisation.
+    std::vector<LoadRequest, HostAllocator<LoadRequest>> requests;
     static constexpr size_t MAX_RECORDED = 1024;
     // Host: whether the singleton is alive (textures dying at exit check it).
     static bool alive;

@@ -157,7 +157,7 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_TRUE(BinkPlayer::Instance().isInitialised);
     EXPECT_NE(CutscenePlayer::Instance().subtitlePlayer, nullptr);
     EXPECT_NE(ClimbTrigger::cliffhangerCam, nullptr) << "the climbing cameras joined the global cast";
-    const std::vector<TextureManager::LoadRequest>& loads = TextureManager::Instance().requests;
+    const auto& loads = TextureManager::Instance().requests;
     EXPECT_TRUE(std::any_of(loads.begin(), loads.end(),
                             [](const TextureManager::LoadRequest& load)
                             { return load.fileName == "<CP>\\Hud\\Textures\\Mouse_cursor.tga"; }))

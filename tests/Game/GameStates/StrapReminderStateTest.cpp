@@ -35,7 +35,7 @@ TEST_F(StrapReminderTest, PicturesInTheConsoleLanguage)
                                     "Spanish", "Italian", "Dutch",  "English"};
     for (int language = 0; language < 8; ++language)
         EXPECT_STREQ(StrapReminderState::GetImageLanguage(language), expected[language]) << language;
-    const std::vector<TextureManager::LoadRequest>& requests = TextureManager::Instance().requests;
+    const auto& requests = TextureManager::Instance().requests;
     ASSERT_GE(requests.size(), 2u);
     EXPECT_STREQ(requests[requests.size() - 2].fileName.c_str(), "<CP>/StrapReminder/strapA_English.tga");
     EXPECT_STREQ(requests.back().fileName.c_str(), "<CP>/StrapReminder/strapB_English.tga");

@@ -343,7 +343,7 @@ TEST_F(WindTest, TheIceVignetteFollowsTheStrengthAndFadesOutOverHalfASecond)
     const std::vector<float> fadingIn = {0.0f, 0.25f * 0.7f, 0.5f * 0.7f, 0.75f * 0.7f, 0.7f, 0.7f};
     for (size_t i = 0; i < alphas.size(); ++i)
         EXPECT_NEAR(alphas[i], fadingIn[i], 1e-6f) << i;
-    const std::vector<TextureManager::LoadRequest>& requests = TextureManager::Instance().requests;
+    const auto& requests = TextureManager::Instance().requests;
     ASSERT_EQ(requests.size(), requestsBefore + 1); // loaded once
     EXPECT_STREQ(requests.back().fileName.c_str(), "<CP>\\Hud\\Textures\\playerdamage_ice.tga");
 

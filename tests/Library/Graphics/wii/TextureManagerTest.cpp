@@ -11,6 +11,7 @@
 #include "tests/Support/TempFolder.h"
 #include "tools/Builders/ImageWriters.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -131,6 +132,32 @@ TEST_F(TextureManagerTest, AMissingTimgGivesThePlaceholderWithAWarning)
         EXPECT_EQ(texels[i], i < 32 ? 0xFF : 0x00) << i;
     texture->RemoveReference();
     EXPECT_EQ(Load("Data/Wii/none.timg", false, false), nullptr);
+}
+
+// The record of asked-for names is trimmed once it is full, far into a long
+// session. A name kept in the string heap would be freed by that trim, and
+// the names recorded during one-time initialisation lie in the heap's one-time
+// block: the record keeps its names elsewhere.
+TEST_F(TextureManagerTest, TheRecordOfNamesTakesNoStringHeapBlockAndKeepsTheLatestWhenTrimmed)
+{
+    ScopedReportCapture reports; // each missing file warns
+    Heap& strings = *String::GetHeap();
+    unsigned blocksBefore = 0, freeBytes = 0, largest = 0;
+    strings.GetStatistics(blocksBefore, freeBytes, largest);
+    const size_t asked = TextureManager::MAX_RECORDED + 40;
+    char name[32];
+    for (size_t i = 0; i < asked; ++i)
+    {
+        std::snprintf(name, sizeof name, "Data/Wii/none-%zu.timg", i);
+        EXPECT_EQ(Load(name, false, false), nullptr);
+    }
+    unsigned blocksAfter = 0;
+    strings.GetStatistics(blocksAfter, freeBytes, largest);
+    EXPECT_EQ(blocksAfter, blocksBefore) << "the record holds string heap blocks";
+    ASSERT_LE(manager.requests.size(), TextureManager::MAX_RECORDED);
+    ASSERT_GT(manager.requests.size(), TextureManager::MAX_RECORDED / 2);
+    std::snprintf(name, sizeof name, "Data/Wii/none-%zu.timg", asked - 1);
+    EXPECT_STREQ(manager.requests.back().fileName.c_str(), name);
 }
 
 TEST_F(TextureManagerTest, ATimgBlockIsRoundedToThirtyTwoBytes)
