@@ -5,6 +5,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Memory/Heap.h"
 #include "Library/Util/IRect.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Support/ReportCapture.h"
