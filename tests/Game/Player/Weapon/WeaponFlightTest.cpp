@@ -7,6 +7,7 @@
 #include "Game/Player/Weapon/Shotgun.h"
 #include "Game/Player/Weapon/Zapper.h"
 #include "Library/Math/Math.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Random.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -398,7 +399,11 @@ TEST_F(GrabberTest, TheBandRipsFromTheLaunchRelaxesOnTheWayBackAndStopsInTheHand
     grabber.energyTransfer = &band;
     ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
     EXPECT_FLOAT_EQ(band.GetIntensity(), 1.0f) << "at once";
+    EXPECT_TRUE(grabber.controlledShot.active);
     EXPECT_TRUE(band.GetSpline().GetNodePosition(0) == Vector3::ZERO);
+    // To the weapon's model a hundredth ahead along the throw.
+    const Vector3 hand = grabber.gunModel != nullptr ? grabber.gunModel->GetPosition() : Vector3::ZERO;
+    EXPECT_NEAR((band.GetSpline().GetNodePosition(3) - (hand + Vector3::Z_AXIS * 0.01f)).Length(), 0.0f, 1e-6f);
     grabber.DoDamageOnReturn(true);
     EXPECT_TRUE(band.doDamage);
     grabber.Update(0.5f);
@@ -421,6 +426,9 @@ TEST_F(GrabberTest, TheBandRipsFromTheLaunchRelaxesOnTheWayBackAndStopsInTheHand
     FlyBack(0.05f);
     ASSERT_EQ(grabber.state, Grabber::STATE_IDLE);
     EXPECT_FALSE(band.doDamage);
+    EXPECT_FALSE(grabber.hit);
+    EXPECT_FALSE(grabber.shouldEnd);
+    EXPECT_FALSE(grabber.controlledShot.active);
     band.Update(0.15f);
     EXPECT_NEAR(band.GetIntensity(), 0.5f, 1e-4f) << "fading out over 0.3 s";
     band.Update(0.15f);

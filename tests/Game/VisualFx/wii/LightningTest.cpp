@@ -183,8 +183,39 @@ TEST_F(LightningTest, ASplitOrAForkTipLiesInItsBandToTheRightOfTheSegment)
         EXPECT_GE(step, 0.25f - 1e-4f) << trial;
         EXPECT_LE(step, 0.75f + 1e-4f) << trial;
         EXPECT_TRUE(bolt.vertices[5].isForkOrigin);
+        EXPECT_NEAR(tip.length, tip.realPosition.x / 10.0f, 1e-6f);
+        EXPECT_NEAR(tip.radius, tip.realPosition.y / 10.0f, 1e-6f);
     }
     EXPECT_GT(forked, 0);
+
+    // A tilted segment off the axis, (2, 1) to (6, 3): the split point lies
+    // 0.35..0.65 of the way along it and 0.059..0.061 of its length to its
+    // right, (d.y, -d.x) / l.
+    for (int seed = 1; seed <= 10; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        Random::Seed(seed);
+        bolt.vertices.resize(4);
+        bolt.segments.resize(1);
+        Lightning::Vertex a, b;
+        a.realPosition = Vector3(2.0f, 1.0f, 0.0f);
+        b.realPosition = Vector3(6.0f, 3.0f, 0.0f);
+        bolt.vertices.push_back(a);
+        bolt.vertices.push_back(b);
+        bolt.segments.push_back({4, 5, 0});
+        bolt.MutateSegment(1, 0);
+        ASSERT_EQ(bolt.vertices.size(), 7u);
+        const Vector3 m = bolt.vertices[6].realPosition - a.realPosition;
+        const float l = std::sqrt(20.0f);
+        const float along = (m.x * 4.0f + m.y * 2.0f) / l;
+        const float aside = (m.x * 2.0f - m.y * 4.0f) / l;
+        EXPECT_GE(along, 0.35f * l - 1e-4f);
+        EXPECT_LE(along, 0.65f * l + 1e-4f);
+        EXPECT_GE(aside, 0.059f * l - 1e-4f);
+        EXPECT_LE(aside, 0.061f * l + 1e-4f);
+        EXPECT_NEAR(bolt.vertices[6].length, bolt.vertices[6].realPosition.x / 10.0f, 1e-6f);
+        EXPECT_NEAR(bolt.vertices[6].radius, bolt.vertices[6].realPosition.y / 10.0f, 1e-6f);
+    }
 }
 
 TEST_F(LightningTest, AGenerationStartsFromTheBoltAndItsTwoCapsAndEveryTenthOfASecondMakesANewOne)
@@ -194,8 +225,8 @@ TEST_F(LightningTest, AGenerationStartsFromTheBoltAndItsTwoCapsAndEveryTenthOfAS
     ASSERT_EQ(bolt.vertices.size(), 4u);
     const struct
     {
-        float length, angle, x;
-    } rows[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f * Math::PI, 4.0f}, {-1.0f, 0.0f, -1.0f}, {2.0f, 2.0f * Math::PI, 8.0f}};
+        float length, angle;
+    } rows[] = {{0.0f, 0.0f}, {1.0f, 2.0f * Math::PI}, {-1.0f, 0.0f}, {2.0f, 2.0f * Math::PI}};
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_FLOAT_EQ(bolt.vertices[i].length, rows[i].length) << i;
