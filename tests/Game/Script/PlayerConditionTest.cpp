@@ -249,6 +249,8 @@ TEST_F(PlayerConditionTest, DistanceModesAndTheirCrossings)
     int field = 0;
     either->distance.SetFloat(0.5f);
     EXPECT_EQ(either->Validate(nullptr, field), String("CL2|illegal distance"));
+    either->distance.SetFloat(1.0f);
+    EXPECT_NE(either->Validate(nullptr, field), String("CL2|illegal distance")) << "1 is the least";
 }
 
 TEST_F(PlayerConditionTest, StandingTriggeredFiresOncePerStand)
@@ -375,7 +377,8 @@ TEST_F(PlayerConditionTest, EachButtonChoiceReadsItsOwnAction)
     {
         int choice;
         int action;
-    } holds[] = {{0, 146}, {1, 87}, {2, 146}, {3, 87}, {4, 146}};
+        bool blockedWhileSensing;
+    } holds[] = {{0, 146, true}, {1, 87, false}, {2, 146, true}, {3, 87, false}, {4, 146, true}};
     Script::mElapsedTime = 0.5f;
     for (const auto& h : holds)
     {
@@ -390,6 +393,10 @@ TEST_F(PlayerConditionTest, EachButtonChoiceReadsItsOwnAction)
         mapper.values[h.action] = 1.0f;
         EXPECT_TRUE(Ask(hold));
         EXPECT_FLOAT_EQ(hold.timer, 0.5f);
+        SetSensing(true);
+        Ask(hold);
+        EXPECT_FLOAT_EQ(hold.timer, h.blockedWhileSensing ? 0.0f : 1.0f) << "while sensing";
+        SetSensing(false);
     }
 }
 
