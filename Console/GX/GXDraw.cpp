@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <new>
 #include <span>
@@ -14704,8 +14705,9 @@ bool SharedBetweenShares(const Setup& setup)
     return true;
 }
 
-// Whether the rows were filled on this thread alone.
-bool Rasterise(const Setup& setup, const ScreenTriangles& triangles)
+// Decodes the maps the draw's shares read alike, so that none decodes its
+// own; returns the pixels of the triangles' bounds.
+int64_t PrepareRaster(const Setup& setup, const ScreenTriangles& triangles)
 {
     // Depths are written only by draws that compare and update them.
     if (setup.s->zCompare && setup.s->zUpdate)
@@ -14733,9 +14735,15 @@ bool Rasterise(const Setup& setup, const ScreenTriangles& triangles)
         for (int i = 0; i < setup.stages; ++i)
             if (setup.s->tev[i].map < GX_MAX_TEXMAP)
                 DecodedTexelsOf(setup.tex[setup.s->tev[i].map], 0, fetches);
+    return pixels;
+}
+
+// Whether the rows were filled on this thread alone.
+bool Rasterise(const Setup& setup, const ScreenTriangles& triangles)
+{
+    const int64_t pixels = PixelWork(setup, triangles, PrepareRaster(setup, triangles));
     RasterJob job{&setup, &triangles, false};
     const int threads = DrawThreads();
-    pixels = PixelWork(setup, triangles, pixels);
     if (pixels < kSharedPixels || threads == 1)
     {
         RasterRows(&job, 0, 1);
@@ -14747,6 +14755,160 @@ bool Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     job.shared = SharedBetweenShares(setup);
     RunOnDrawThreads(&RasterRows, &job, static_cast<int>(parts));
     return false;
+}
+
+// ---- Draws queued for the drawing threads -------------------------------------------------
+
+// With more than one drawing thread a draw is not filled at once: its state,
+// set-up and triangles wait in the calling thread's queue until something
+// reads or fills the frame buffer (a copy, a fill, a pixel or a counter
+// read) or loads a palette a queued draw reads, and then the threads fill
+// the queue in one hand-off. Each share owns bands of rows (RowShare) and
+// fills them through every draw in order, so a pixel sees its draws and
+// their triangles in the order sent, as on one thread: the same bytes. A
+// draw's triangles are binned once, by the rows they may cover, so a share
+// skips those outside its bands without setting them up; small draws are
+// shared like large ones, and the threads wait at one hand-off instead of
+// one a draw.
+struct QueuedDraw
+{
+    GXState state;
+    Setup setup; // setup.s is &state
+    ScreenTriangles triangles;
+    // Each triangle's bands of kBandRows rows, at least those it covers (a
+    // bit a band), and all of them together.
+    std::vector<uint64_t, HostAllocator<uint64_t>> bands;
+    uint64_t allBands = 0;
+    // The stages' tables, out of the cache later draws build theirs in.
+    TexelTables tables[3];
+    bool shared = false; // the shares read setup side by side (SharedBetweenShares)
+};
+static_assert((H + kBandRows - 1) / kBandRows <= 64, "a band a bit");
+
+struct DrawQueue
+{
+    // Kept from flush to flush, with their triangles' storage.
+    std::deque<QueuedDraw, HostAllocator<QueuedDraw>> draws;
+    size_t count = 0;
+    // Some queued draw reads a palette in texture memory.
+    bool palettes = false;
+};
+thread_local DrawQueue t_queue;
+
+// GXHostSetDrawQueue.
+std::atomic<bool> g_drawQueue{true};
+
+// The bands a triangle on screen may cover (its pixel centres' rows lie
+// within its corners' rows, a row either side), cut to the clip.
+uint64_t BandsOf(const ScreenTriangle& t, const int (&clip)[4])
+{
+    const double low = Min(Min(t.v[0].y, t.v[1].y), t.v[2].y), high = Max(Max(t.v[0].y, t.v[1].y), t.v[2].y);
+    int first = clip[1], end = clip[3];
+    if (low > -1.0e6 && high < 1.0e6) // else (or NaN) any row: the rasteriser decides
+        first = Max(first, static_cast<int>(std::floor(low)) - 1), end = Min(end, static_cast<int>(std::floor(high)) + 2);
+    if (first >= end)
+        return 0;
+    const int last = (end - 1) / kBandRows;
+    return (last == 63 ? ~uint64_t{0} : (uint64_t{2} << last) - 1) & ~((uint64_t{1} << (first / kBandRows)) - 1);
+}
+
+// The bands a share owns (RowShare's).
+uint64_t BandsOf(RowShare share)
+{
+    uint64_t bands = 0;
+    for (int band = share.index; band < (H + kBandRows - 1) / kBandRows; band += share.count)
+        bands |= uint64_t{1} << band;
+    return bands;
+}
+
+// One share's bands through every queued draw.
+void RasterQueued(void* context, int part, int parts)
+{
+    const DrawQueue& queue = *static_cast<const DrawQueue*>(context);
+    const RowShare share{part, parts};
+    const uint64_t mine = BandsOf(share);
+    PixelCounts counts;
+    // A copy for draws whose units decode levels as they sample.
+    thread_local Setup own;
+    bool owned = false;
+    for (size_t d = 0; d < queue.count; ++d)
+    {
+        const QueuedDraw& draw = queue.draws[d];
+        if (!(draw.allBands & mine))
+            continue;
+        const uint64_t* bands = draw.bands.data();
+        const size_t n = draw.triangles.size();
+        size_t i = 0;
+        while (!(bands[i] & mine))
+            ++i;
+        const Setup* setup = &draw.setup;
+        if (!draw.shared && parts > 1)
+        {
+            own = draw.setup;
+            setup = &own;
+            owned = true;
+        }
+        DrawShade shade(*setup);
+        for (; i < n; ++i)
+            if (bands[i] & mine)
+                RasterTriangle(*setup, draw.triangles[i], share, shade, counts);
+    }
+    // The copy lets go of the maps it holds.
+    if (owned)
+        own = Setup();
+}
+
+// Fills the queued draws.
+void FlushQueue()
+{
+    DrawQueue& queue = t_queue;
+    if (queue.count == 0)
+        return;
+    const int threads = DrawThreads();
+    RunOnDrawThreads(&RasterQueued, &queue, threads <= 1 ? 1 : Min(2 * threads, (H + kBandRows - 1) / kBandRows));
+    queue.count = 0;
+    queue.palettes = false;
+}
+
+// The queue's next draw, to fill with the draw's triangles: counted in by
+// Queue, else left for the next.
+QueuedDraw& NextQueued()
+{
+    DrawQueue& queue = t_queue;
+    if (queue.count == queue.draws.size())
+        queue.draws.emplace_back();
+    QueuedDraw& draw = queue.draws[queue.count];
+    draw.triangles.clear();
+    return draw;
+}
+
+// Queues the draw whose triangles NextQueued's entry holds.
+void Queue(const Setup& setup)
+{
+    DrawQueue& queue = t_queue;
+    QueuedDraw& draw = queue.draws[queue.count];
+    if (draw.triangles.empty())
+        return;
+    PrepareRaster(setup, draw.triangles);
+    draw.state = *setup.s;
+    draw.setup = setup;
+    draw.setup.s = &draw.state;
+    const TexelTables** tables[3] = {&draw.setup.texelStage.tables, &draw.setup.channelStage.tables,
+                                     &draw.setup.channelTexelStage.tables};
+    for (int k = 0; k < 3; ++k)
+        if (*tables[k])
+        {
+            draw.tables[k] = **tables[k];
+            *tables[k] = &draw.tables[k];
+        }
+    for (const TexUnit& unit : draw.setup.tex)
+        queue.palettes = queue.palettes || (unit.valid && unit.levels[0].palette);
+    draw.shared = SharedBetweenShares(draw.setup);
+    draw.bands.resize(draw.triangles.size());
+    draw.allBands = 0;
+    for (size_t i = 0; i < draw.triangles.size(); ++i)
+        draw.allBands |= draw.bands[i] = BandsOf(draw.triangles[i], setup.clip);
+    ++queue.count;
 }
 
 // Calls triangle(a, b, c), line(a, b) or point(a) with the vertex numbers
@@ -15156,6 +15318,10 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
 {
     if (primitives.empty())
         return;
+    // On more than one thread the draw waits in the queue.
+    const bool queued = DrawThreads() > 1 && g_drawQueue.load(std::memory_order_relaxed);
+    if (!queued)
+        FlushQueue(); // queued before the threads were cut to one
 #if defined(__SSE2__)
     // An overlay's quads are drawn the same frame after frame: a draw whose
     // every triangle blended an alpha ramp's kept runs, on this thread
@@ -15163,7 +15329,7 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
     thread_local KeptDraws kept;
     thread_local DrawKeyBytes key;
     KeptDrawEntry* keeping = nullptr;
-    if (EightColumnSteps() && DrawKey(primitives, key))
+    if (!queued && EightColumnSteps() && DrawKey(primitives, key))
     {
         bool found = false;
         KeptDrawEntry& entry = kept.Find(key, found);
@@ -15176,16 +15342,18 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
         keeping = &entry;
     }
 #endif
-    // The threads wake while the vertices are worked out.
-    PrepareDrawThreads();
+    // On one thread the threads wake while the vertices are worked out.
+    if (!queued)
+        PrepareDrawThreads();
     Setup setup;
     BuildSetup(setup);
     if (setup.clip[0] >= setup.clip[2] || setup.clip[1] >= setup.clip[3])
         return;
     // The draw's triangles first: the rows are then filled side by side.
     // Both buffers are the pipe's, kept from draw to draw.
-    thread_local ScreenTriangles triangles;
+    thread_local ScreenTriangles drawn;
     thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
+    ScreenTriangles& triangles = queued ? NextQueued().triangles : drawn;
     triangles.clear();
     if (g_vertexStage.load(std::memory_order_relaxed))
         DrawStaged(setup, primitives, triangles);
@@ -15202,6 +15370,11 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
                 [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
                 [&](size_t i) { DrawPoint(setup, v[i], triangles); });
         }
+    if (queued)
+    {
+        Queue(setup);
+        return;
+    }
 #if defined(__SSE2__)
     g_keptDraw = keeping ? &keeping->draw : nullptr;
     const bool alone = Rasterise(setup, triangles);
@@ -15215,6 +15388,7 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
 
 void ClearPixelCounters()
 {
+    FlushQueue();
     g_rasterised.store(0);
     g_passedTop.store(0);
     g_reachedColor.store(0);
@@ -15222,6 +15396,7 @@ void ClearPixelCounters()
 
 void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reached)
 {
+    FlushQueue();
     rasterised = g_rasterised.load();
     passedTop = g_passedTop.load();
     reached = g_reachedColor.load();
@@ -15229,6 +15404,7 @@ void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reac
 
 bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth)
 {
+    FlushQueue();
     if (x >= static_cast<uint32_t>(W) || y >= static_cast<uint32_t>(H))
         return false;
     color = GXColor{g_color[y][x][0], g_color[y][x][1], g_color[y][x][2], 255};
@@ -15238,6 +15414,7 @@ bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth)
 
 void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
 {
+    FlushQueue();
     if (x >= static_cast<uint32_t>(W) || y >= static_cast<uint32_t>(H))
         return;
     if (color)
@@ -15254,6 +15431,7 @@ constexpr size_t kFillSharePixels = 327680 / kWorkScale;
 
 void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
 {
+    FlushQueue();
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
     if (x0 >= x1 || y0 >= y1)
         return;
@@ -15328,6 +15506,14 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
                          &fill, static_cast<int>(shares));
 }
 
+void FinishDraws() { FlushQueue(); }
+
+void FinishDrawsReadingPalettes()
+{
+    if (t_queue.palettes)
+        FlushQueue();
+}
+
 const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
 
 } // namespace gx
@@ -15336,6 +15522,7 @@ void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_rel
 void GXHostSetEdgeWalk(bool on) { gx::g_edgeWalk.store(on, std::memory_order_relaxed); }
 void GXHostSetWideSpanLoops(bool on) { gx::g_wideSpanLoops.store(on, std::memory_order_relaxed); }
 void GXHostSetVertexStage(bool on) { gx::g_vertexStage.store(on, std::memory_order_relaxed); }
+void GXHostSetDrawQueue(bool on) { gx::g_drawQueue.store(on, std::memory_order_relaxed); }
 
 void GXHostSetFootprintRuns(bool on) { gx::g_footprintRuns.store(on, std::memory_order_relaxed); }
 
