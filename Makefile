@@ -1,6 +1,6 @@
 # make run  - install what is missing, build, build the demo disc, run the game headless on it
 # make test - install what is missing, build with sanitizers, check the sources with clang,
-#             run every test (what CI runs)
+#             run the pipe's tests under clang's bounds checks, run every test (what CI runs)
 # make bench - build optimised and run the benchmarks
 # make tsan  - build and run the tests under ThreadSanitizer (the game's demo runs: tsan-demo)
 # make tsan-demo - the game's demo run under ThreadSanitizer
@@ -119,16 +119,26 @@ run: deps
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in
-# the fuzz build.
+# the fuzz build. Then the graphics pipe's tests run once more, built by
+# clang with its array bounds checks (the bounds preset), which see an index
+# past a small array that g++'s checks let through; a report there fails
+# the target after the suite has run.
 test: deps
 	@start=$$(date +%s); \
 	cmake --preset ci >/dev/null && cmake --build --preset ci -j $(JOBS) || exit 1; \
 	built=$$(date +%s); \
 	cmake -DBUILD=build/ci -DJOBS=$(JOBS) -P cmake/ClangCheck.cmake || exit 1; \
 	checked=$$(date +%s); \
+	cmake --preset bounds >/dev/null && cmake --build --preset bounds -j $(JOBS) --target test_gx_bounds || exit 1; \
+	ctest --test-dir build/bounds -j $(JOBS) --output-on-failure >build/bounds/tests.log 2>&1; bounds=$$?; \
+	if [ $$bounds -eq 0 ]; then verdict=passed; else verdict="FAILED, build/bounds/tests.log:"; fi; \
+	echo "bounds: the pipe's tests under clang's array bounds checks $$verdict"; \
+	[ $$bounds -eq 0 ] || grep -E "runtime error|FAILED|Failure" build/bounds/tests.log | head -20; \
+	bounded=$$(date +%s); \
 	ctest --preset ci -j $(JOBS); status=$$?; \
 	done=$$(date +%s); \
-	echo "build: $$((built - start)) s, clang check: $$((checked - built)) s, tests: $$((done - checked)) s"; \
+	echo "build: $$((built - start)) s, clang check: $$((checked - built)) s, bounds: $$((bounded - checked)) s, tests: $$((done - bounded)) s"; \
+	[ $$bounds -eq 0 ] || { echo "bounds: FAILED (build/bounds/tests.log)"; status=1; }; \
 	exit $$status
 
 # The benchmarks' yardsticks (Mesa's off-screen renderer) come only with them.
