@@ -965,10 +965,11 @@ void GXHostSetPixels(bool on);
 void GXHostSetThreads(int count);
 // The host threads the software pipe draws with as set (or chosen).
 int GXHostGetThreads();
-// Off, each draw on more than one thread is filled at once, its rows shared
-// by the threads it pays to wake, instead of waiting with the frame's other
-// draws until the frame buffer is read, filled or copied (on by default):
-// both draw the same pixels, and tests check each.
+// On, draws on more than one thread wait with the frame's other draws until
+// the frame buffer is read, filled or copied, and the threads then fill them
+// in one hand-off, each its bands through every draw; off (the default),
+// each draw is filled at once, its rows shared by the threads it pays to
+// wake. Both draw the same pixels, and tests check each.
 void GXHostSetDrawQueue(bool on);
 // Off, steps that could use the processor's 64-byte vector units use the
 // 32-byte ones (on by default, where it has them): both give the same bytes,

@@ -396,10 +396,11 @@ int main(int argc, char** argv)
     // has 64-byte ones, as near as such a machine comes to one without them.
     if (const char* lanes = std::getenv("ZAV_PIPE_LANES"); lanes != nullptr && std::strcmp(lanes, "32") == 0)
         GXHostSetWidestLanes(false);
-    // ZAV_PIPE_QUEUE=0: each draw filled at once (GXHostSetDrawQueue), to
-    // measure the threads the way they drew before the queue.
-    if (const char* queue = std::getenv("ZAV_PIPE_QUEUE"); queue != nullptr && std::strcmp(queue, "0") == 0)
-        GXHostSetDrawQueue(false);
+    // ZAV_PIPE_QUEUE=1: the frame's draws queued for the drawing threads
+    // (GXHostSetDrawQueue), to measure the queue against the draw-by-draw
+    // hand-off.
+    if (const char* queue = std::getenv("ZAV_PIPE_QUEUE"); queue != nullptr && std::strcmp(queue, "1") == 0)
+        GXHostSetDrawQueue(true);
     g_pipeClock = threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
     g_timePipe = surfacesOnly;
     Measured measured;

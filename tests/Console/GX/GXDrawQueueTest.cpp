@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         GXHostSetThreads(0);
-        GXHostSetDrawQueue(true);
+        GXHostSetDrawQueue(false);
         GXSetTlutRegionCallback(nullptr);
         GXHostReset();
     }
@@ -250,6 +250,7 @@ TEST_F(GXDrawQueueTest, AFrameOfManyDrawsIsTheSameOnOneThreadQueuedOrDrawnOneByO
 TEST_F(GXDrawQueueTest, WhatReadsOrFillsTheFrameSeesTheDrawsSentBeforeIt)
 {
     GXHostSetThreads(4);
+    GXHostSetDrawQueue(true);
     const GXColor red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
 
     // A pixel read after a draw, and again after the next.
@@ -303,6 +304,14 @@ TEST_F(GXDrawQueueTest, WhatReadsOrFillsTheFrameSeesTheDrawsSentBeforeIt)
     GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
     GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    // A second stage passing the first's colour on: the general path, which
+    // reads the map's texels as it fills the pixels.
+    GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetNumTevStages(2);
     Rect(0, 0, 32, 32, black, true);
     GXInitTlutObj(&tlut, greens, GX_TL_RGB565, 1);
     GXLoadTlut(&tlut, 0);
