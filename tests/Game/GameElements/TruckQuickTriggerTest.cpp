@@ -231,6 +231,38 @@ TEST_F(TruckTest, ForceStartStartsOnlyWhenIdleAndIsAlwaysCleared)
     EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_ACTION);
 }
 
+TEST_F(TruckTest, AOnceOnlyRunStartedBeforeASaveNeverStartsAfterLoadingIt)
+{
+    const auto load = [&](const char* done)
+    {
+        StringFile save(std::string("[TruckQuickTrigger] \"Truck\"\n{\n"
+                                    "[QuicktimeEventWithGesture] \"Truck\"\n{\n"
+                                    "\"Do only once\" 1\n\"quickActionDone\" ") +
+                        done + "\n}\n}\n\n");
+        AsciiSerializer reader(&save, false);
+        truck.SerializeSaveData(&reader, "Truck");
+    };
+    const auto enter = [&]
+    {
+        truck.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+        Frame(0.05f, true, true);
+    };
+
+    load("1");
+    EXPECT_TRUE(truck.doOnlyOnce);
+    EXPECT_TRUE(truck.quickActionDone);
+    enter();
+    enter();
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_FORCE_START, true);
+    Frame(0.05f, true, true);
+    EXPECT_TRUE(truck.codes.empty()) << "started before the save";
+    EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_IDLE);
+
+    load("0");
+    enter();
+    EXPECT_EQ(truck.codes, Codes{0}) << "not yet started when saved";
+}
+
 TEST_F(TruckTest, TheRayKeepsThePlayerOnTheFloor)
 {
     Physics& physics = Physics::Instance();
