@@ -98,6 +98,9 @@ TEST_F(TextDisplayTest, ResetMakesTheDefaultFontCurrentInDarkGrey)
     EXPECT_EQ(display.GetStyleDepth(), 0);
     display.SetFont("unknown");
     EXPECT_EQ(display.fontStyle.font, font.get()) << "an unknown name keeps the font";
+    display.fontStyle.font = nullptr;
+    EXPECT_EQ(display.GetTextWidth("AB"), 0.0f) << "no font, no width";
+    EXPECT_EQ(display.GetTextHeight("AB"), 0.0f);
 }
 
 TEST_F(TextDisplayTest, FontsStayTheirOwnersUnderEveryNameAndAfterExit)
@@ -143,6 +146,12 @@ TEST_F(TextDisplayTest, AWordIsOneTriangleListOfCentredGlyphQuads)
 
 TEST_F(TextDisplayTest, ItalicShearsTheTopAndClippingCutsTheTexture)
 {
+    display.Draw("<i>A</i>B", FRect(0, 0, 100, 100));
+    const std::vector<GXPrimitiveRecord> tagged = Lists();
+    ASSERT_EQ(tagged.size(), 2u);
+    EXPECT_FLOAT_EQ(X(tagged[0], 0), 0.15f * H) << "the tag shears its word";
+    EXPECT_FLOAT_EQ(X(tagged[1], 0), W) << "and only its word";
+
     display.fontStyle.isItalic = true;
     display.DrawSimple(10.0f, 10.0f, "A", Vector2());
     std::vector<GXPrimitiveRecord> lists = Lists();
@@ -163,6 +172,8 @@ TEST_F(TextDisplayTest, ItalicShearsTheTopAndClippingCutsTheTexture)
     const Font::CharDefinition* glyph = font->FindCharDefinition('A');
     const float u0 = glyph->rect.x / 1024.0f, du = W / 1024.0f;
     EXPECT_NEAR(topLeft.texCoord[0][0], u0 + du * 2.0f / 8.0f, 1e-6f);
+    EXPECT_NEAR(lists[0].vertices[1].texCoord[0][0], u0 + du, 1e-6f) << "top right";
+    EXPECT_NEAR(lists[0].vertices[1].texCoord[0][1], 0.0f, 1e-6f);
     EXPECT_NEAR(bottomRight.texCoord[0][0], u0 + du, 1e-6f);
     EXPECT_NEAR(bottomRight.texCoord[0][1], (H / 16.0f) * 6.0f / 12.0f, 1e-6f);
 }
@@ -460,6 +471,19 @@ TEST_F(TextDisplayTest, AlphaOfColourAndGradientTagsFollowsTheirNumberCount)
 
 TEST_F(TextDisplayTest, AlignmentTagsPlaceLinesAndBlocks)
 {
+    // Draw at (x, y) lays the text out in the display rectangle moved by (x, y).
+    display.displayRect = FRect(100, 50, 300, 200);
+    display.Draw("<halign right><vBlockAlign bottom>A", 5.0f, 7.0f);
+    std::vector<GXPrimitiveRecord> lists = Lists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_FLOAT_EQ(X(lists[0], 0), 105.0f + 300.0f - W);
+    EXPECT_FLOAT_EQ(Y(lists[0], 0), 57.0f + 200.0f - H);
+    // A gradient tag marks its style as one; a colour tag takes the mark away.
+    std::vector<TextToken> styled = Layout("<gradient 1 2 3 4 5 6>a<color 1 2 3>b", FRect(0, 0, 100, 100));
+    ASSERT_EQ(styled.size(), 4u);
+    EXPECT_TRUE(styled[1].fontStyle.hasGradient);
+    EXPECT_FALSE(styled[3].fontStyle.hasGradient);
+
     // Line heights 12 and 20 (the other font); a rectangle of 100 x 100 at (10, 30).
     const FRect rect(10, 30, 100, 100);
     struct Case
