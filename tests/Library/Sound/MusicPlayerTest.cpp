@@ -211,12 +211,15 @@ TEST_F(MusicPlayerTest, CombatMusicNeverRepeatsAndTheFirstPickIsNeverTheFirstEnt
         const std::string first = music.GetCombatMusic();
         EXPECT_NE(first, COMBAT) << seed;
         std::string last = first;
+        std::set<std::string> picked = {first};
         for (int i = 0; i < 10; ++i)
         {
             const std::string next = music.GetCombatMusic();
             EXPECT_NE(next, last);
             last = next;
+            picked.insert(next);
         }
+        EXPECT_EQ(picked.size(), 3u) << "every entry has its turn; seed " << seed;
     }
     music.SetSpecialCombatMusic("ZAV_01/music/Boss");
     EXPECT_STREQ(music.GetCombatMusic(), "ZAV_01/music/Boss");
@@ -368,6 +371,24 @@ TEST_F(MusicPlayerTest, TheNewMusicFadesInFromSilenceAndTheSwitchEndsAfterBothFa
     EXPECT_FALSE(music.switchMusic);
 }
 
+TEST_F(MusicPlayerTest, TheLockHoldsOnlyInsideSpecialSettings)
+{
+    music.specialSettingsLocked = true;
+    music.SetVolume(0.5f, 0.0f, false);
+    EXPECT_FLOAT_EQ(music.volumeFader.GetValue(), 0.5f);
+}
+
+TEST_F(MusicPlayerTest, ASpecialSwitchBackFadesTheOldMusicInAgainOverTheSwitchsFadeInTime)
+{
+    Playing(FRONTEND_ID);
+    music.EnterSpecialSettings();
+    ASSERT_TRUE(music.Switch(COMBAT_ID, 2.0f, 1.0f, true));
+    Frames(5); // half faded out
+    ASSERT_TRUE(music.Switch(FRONTEND_ID, 2.0f, 1.0f, true));
+    EXPECT_NEAR(music.crossFader.GetRequestedValue(), 1.0f, 1e-6f);
+    EXPECT_NEAR(FadeSeconds(music.crossFader), 2.0f, 1e-4f);
+}
+
 TEST_F(MusicPlayerTest, EnteringSpecialSettingsDuringASwitchBacksUpTheMusicItLeadsTo)
 {
     Playing(FRONTEND_ID);
@@ -413,6 +434,9 @@ TEST_F(MusicPlayerTest, ResetGivesTheStartValues)
     EXPECT_EQ(music.pitchFader.GetValue(), 0.0f);
     EXPECT_EQ(music.volumeFader.GetValue(), 1.0f);
     EXPECT_EQ(music.numSpecialSettingsSet, 0);
+    EXPECT_FALSE(music.shouldEnterSpecialSetting);
+    EXPECT_FALSE(music.shouldLeaveSpecialSetting);
+    EXPECT_FALSE(music.specialSettingsLocked);
     for (const MusicPlayer::MusicSettings& s : {music.specialSettings, music.backupedNormalSettings})
     {
         EXPECT_EQ(s.stingerId, -1);
