@@ -1,6 +1,6 @@
 # make run  - install what is missing, build, build the demo disc, run the game headless on it
 # make test - install what is missing, build with sanitizers, check the sources with clang,
-#             run every test (what CI runs)
+#             run the pipe's tests under clang's bounds checks, run every test (what CI runs)
 # make bench - build optimised and run the benchmarks
 # make tsan  - build and run the tests under ThreadSanitizer (the game's demo runs: tsan-demo)
 # make tsan-demo - the game's demo run under ThreadSanitizer
@@ -11,25 +11,31 @@
 #              then the demo run of the clang-sanitized game
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 3330 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
-FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
-DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
-RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
-LEVEL2_ARGS ?= --frames 2340 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
-LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5.txt
-LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
-LEVEL6B_ARGS ?= --frames 810 --fixed-dt 0.0333333 --input data/demo/input/level6b.txt
-BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
-BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
-BOSS_LOST_ARGS ?= --frames 2300 --fixed-dt 0.0333333 --input data/demo/input/boss-lost.txt
-BOSS_CAMP_ARGS ?= --frames 3300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
-LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
-BOSS_SUMMIT_ARGS ?= --frames 2310 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
-LEVEL5B_ARGS ?= --frames 1160 --fixed-dt 0.0333333 --input data/demo/input/level5b.txt
-BOSS_SHADOW_ARGS ?= --frames 3150 --fixed-dt 0.0333333 --input data/demo/input/boss-shadow.txt
-BOSS_CAMP_ARGS ?= --frames 1800 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
-LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
-LEVEL2B_ARGS ?= --frames 1050 --fixed-dt 0.0333333 --input data/demo/input/level2b.txt
+# The demo's runs in the order they play, one a line: the input script in
+# data/demo/input/ (without .txt), its frames, and the flash under
+# build/release it plays on. A run on a flash no earlier run used starts
+# from a fresh copy of demo_flash (the options only, subtitles on); a run on
+# a flash an earlier run used plays on what that run left.
+DEMO_RUNS  = boot:3330:flash               # level 1's play-through
+DEMO_RUNS += restart:600:flash             # the game again on what it left: "Continue" in its slot
+DEMO_RUNS += flight:720:flash              # then the level seen from the air: its camera flight
+DEMO_RUNS += death:1620:flash-death        # the farmer's blows kill him; the death screen loads the last save
+DEMO_RUNS += level2:2340:flash-level2      # level 2 through the level select
+DEMO_RUNS += level5:1350:flash-level5      # level 5's mini-games
+DEMO_RUNS += level6:1200:flash-level6      # level 6's mini-games
+DEMO_RUNS += boss-pass:2500:flash-boss-pass     # level 3's pass boss fought to its death
+DEMO_RUNS += boss-wall:2500:flash-boss-wall     # level 3's wall boss fought to its death
+DEMO_RUNS += boss-lost:2300:flash-boss-lost     # the pass boss fight lost: the death screen loads the save before it
+DEMO_RUNS += boss-camp:3300:flash-boss-camp     # level 4's camp boss, its rising shown, with its two climbers
+DEMO_RUNS += level7:1650:flash-level7      # level 7, the monk and the climber
+DEMO_RUNS += boss-summit:2310:flash-boss-summit # level 9's summit boss through its stages
+DEMO_RUNS += level5b:1160:flash-level5b    # level 5 again, the ghost hands behind its start
+DEMO_RUNS += boss-shadow:3150:flash-boss-shadow # level 8's shadow boss
+DEMO_RUNS += level6b:810:flash-level6b     # level 6's ambience: sky, prayer flags, wind, birds
+DEMO_RUNS += level2b:1050:flash-level2b    # level 2's ghost world and the inventory's items page
+DEMO_RUNS += death-unsaved:2760:flash-death-unsaved # level 4: a death before any save plays the level again
+# Every run's clock: one frame a thirtieth of a second.
+DEMO_DT ?= 0.0333333
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -39,96 +45,39 @@ deps:
 run: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	@# Each play starts from a flash holding only the options, subtitles on.
-	rm -rf build/release/flash build/release/flash-death build/release/flash-level2
-	cp -R build/release/demo_flash build/release/flash
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
-	  --shots build/release/shots --start-level 1 $(RUN_ARGS)
-	@# The game started again on the flash the play-through left: "Continue" in its slot.
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
-	  --shots build/release/shots --start-level 1 $(RESTART_ARGS)
-	@# Then the level seen from the air: its camera flight.
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
-	  --shots build/release/shots --start-level 1 $(FLIGHT_ARGS)
-	@# And the player's death by the farmer's blows, with the death screen's load of the last save, on a flash of its own.
-	cp -R build/release/demo_flash build/release/flash-death
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-death \
-	  --shots build/release/shots --start-level 1 $(DEATH_ARGS)
-	@# Level 2, reached from the title through the level select, on a flash of its own.
-	cp -R build/release/demo_flash build/release/flash-level2
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2 \
-	  --shots build/release/shots --start-level 1 $(LEVEL2_ARGS)
-	@# Level 5, its mini-games, reached through the level select, on a flash of its own.
-	rm -rf build/release/flash-level5
-	cp -R build/release/demo_flash build/release/flash-level5
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level5 \
-	  --shots build/release/shots --start-level 1 $(LEVEL5_ARGS)
-	@# Level 6, the mini-games, reached through the level select, on a flash of its own.
-	rm -rf build/release/flash-level6
-	cp -R build/release/demo_flash build/release/flash-level6
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level6 \
-	  --shots build/release/shots --start-level 1 $(LEVEL6_ARGS)
-	@# Level 3's pass boss and wall boss, each fought to its death, reached through the level select, each on a flash of its own.
-	rm -rf build/release/flash-boss-pass build/release/flash-boss-wall
-	cp -R build/release/demo_flash build/release/flash-boss-pass
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-pass \
-	  --shots build/release/shots --start-level 1 $(BOSS_PASS_ARGS)
-	cp -R build/release/demo_flash build/release/flash-boss-wall
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-wall \
-	  --shots build/release/shots --start-level 1 $(BOSS_WALL_ARGS)
-	@# Level 3's pass boss fight lost on purpose: the death screen's load of the save before it, on a flash of its own.
-	rm -rf build/release/flash-boss-lost
-	cp -R build/release/demo_flash build/release/flash-boss-lost
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-lost \
-	  --shots build/release/shots --start-level 1 $(BOSS_LOST_ARGS)
-	@# Level 4's camp boss, its rising shown, fought with its two climbers to its death, on a flash of its own.
-	rm -rf build/release/flash-boss-camp
-	cp -R build/release/demo_flash build/release/flash-boss-camp
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-camp \
-	  --shots build/release/shots --start-level 1 $(BOSS_CAMP_ARGS)
-	@# Level 7, the monk and the climber, reached through the level select, on a flash of its own.
-	rm -rf build/release/flash-level7
-	cp -R build/release/demo_flash build/release/flash-level7
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level7 \
-	  --shots build/release/shots --start-level 1 $(LEVEL7_ARGS)
-	@# Level 9's summit boss fought through its stages to its death, on a flash of its own.
-	rm -rf build/release/flash-boss-summit
-	cp -R build/release/demo_flash build/release/flash-boss-summit
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-summit \
-	  --shots build/release/shots --start-level 1 $(BOSS_SUMMIT_ARGS)
-	@# Level 5 again, the ghost hands behind its start, reached through the level select, on a flash of its own.
-	rm -rf build/release/flash-level5b
-	cp -R build/release/demo_flash build/release/flash-level5b
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level5b \
-	  --shots build/release/shots --start-level 1 $(LEVEL5B_ARGS)
-	@# Level 8's shadow boss fought to its death, reached through the level select, on a flash of its own.
-	rm -rf build/release/flash-boss-shadow
-	cp -R build/release/demo_flash build/release/flash-boss-shadow
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-shadow \
-	  --shots build/release/shots --start-level 1 $(BOSS_SHADOW_ARGS)
-	@# Level 6's ambience (the sky, prayer flags, a gust of wind, vultures that take off, ghost birds flying past), reached through the level select, on a flash of its own.
-	rm -rf build/release/flash-level6b
-	cp -R build/release/demo_flash build/release/flash-level6b
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level6b \
-	  --shots build/release/shots --start-level 1 $(LEVEL6B_ARGS)
-	@# Level 2's ghost world sensed and ripped, and the inventory's items page, on a flash of its own.
-	rm -rf build/release/flash-level2b
-	cp -R build/release/demo_flash build/release/flash-level2b
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2b \
-	  --shots build/release/shots --start-level 1 $(LEVEL2B_ARGS)
+	@set -e; used=" "; for entry in $(DEMO_RUNS); do \
+	  script=$${entry%%:*}; rest=$${entry#*:}; frames=$${rest%%:*}; flash=build/release/$${rest#*:}; \
+	  case "$$used" in *" $$flash "*) ;; *) \
+	    echo "rm -rf $$flash && cp -R build/release/demo_flash $$flash"; \
+	    rm -rf $$flash; cp -R build/release/demo_flash $$flash; used="$$used$$flash ";; esac; \
+	  set -- build/release/bin/game --disc build/release/demo_disc --flash $$flash \
+	    --shots build/release/shots --start-level 1 --frames $$frames --fixed-dt $(DEMO_DT) \
+	    --input data/demo/input/$$script.txt; \
+	  echo "$$*"; "$$@"; \
+	done
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in
-# the fuzz build.
+# the fuzz build. Then the graphics pipe's tests run once more, built by
+# clang with its array bounds checks (the bounds preset), which see an index
+# past a small array that g++'s checks let through; a report there fails
+# the target after the suite has run.
 test: deps
 	@start=$$(date +%s); \
 	cmake --preset ci >/dev/null && cmake --build --preset ci -j $(JOBS) || exit 1; \
 	built=$$(date +%s); \
 	cmake -DBUILD=build/ci -DJOBS=$(JOBS) -P cmake/ClangCheck.cmake || exit 1; \
 	checked=$$(date +%s); \
+	cmake --preset bounds >/dev/null && cmake --build --preset bounds -j $(JOBS) --target test_gx_bounds || exit 1; \
+	ctest --test-dir build/bounds -j $(JOBS) --output-on-failure >build/bounds/tests.log 2>&1; bounds=$$?; \
+	if [ $$bounds -eq 0 ]; then verdict=passed; else verdict="FAILED, build/bounds/tests.log:"; fi; \
+	echo "bounds: the pipe's tests under clang's array bounds checks $$verdict"; \
+	[ $$bounds -eq 0 ] || grep -E "runtime error|FAILED|Failure" build/bounds/tests.log | head -20; \
+	bounded=$$(date +%s); \
 	ctest --preset ci -j $(JOBS); status=$$?; \
 	done=$$(date +%s); \
-	echo "build: $$((built - start)) s, clang check: $$((checked - built)) s, tests: $$((done - checked)) s"; \
+	echo "build: $$((built - start)) s, clang check: $$((checked - built)) s, bounds: $$((bounded - checked)) s, tests: $$((done - bounded)) s"; \
+	[ $$bounds -eq 0 ] || { echo "bounds: FAILED (build/bounds/tests.log)"; status=1; }; \
 	exit $$status
 
 # The benchmarks' yardsticks (Mesa's off-screen renderer) come only with them.

@@ -870,7 +870,9 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
     LoadingScreen& loading = LoadingScreen::Instance();
     SoundEngine& sound = SoundEngine::Instance();
 
-    if (target == IN_GAME_STATE && game && level == world.currentLevelId)
+    const bool rebuild = isLevelRebuildRequested;
+    isLevelRebuildRequested = false;
+    if (target == IN_GAME_STATE && game && level == world.currentLevelId && !rebuild)
     {
         if (!loading.IsActive())
             loading.BeginLoading(1.0f, world.GetLevelText(level).c_str());

@@ -92,6 +92,9 @@ public:
     void RenderLetterBox();
 
     void SwitchImmediately(const char* name, const GameState::ParamList& params) override;
+    // The next switch to the level being played builds it anew from its
+    // start instead of restarting it in place (there is no save to apply).
+    void RequestLevelRebuild() { isLevelRebuildRequested = true; }
     void ExitGameState();
     int OnMessage(int id, void* data) override;
     bool HasGameState() const override { return game != nullptr; }
@@ -141,6 +144,7 @@ public:
     void ExitPlayer();
 
     GameState* game = nullptr;
+    bool isLevelRebuildRequested = false;
     Camera* thirdPersonCamera = nullptr;
     Camera* combatCamera = nullptr;
     Camera* sensingCamera = nullptr;

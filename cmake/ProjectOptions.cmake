@@ -54,6 +54,13 @@ if(FUZZ)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(ZAV_BOUNDS)
+  # clang checks an index into an array of known size also where a pointer
+  # walk starts from one (a pixel's three bytes stepped across a frame);
+  # g++'s checks do not. The first report ends the run.
+  add_compile_options(-fsanitize=bounds -fno-sanitize-recover=bounds)
+  add_link_options(-fsanitize=bounds)
+endif()
 if(ZAV_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -38,7 +38,8 @@ const char* HostOptionsUsage()
     return "usage: game [options]\n"
            "  --disc DIR          folder that stands for the game disc (default: .)\n"
            "  --flash DIR         folder that stands for internal flash (default: flash)\n"
-           "  --frames N          run N frames, then exit\n"
+           "  --frames N          run N frames (at least 1), then exit; without it the run\n"
+           "                      goes on until the program ends itself\n"
            "  --start-level N     a new game starts in level N\n"
            "  --fixed-dt SECONDS  run on a virtual clock advancing SECONDS per frame\n"
            "  --input FILE        controller input script\n"
@@ -47,6 +48,7 @@ const char* HostOptionsUsage()
            "  --widescreen        console set to 16:9\n"
            "  --draw-threads N    host threads the software pipe draws with (default: one\n"
            "                      fewer than the cores the process may run on, at most 8)\n"
+           "  --screen-messages   print the debug screen's lines (\"screen: ...\") to stderr\n"
            "  --help              this text\n";
 }
 
@@ -69,6 +71,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             out.help = true;
         else if (std::strcmp(arg, "--widescreen") == 0)
             out.widescreen = true;
+        else if (std::strcmp(arg, "--screen-messages") == 0)
+            out.screenMessages = true;
         else if (std::strcmp(arg, "--disc") == 0)
         {
             if (!value(v))
@@ -103,9 +107,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         {
             if (!value(v))
                 return false;
-            if (!ParseInt(v, out.frames))
+            // 0 frames would be a run without end: the option is left out for that.
+            if (!ParseInt(v, out.frames) || out.frames < 1)
             {
-                error = std::string("--frames needs a whole number, not '") + v + "'";
+                error = std::string("--frames needs a whole number of at least 1, not '") + v + "'";
                 return false;
             }
         }

@@ -17,6 +17,7 @@ struct HostOptions
     double fixedDt = 0.0;            // > 0: virtual clock advancing this much per frame
     int drawThreads = 0;             // > 0: host threads the software pipe draws with; 0: its own choice
     bool widescreen = false;         // console set to 16:9
+    bool screenMessages = false;     // the debug screen's lines printed to stderr
     bool help = false;
 };
 

@@ -53,6 +53,9 @@ public:
     // read is retried through the file system's disc checks until it does).
     BinkHandle* OpenBinkFile(const char* path);
     bool ReleaseBinkFile(BinkHandle*& handle);
+    // Why the last open that gave null failed, as the kit said it ("" when
+    // it gave no reason).
+    const char* GetOpenError() const { return openError.c_str(); }
 
     void Update(float dt);
     void Render();
@@ -78,6 +81,8 @@ public:
 
 private:
     BINK* OpenBinkFileInternal(const char* decodedPath);
+
+    String openError;
     void DecompressFrame(BinkHandle* handle);
     void HandleBinkDvdErrors(BinkHandle* handle);
     bool ShowNextFrame(BinkHandle* handle);

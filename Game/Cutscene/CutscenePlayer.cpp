@@ -218,10 +218,14 @@ void CutscenePlayer::StartVideo()
                                     video->GetWidth(), video->GetHeight(), video->GetFrameCount(),
                                     static_cast<double>(video->GetFrameRate())));
     }
+    else if (FileSystem::Instance().FileExists(path.c_str(), true))
+    {
+        const char* why = BinkPlayer::Instance().GetOpenError();
+        NoteCutscene(String::Create("cutscene video %s damaged (%s): the cutscene ends", path.c_str(),
+                                    *why != 0 ? why : "no reason given"));
+    }
     else
-        NoteCutscene(String::Create("cutscene video %s %s: the cutscene ends", path.c_str(),
-                                    FileSystem::Instance().FileExists(path.c_str(), false) ? "cannot be played"
-                                                                                           : "missing"));
+        NoteCutscene(String::Create("cutscene video %s missing: the cutscene ends", path.c_str()));
     subtitleAccounted = -1;
     state = STATE_PLAY_VIDEO;
 }

@@ -24,6 +24,9 @@ struct EnemySeen
     bool active = false;
     bool enabled = true;
     const char* behaviour = nullptr;
+    // Drawn by the enemy pass since the last frame's note, and in that note.
+    bool passDrawing = false;
+    bool passDrawn = false;
 };
 
 std::vector<EnemySeen> g_seen;
@@ -123,6 +126,13 @@ void EnemyAccount::Parried(const Enemy& enemy, const char* attack)
     Note(line);
 }
 
+void EnemyAccount::DrawnByEnemyPass(const Enemy& enemy)
+{
+    if (!RunAccount::Instance().IsEnabled())
+        return;
+    SeenOf(enemy).passDrawing = true;
+}
+
 void EnemyAccount::Frame()
 {
     if (!RunAccount::Instance().IsEnabled())
@@ -190,6 +200,14 @@ void EnemyAccount::Frame()
             Note(line);
             seen.enabled = enemy->IsEnabled();
         }
+        if (seen.passDrawing != seen.passDrawn)
+        {
+            std::snprintf(line, sizeof line, "enemy %s %s by the enemy pass", NameOf(*enemy),
+                          seen.passDrawing ? "drawn" : "no longer drawn");
+            Note(line);
+            seen.passDrawn = seen.passDrawing;
+        }
+        seen.passDrawing = false;
     }
     const bool anyActive = manager.GetActiveEnemyCount() > 0;
     if (anyActive != g_anyActive)

@@ -1,8 +1,9 @@
 #pragma once
 // What the enemies did in a run, for the run account: per enemy its state
 // changes, the path nodes it reached, the hits it took, the events its
-// scripts were sent, when it showed and hid and when it joined or left the
-// active enemies. Off, when the account is off, every call is a test of a flag.
+// scripts were sent, when it showed and hid, when it joined or left the
+// active enemies and when the sensing view's enemy pass began and stopped
+// drawing it. Off, when the account is off, every call is a test of a flag.
 
 #include <string>
 
@@ -20,6 +21,8 @@ void HitTaken(const Enemy& enemy, int hitType, float damage, float lifeBefore);
 void HitDealt(const Enemy& enemy, const char* hitType, float damage, float lifeBefore, float lifeAfter);
 // An attack the player fended off before it dealt anything.
 void Parried(const Enemy& enemy, const char* attack);
+// The sensing view's enemy pass drew the enemy's figure this frame.
+void DrawnByEnemyPass(const Enemy& enemy);
 // Once a frame: the changes of every enemy since the last frame.
 void Frame();
 // Forgets what was seen (a new level).

@@ -6,6 +6,7 @@
 #include "Game/Enemy/Enemy.h"
 
 #include "Game/Character/CharacterManager.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyParticleEffect.h"
 #include "Game/Enemy/EnemyRendering.h"
@@ -139,6 +140,7 @@ void Enemy::DoRender()
         PropAttributes::RenderModel(model, technique,
                                     CharacterManager::Instance().NeedsSeparateAlphaRendering(characterType));
         OnScreenMessage("---- Enemy %s rendered\n", GetName());
+        EnemyAccount::DrawnByEnemyPass(*this);
     }
     GhostShader::SetGlobalFactors(savedColor, savedAlpha, savedDistort);
     stateMachine->Render();

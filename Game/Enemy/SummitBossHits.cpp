@@ -4,6 +4,7 @@
 #include "Game/Enemy/SummitBoss.h"
 
 #include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyUtil.h"
 #include "Game/Enemy/Shield.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
@@ -141,8 +142,8 @@ void SummitBoss::OnHit(GhostEntityHitType hitType, float damage, float, const Ve
         OnEvent(GameEvent(GameEvent::TYPE_HIT_MELEE, life));
     else if (hitType == HITTYPE_RANGED)
         OnEvent(GameEvent(GameEvent::TYPE_HIT_RANGED, life));
-    // The damage taken was counted by the enemy's hit already.
-    (void)damage;
+    // Counted here as well as in the enemy's own hit: the boss's hits weigh double in the record.
+    parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN) + damage);
 }
 
 void SummitBoss::UpdateOverlays(float dt)

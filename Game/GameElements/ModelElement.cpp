@@ -550,8 +550,13 @@ void ModelElement::SetRotation(const Quaternion& rotation)
     GameElement::SetRotation(rotation);
     if (geometry != nullptr)
         geometry->SetRotation(rotation);
-    if (collisionObject != nullptr)
-        collisionObject->SetRotation(rotation);
+    if (collisionObject == nullptr)
+        return;
+    collisionObject->SetRotation(rotation);
+    // A box's centre lies off the origin: it turns about the element, as a barrier's and a rippable
+    // element's do, so that a turn after the placement (save data, scripts) keeps it on the model.
+    if (collision.collisionType == COLLISION_BOX)
+        collisionObject->SetPosition(BoxCollisionCenter(GetPosition(), rotation, scale.y));
 }
 
 void ModelElement::SetScale(const Vector3& newScale)

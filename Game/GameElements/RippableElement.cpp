@@ -163,6 +163,8 @@ void RippableElement::SetPosition(const Vector3& position)
 void RippableElement::SetRotation(const Quaternion& rotation)
 {
     SensibleElement::SetRotation(rotation);
+    // The box turns about the element, not in place: it stays where the element is hit and sensed
+    // (GetEntityPosition), as a barrier's and a model element's box do.
     if (collisionBox != nullptr)
     {
         collisionBox->SetPosition(GetEntityPosition());

@@ -54,9 +54,13 @@ void Oxygen::Serialize(Serializer* serializer, const char* name)
         oneBottleLastsTime = bottleTime;
     }
     serializer->Update("Damage per second", &damagePerSecond);
-    // Kept for the HUD item's own settings ("Oxygen Bottle Hud"), which the HUD reads once it draws.
+    // The gauge's own settings travel with the level's. The item is made first when missing, so that
+    // the binary form, which stores values by order alone, always finds them in the same place.
+    if (!GetHudItem())
+        CreateHudItem();
     serializer->Hint("Oxygen Hud", "popup");
     serializer->Section("Oxygen Hud", name);
+    serializer->Update("Oxygen Bottle Hud", GetHudItem());
     serializer->SectionEnd();
     serializer->SectionEnd();
     if (serializer->IsReading())

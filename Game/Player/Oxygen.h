@@ -14,7 +14,8 @@ class Oxygen : public Singleton<Oxygen>, public Object
 {
 public:
     const char* GetClassName() const override { return "Oxygen"; }
-    // Section "Oxygen": the level's setting; Setup runs after reading.
+    // Section "Oxygen": the level's setting, and inside it the gauge's own settings; Setup runs after
+    // reading.
     void Serialize(Serializer* serializer, const char* name) override;
     bool IsUsingSaveData() const override { return true; }
     void SerializeSaveData(Serializer* serializer, const char* name) override;

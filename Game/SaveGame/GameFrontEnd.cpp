@@ -9,6 +9,11 @@
 #include "Game/Player/Weapon/RangedWeapon.h"
 #include "Game/SaveGame/SaveGameManager.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Game/World/World.h"
+#include "Game/ZavMain.h"
+#include "Library/Debug/RunAccount.h"
+#include "Library/Main/GameState.h"
+#include "Library/Main/MainProgram.h"
 #include "Library/MenuLogic/FrontEndGame.h"
 
 namespace
@@ -34,6 +39,31 @@ public:
     int GetCurrentProfile() const override { return SaveGameManager::Instance().currentProfile; }
     void SetCurrentProfile(int slot) override { SaveGameManager::Instance().SetCurrentProfile(slot); }
     bool LoadProfile(int slot) override { return SaveGameManager::Instance().LoadProfile(slot); }
+    LoadOutcome LoadSavedGame(int slot) override
+    {
+        switch (SaveGameManager::Instance().LoadSavedGame(slot))
+        {
+        case SaveGameManager::LOAD_STARTED:
+            return LOAD_STARTED;
+        case SaveGameManager::LOAD_NO_GAME:
+            return LOAD_NO_GAME;
+        case SaveGameManager::LOAD_FAILED:
+            break;
+        }
+        return LOAD_FAILED;
+    }
+    void RestartLevel() override
+    {
+        // The player outlives the level: back on his feet with his whole life.
+        ResurrectPlayer();
+        PlayerInventory::Instance().Reset();
+        Oxygen::Instance().Reset();
+        const int level = static_cast<int>(World::Instance().currentLevelId);
+        RunAccount::Instance().Note(String::Create("restart of level %d from its start", level).c_str());
+        // Built anew: a restart in place would apply a save, and there is none.
+        ZavMain::Instance().RequestLevelRebuild();
+        MainProgram::Instance().Switch("GameZavState", GameState::ParamEntry::CreateLevelStart(level), false);
+    }
     bool DeleteProfile(int slot) override { return SaveGameManager::Instance().DeleteProfile(slot); }
     void GetErrorTextIDs(int& title, int& body, int& blocks, int& button) const override
     {

@@ -347,6 +347,16 @@ bool SaveGameManager::PrepareProfiles()
         !fileSystem->Prepare(PROFILE_COUNT + 1 - count, PROFILE_FILE_SIZE, SETTINGS_FILE_SIZE, blocksNeeded))
     {
         status = fileSystem->GetStatus();
+        // The flash-error screen says the flash is full; the report says
+        // which files found no room and what the flash answered.
+        String missing;
+        for (int slot = 0; slot < PROFILE_COUNT; ++slot)
+            if (profiles[slot].status == ProfileInfo::PROFILE_CORRUPTED)
+                missing += String::Create("%s%s", missing.IsEmpty() ? "" : ", ", PROFILE_FILE_NAMES[slot]);
+        if (!hasSettings)
+            missing += String::Create("%s%s", missing.IsEmpty() ? "" : ", ", SETTINGS_FILE_NAME);
+        Warning("The flash has no room for the save files %s (%d blocks): it answered %s\n", missing.c_str(),
+                blocksNeeded, fileSystem->DescribeLastCheck());
         return false;
     }
     virtualTimeStamp = 0;
@@ -822,25 +832,25 @@ void SaveGameManager::EndPendingWrite()
     FinishAsyncSave(ok);
 }
 
-bool SaveGameManager::LoadProfile(int slot)
+SaveGameManager::LoadResult SaveGameManager::LoadSavedGame(int slot)
 {
     if (!IsSlot(slot))
-        return false;
+        return LOAD_FAILED;
     slot = SlotIndex(slot);
     EndPendingWrite();
     if (!ReadProfileFile(slot))
-        return false;
+        return LOAD_FAILED;
     ProfileInfo& profile = profiles[slot];
     const bool read = ReadSummary(profile);
     // A slot without a game has no level to go to.
     if (!profile.isInUse || profile.levelId < 0)
-        return false;
+        return read ? LOAD_NO_GAME : LOAD_FAILED;
     profileToUse = slot;
     MainProgram::Instance().Switch("GameZavState", GameState::ParamEntry::CreateLevelStart(profile.levelId), false);
     isLoadingFromSaveData = true;
     NoteAccount(String::Create("load %s: level %d, stamp %d", PROFILE_FILE_NAMES[slot], profile.levelId,
                                profile.virtualTimeStamp));
-    return read;
+    return read ? LOAD_STARTED : LOAD_FAILED;
 }
 
 bool SaveGameManager::RestoreObjects()

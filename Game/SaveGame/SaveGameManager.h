@@ -67,7 +67,18 @@ public:
     // The save counts only when `succeeded` and the flash took every byte.
     bool EndSaveProfileAsync(bool succeeded, File** file);
 
-    bool LoadProfile(int slot);
+    // Reads the slot and, when it holds a game, switches to its level, whose
+    // build applies the slot. A slot read whole that holds no game starts
+    // nothing; a file that cannot be read, or is damaged, fails (a damaged
+    // file whose summary was known still switches, its level as built).
+    enum LoadResult
+    {
+        LOAD_STARTED,
+        LOAD_NO_GAME,
+        LOAD_FAILED,
+    };
+    LoadResult LoadSavedGame(int slot);
+    bool LoadProfile(int slot) { return LoadSavedGame(slot) == LOAD_STARTED; }
     bool SerializeFromSaveData();
     bool DeleteProfile(int slot);
 

@@ -2,8 +2,10 @@
 // stand-ins, then runs the console program: the platform start-up, the main
 // program's boot and the frame loop. With --frames N the run ends with exit
 // code 0 after N frames; otherwise it ends the way the program asks (system
-// menu 1, reset 2, power off 3). A wrong option ends it with 64, a --disc
-// folder that is not the game's with 66.
+// menu 1, power off 3). A reset (SIGINT or SIGTERM, or the home-button
+// menu's) is how a host run is stopped: it ends with 0 after its summary and
+// teardown. A wrong option ends it with 64, a --disc folder that is not the
+// game's with 66.
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
@@ -20,6 +22,7 @@
 #include "Game/wii/HostRun.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
+#include "Library/Debug/DebugScreen.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Graphics/TextureManager.h"
@@ -38,6 +41,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -49,7 +53,9 @@ bool IsGameDisc(const std::string& root)
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec))
     {
-        std::fprintf(stderr, "game: the disc folder '%s' does not exist\n", root.c_str());
+        const bool exists = std::filesystem::exists(root, ec);
+        std::fprintf(stderr, "game: the disc folder '%s' %s\n", root.c_str(),
+                     exists ? "is not a folder" : "does not exist");
         return false;
     }
     for (const char* file : ZavMain::BOOT_FILES)
@@ -234,6 +240,42 @@ private:
     bool lastMenu = false;
 };
 
+// Every way the program ends goes past the run's summary, once: the frame
+// limit, the loop's own end, and the ways out that leave from inside a frame
+// (the flash-error screen's way to the console's data management).
+RunReport* g_report = nullptr;
+int g_frames = 0;
+
+void SummariseOnce(const char* how)
+{
+    if (RunReport* report = std::exchange(g_report, nullptr))
+        report->Summary(g_frames, how);
+}
+
+void ExitWithSummary(OSExitKind kind, int code)
+{
+    switch (kind)
+    {
+    case OSExitKind::Restart:
+        SummariseOnce("the console was reset");
+        break;
+    case OSExitKind::Shutdown:
+        SummariseOnce("the console was switched off");
+        break;
+    case OSExitKind::ReturnToDataManager:
+        SummariseOnce("the program left for the console's data management");
+        break;
+    case OSExitKind::ReturnToMenu:
+        SummariseOnce("the program left for the system menu");
+        break;
+    }
+    // Other threads may still run: leave without static destructors racing
+    // them. A reset is how a host run is stopped from outside: it ends as a
+    // finished run does.
+    std::fflush(nullptr);
+    std::_Exit(kind == OSExitKind::Restart ? 0 : code);
+}
+
 } // namespace
 
 // The program's panic routine replaces the system's for the whole program.
@@ -269,6 +311,7 @@ int main(int argc, char** argv)
         return 64;
     }
     GXHostSetThreads(options.drawThreads);
+    ShowOnScreenMessages(options.screenMessages);
     if (!options.shotsDir.empty())
     {
         std::error_code ec;
@@ -282,6 +325,7 @@ int main(int argc, char** argv)
         VIHostSetShotsFolder(options.shotsDir.c_str());
     }
     OSInstallHostSignalHandlers();
+    OSSetExitHook(ExitWithSummary);
     if (!HostRun::Configure(options, error))
     {
         std::fprintf(stderr, "game: bad input script\n%s", error.c_str());
@@ -298,6 +342,7 @@ int main(int argc, char** argv)
     SoundKitHost::SetObserver([](const char* line) { RunAccount::Instance().Sound(line); });
 
     RunReport report;
+    g_report = &report;
     FrameLoop loop;
     loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
     // The engine settings name no level for a new game; the host run does.
@@ -310,7 +355,7 @@ int main(int argc, char** argv)
     }
     std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation); temporary heap %d bytes\n",
                 HostRun::SecondsSinceStart(), GetTempMemSize());
-    int frames = 0;
+    int& frames = g_frames;
     while (loop.RunFrame())
     {
         ++frames;
@@ -318,13 +363,21 @@ int main(int argc, char** argv)
         report.Frame(frames);
         if (options.frames > 0 && frames >= options.frames)
         {
-            report.Summary(frames, "frame limit reached");
+            SummariseOnce("frame limit reached");
             // As on the console, nothing is torn down: the process ends here
             // (the systems' threads are still running).
             std::fflush(stderr);
             std::_Exit(0);
         }
     }
-    report.Summary(frames, "the program ended itself");
+    // The reset or power request, or the home-button menu's choice.
+    if (IsResetRequested() || loop.GetExitCode() == 2)
+        SummariseOnce("the console was reset");
+    else if (IsShutDownRequested() || loop.GetExitCode() == 3)
+        SummariseOnce("the console was switched off");
+    else if (loop.GetExitCode() == 1)
+        SummariseOnce("the program left for the system menu");
+    else
+        SummariseOnce("the program ended itself");
     return loop.Finish();
 }

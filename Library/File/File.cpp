@@ -1,5 +1,7 @@
 #include "Library/File/File.h"
 
+#include "Library/Debug/Debug.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,12 @@ unsigned File::FindLineEnd(const char* text, unsigned size)
     const unsigned limit = newline ? static_cast<unsigned>(static_cast<const char*>(newline) - text) : size;
     const void* ret = std::memchr(text, '\r', limit);
     return ret ? static_cast<unsigned>(static_cast<const char*>(ret) - text) : limit;
+}
+
+void File::ReportCutLine(const char* reader, const char* fileName, unsigned line)
+{
+    Warning("%s: '%s' ends inside line %u (no line end): the file is cut\n", reader, fileName != nullptr ? fileName : "",
+            line);
 }
 
 char* File::GetString(char* buffer, int size)

@@ -25,6 +25,10 @@ public:
     virtual char* GetString(char* buffer, int size);
     // The index of the first '\n' or '\r' in text[0, size), or size.
     static unsigned FindLineEnd(const char* text, unsigned size);
+    // Our text files end every line, the last one too: a last line without
+    // its end is where the file was cut. The report every text reader gives
+    // for it, naming the reader, the file and the line (from 1).
+    static void ReportCutLine(const char* reader, const char* fileName, unsigned line);
     // The unit in which reads are cheapest (32 on the disc).
     virtual unsigned GetAlignment() const { return 1; }
 

@@ -32,7 +32,8 @@ namespace
 
 // Reads one line of at most limit characters, never more than the bytes left
 // in the file. False at the end of the file. buffer holds limit + 1 bytes.
-bool ReadLine(File* file, char* buffer, int limit)
+// cut: the file ends inside the line read (no line end follows it).
+bool ReadLine(File* file, char* buffer, int limit, bool& cut)
 {
     const unsigned length = file->Length();
     const unsigned position = file->Tell();
@@ -45,6 +46,10 @@ bool ReadLine(File* file, char* buffer, int limit)
     // byte for the terminator.
     file->GetString(buffer, size + 1);
     buffer[size] = 0;
+    // At the end a line that took no more bytes than its characters had no
+    // line end to take.
+    const unsigned after = file->Tell();
+    cut = after >= length && after - position <= std::strlen(buffer);
     return true;
 }
 
@@ -221,6 +226,7 @@ void AsciiSerializer::ParseBlock()
         char* text = lineText.data() + at;
         unsigned consumed = 0; // characters of the file the line takes
         unsigned inserted = 0; // a terminator put between this line and the next
+        bool lineEnded = true;
         if (end < size && end < have)
         {
             const char first = text[end];
@@ -241,18 +247,24 @@ void AsciiSerializer::ParseBlock()
                 if (full + 1 < have && IsTextLineEnd(text[full + 1]) && text[full + 1] != first)
                     ++consumed;
             }
-            else if (full < have)
+            else
             {
-                // A line as long as the limit runs on into the next one.
-                lineText.insert(lineText.begin() + at + full, char(0));
-                ++lineTextEnd;
-                inserted = 1;
-                text = lineText.data() + at;
+                lineEnded = false;
+                if (full < have)
+                {
+                    // A line as long as the limit runs on into the next one.
+                    lineText.insert(lineText.begin() + at + full, char(0));
+                    ++lineTextEnd;
+                    inserted = 1;
+                    text = lineText.data() + at;
+                }
             }
         }
         position += consumed;
         at += consumed + inserted;
         ++linesRead;
+        if (!lineEnded && position >= length)
+            cutLine = firstLine + linesRead - 1;
 
         char* p = text;
         while (*p == ' ')
@@ -329,6 +341,8 @@ void AsciiSerializer::ParseBlock()
         Warning("AsciiSerializer: '%s' ends at line %u with %d section%s of an object still open: the file is cut; "
                 "the object keeps what was read\n",
                 reportName, firstLine + linesRead - 1, depth, depth == 1 ? "" : "s");
+    else if (reportName != nullptr && cutLine != 0)
+        File::ReportCutLine("AsciiSerializer", reportName, cutLine);
     file->Seek(position, File::SEEK_FROM_START);
     lineNum = 0;
 }
@@ -775,7 +789,8 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
     {
         bool found = false;
         bool dynamic = false;
-        while (ReadLine(file, line, HEADER_LINE_LIMIT))
+        bool cut = false;
+        while (ReadLine(file, line, HEADER_LINE_LIMIT, cut))
         {
             ++linesRead;
             content = content || !IsBlankOrComment(line);
@@ -792,14 +807,27 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
             }
         }
         if (!found)
+        {
+            // Between objects only a comment may follow the last one; the
+            // file cut inside it may have lost whole objects after it.
+            if (cut)
+                File::ReportCutLine("AsciiSerializer", fileName, linesRead);
             break;
+        }
         ++objects;
 
         const unsigned afterHeader = file->Tell();
-        if (!ReadLine(file, classLine, HEADER_LINE_LIMIT))
+        // A header without the object's name line: the file ends before the
+        // object's block, which has nothing to read into an object.
+        if (!ReadLine(file, classLine, HEADER_LINE_LIMIT, cut) || !ReadLine(file, nameLine, HEADER_LINE_LIMIT, cut))
+        {
+            const bool classRead = file->Tell() > afterHeader;
+            Warning("AsciiSerializer: '%s' ends at line %u inside the header of an object%s%s%s, before its "
+                    "block: the file is cut; the object is left out\n",
+                    fileName != nullptr ? fileName : "", linesRead + (classRead ? 1u : 0u),
+                    classRead ? " (class " : "", classRead ? QuotedText(classLine) : "", classRead ? ")" : "");
             break;
-        if (!ReadLine(file, nameLine, HEADER_LINE_LIMIT))
-            nameLine[0] = 0;
+        }
         const char* className = QuotedText(classLine);
         const char* objectName = QuotedText(nameLine);
 

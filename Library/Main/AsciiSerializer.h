@@ -152,4 +152,5 @@ private:
     mutable String sourceName;        // GetSourceName's text
     unsigned firstLine = 0;
     unsigned linesRead = 0;
+    unsigned cutLine = 0; // the file's line the file ends inside (no line end), or 0
 };

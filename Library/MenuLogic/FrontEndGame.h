@@ -56,6 +56,18 @@ public:
     virtual int GetCurrentProfile() const { return -1; }
     virtual void SetCurrentProfile(int) {}
     virtual bool LoadProfile(int) { return false; }
+    // LoadProfile with its outcome told apart: a slot that holds no game is
+    // no fault of the flash, a read that fails is.
+    enum LoadOutcome
+    {
+        LOAD_STARTED = 0,
+        LOAD_NO_GAME = 1,
+        LOAD_FAILED = 2,
+    };
+    virtual LoadOutcome LoadSavedGame(int slot) { return LoadProfile(slot) ? LOAD_STARTED : LOAD_FAILED; }
+    // The level played again from its start, inventory and oxygen as a new
+    // game has them.
+    virtual void RestartLevel() {}
     virtual bool DeleteProfile(int) { return false; }
     virtual void GetErrorTextIDs(int& title, int& body, int& blocks, int& button) const
     {

@@ -94,8 +94,19 @@ int DeathMenuLogic::OnMessage(int id, void* data)
         SoundEngine::Instance().SetMasterVolume(0.0f, 0.0f);
         game.ResetRumbles();
         MenuManager::Instance().CloseMenu(MENU, 0);
-        if (!game.LoadProfile(game.GetCurrentProfile()))
+        // Before the first save of a game there is nothing to load: the
+        // level again from its start is what the player meant.
+        switch (game.LoadSavedGame(game.GetCurrentProfile()))
+        {
+        case FrontEndGame::LOAD_STARTED:
+            break;
+        case FrontEndGame::LOAD_NO_GAME:
+            game.RestartLevel();
+            break;
+        case FrontEndGame::LOAD_FAILED:
             MenuManager::Instance().ShowMenu("FileSystemError");
+            break;
+        }
         return 1;
     }
     if (IsMessage(id, "Resurrect"))

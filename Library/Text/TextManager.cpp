@@ -1,6 +1,7 @@
 #include "Library/Text/TextManager.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
@@ -174,8 +175,7 @@ void TextManager::AddTextData(const char* data, unsigned length)
         // end, a last line without its end is where the file was cut. A
         // table of one line may end without one.
         if (fileBeingRead != nullptr && endedALine && at >= length && line[0] != '#')
-            Warning("TextManager: '%s' ends inside line %u (no line end): the file is cut\n", fileBeingRead,
-                    lineNumber);
+            File::ReportCutLine("TextManager", fileBeingRead, lineNumber);
         int id = 0;
         if (line[0] == '#' || IsBlankLine(line))
             continue;

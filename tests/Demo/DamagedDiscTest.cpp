@@ -122,6 +122,23 @@ public:
         EXPECT_TRUE(WriteHostFile(file, built));
         return built;
     }
+    // Cuts an archive's entry `keep` characters after the start of the text `at`.
+    void CutEntry(const std::string& archive, const std::string& entry, const std::string& at, size_t keep) const
+    {
+        bool found = false;
+        RebuildArchive(archive, [&](const std::string& path, std::vector<unsigned char>& data) {
+            if (path == entry)
+            {
+                const std::string text(data.begin(), data.end());
+                const size_t from = text.find(at);
+                found = from != std::string::npos && from + keep < data.size();
+                if (found)
+                    data.resize(from + keep);
+            }
+            return true;
+        });
+        EXPECT_TRUE(found) << entry << ": " << at;
+    }
     // Rebuilds data/L01.dat keeping the entries `keep` says stay.
     std::vector<unsigned char> RebuildLevelArchive(const std::function<bool(const std::string&)>& keep,
                                                    bool compress) const
@@ -347,6 +364,19 @@ INSTANTIATE_TEST_SUITE_P(
                "the binary screen '<PP>\\Menu\\Screens\\SaveSlotSelectionMenu.binxml' is refused; its text copy "
                "'<CP>\\Menu\\Screens\\SaveSlotSelectionMenu.xml' is read",
                MENU_PATH_SCRIPT, true, false, 500, "menu SaveSlotMenu shown"},
+        // Our settings files end every line: one that ends inside a line, or
+        // inside an object's header, was cut, however whole its objects look.
+        Damage{"ScriptingCutInsideACommentAfterAnObject",
+               [](const Disc& d) { d.CutEntry("L01", "common/Level001/Settings/scripting.txt", "# The door of the shed", 10); },
+               "AsciiSerializer: '<LP>\\Settings\\scripting.txt' ends inside line 200 (no line end): the file is cut",
+               BOOT_SCRIPT, true},
+        Damage{"LevelTwoCutAfterTheSectorsClass",
+               [](const Disc& d) {
+                   d.CutEntry("L02", "common/Level002/Settings/level.txt", "class type: \"Sector\"", 20);
+               },
+               "AsciiSerializer: '<LP>\\Settings\\level.txt' ends at line 80 inside the header of an object (class "
+               "Sector), before its block: the file is cut; the object is left out",
+               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 2\n", true, true},
         Damage{"EnemyCountHuge",
                [](const Disc& d) {
                    d.SetValue("common/Settings/enemies.txt", "farmer hold attack count", "4294967295");
@@ -364,8 +394,11 @@ TEST(DiscFolder, NotTheGamesDiscStopsTheRunWith66)
         std::string folder;
         const char* message;
     };
+    const fs::path file = disc.Path("../a-file");
+    std::ofstream(file) << "not a disc\n";
     const Case cases[] = {
         {disc.Path("../no-such-folder").string(), "' does not exist"},
+        {file.string(), "' is not a folder"},
         {empty.string(), "' holds none of the files the game boots from"},
     };
     for (const Case& c : cases)

@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,17 +134,33 @@ void CheckMonkFight(const DemoRun& run)
     EXPECT_TRUE(Faces(struck, dies)) << struck.line << " / " << dies.line;
 
     // In the sensing view the monk is drawn by the enemy pass, which alone
-    // draws it through its ghost drawing steps (their debug-screen line);
-    // outside it, it draws in the element pass and that line never comes.
+    // draws it through its ghost drawing steps; outside it, it draws in the
+    // element pass. The account says when that pass began and stopped
+    // drawing it: only while the player aimed, the sensing picture inside.
     PlayerSeen aiming;
     ASSERT_TRUE(PlayerIn(run, "monk-sensing", aiming));
     EXPECT_EQ(aiming.state, "aiming") << aiming.line;
-    int passDraws = 0;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        passDraws += line == "screen: ---- Enemy Monk01 rendered";
-    EXPECT_GT(passDraws, 10) << "the enemy pass drew the monk while the player aimed";
-    EXPECT_LT(passDraws, 60) << "and only then (about 1.1 s of aiming)";
+    CheckOverTheShoulder(run, "monk-sensing");
+    const Event* sensingNote = PictureNote(run, "monk-sensing");
+    ASSERT_NE(sensingNote, nullptr);
+    const Event* aimEnds = run.Find("player state ", aimed->seconds + 0.001);
+    ASSERT_NE(aimEnds, nullptr);
+    double passSeconds = 0.0;
+    bool sensingDrawn = false;
+    for (const Event* drawn = run.Find("enemy Monk01 drawn by the enemy pass"); drawn != nullptr;
+         drawn = run.Find("enemy Monk01 drawn by the enemy pass", drawn->seconds + 0.001))
+    {
+        const Event* stopped = run.Find("enemy Monk01 no longer drawn by the enemy pass", drawn->seconds);
+        ASSERT_NE(stopped, nullptr) << "the pass stops drawing it before the run ends";
+        EXPECT_GE(drawn->seconds, aimed->seconds) << "not before he aimed";
+        EXPECT_LE(stopped->seconds, aimEnds->seconds + 0.1) << "nor after";
+        passSeconds += stopped->seconds - drawn->seconds;
+        sensingDrawn = sensingDrawn || (drawn->seconds <= sensingNote->seconds && sensingNote->seconds <= stopped->seconds);
+    }
+    EXPECT_TRUE(sensingDrawn) << "the enemy pass drew the monk in the sensing picture";
+    EXPECT_GT(passSeconds, 10 / 30.0) << "the enemy pass drew the monk while the player aimed";
+    EXPECT_LT(passSeconds, 60 / 30.0) << "and only then (about 1.1 s of aiming)";
+    EXPECT_EQ(run.output.find("screen: "), std::string::npos) << "the debug screen's lines stay out of the output";
 }
 
 // The climber's fight, in this order: it fades in as the player comes near,

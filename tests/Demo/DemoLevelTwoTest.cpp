@@ -187,6 +187,8 @@ void CheckPickups(const DemoRun& run)
     ASSERT_TRUE(ReadPicture(run.shots / "bottle-panel.png", panel));
     ASSERT_TRUE(ReadPicture(run.shots / "bottle-taken.png", closed));
     EXPECT_GT(CountBright(panel, 310, 112, 470, 170), 150) << "the panel's title and text";
+    // Its whole text, typed out by A, wrapped on the lines of its box below the title.
+    EXPECT_EQ(TextLinesIn(panel, 310, 112, 470, 310), 7) << "the title and the text's six lines";
     EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
 }
 
@@ -510,6 +512,9 @@ void CheckGrab(const DemoRun& run)
     ASSERT_TRUE(EnemyIn(run, "aim", "Farmer01", farmer));
     EXPECT_FLOAT_EQ(farmer.opacity, 1.0f) << "sensed: " << farmer.line;
     EXPECT_NE(farmer.line.find(" within ("), std::string::npos) << "in the view: " << farmer.line;
+    // Aiming and holding, the player is seen over his shoulder, the farmer ahead.
+    CheckOverTheShoulder(run, "aim");
+    CheckOverTheShoulder(run, "grab-hold");
     // Held, the stick turns neither him nor the view: he keeps facing the
     // farmer, the sensing camera looks where it looked.
     PlayerSeen held, pushed;

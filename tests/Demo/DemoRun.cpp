@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -347,6 +348,29 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
     return count;
 }
 
+int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom, int least)
+{
+    // A line's letters may leave a row or two empty (a dot, a descender's
+    // foot); lines are parted by more.
+    constexpr int LINE_GAP = 3;
+    int lines = 0;
+    int gap = LINE_GAP;
+    for (int y = std::max(0, top); y < std::min(bottom, picture.height); ++y)
+    {
+        bool bright = false;
+        for (int x = std::max(0, left); x < std::min(right, picture.width) && !bright; ++x)
+            bright = std::min({picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]}) >= least;
+        if (!bright)
+        {
+            ++gap;
+            continue;
+        }
+        lines += gap >= LINE_GAP ? 1 : 0;
+        gap = 0;
+    }
+    return lines;
+}
+
 int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least)
 {
     int count = 0;
@@ -419,6 +443,40 @@ bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen)
                   std::sscanf(note->what.c_str() + within, " within (%f, %f)-(%f, %f)", &seen.left, &seen.top,
                               &seen.right, &seen.bottom) == 4;
     return true;
+}
+
+void CheckOverTheShoulder(const DemoRun& run, const std::string& picture)
+{
+    SCOPED_TRACE(picture);
+    const Event* note = PictureNote(run, picture);
+    ASSERT_NE(note, nullptr);
+    // "camera NAME at (X, Y, Z) looking at (X, Y, Z)": a blend has no name.
+    const size_t camera = note->what.find(", camera ");
+    const size_t at = camera == std::string::npos ? camera : note->what.find(" at (", camera);
+    ASSERT_NE(at, std::string::npos) << note->what;
+    float eye[3] = {}, look[3] = {};
+    ASSERT_EQ(std::sscanf(note->what.c_str() + at, " at (%f, %f, %f) looking at (%f, %f, %f)", &eye[0], &eye[1],
+                          &eye[2], &look[0], &look[1], &look[2]),
+              6)
+        << note->what;
+    PlayerSeen player;
+    ASSERT_TRUE(PlayerIn(run, picture, player));
+    ASSERT_TRUE(player.onView) << player.line;
+    // Seen from above: the look's direction and where he stands from the eye.
+    const float lookX = look[0] - eye[0], lookZ = look[2] - eye[2];
+    const float toX = player.x - eye[0], toZ = player.z - eye[2];
+    const float away = std::hypot(toX, toZ);
+    EXPECT_GT(away, 1.2f) << "the eye stands off his figure: " << note->what << " / " << player.line;
+    EXPECT_LT(away, 3.0f) << "and close behind him: " << note->what << " / " << player.line;
+    EXPECT_GT(lookX * toX + lookZ * toZ, 0.0f) << "he is ahead of the eye";
+    // Looking along the view, he stands left of the eye (his right is up x
+    // ahead, as the player's frame has it): the eye is over his right shoulder.
+    EXPECT_GT(lookX * toZ - lookZ * toX, 0.0f) << "the eye to his right: " << note->what << " / " << player.line;
+    EXPECT_GT(eye[1] - player.y, 1.4f) << "above his shoulder: " << note->what << " / " << player.line;
+    // His figure's middle in the view's left part, its middle free ahead of him.
+    const float middle = 0.5f * (player.left + player.right);
+    EXPECT_GT(middle, 0.0f) << "he is seen: " << player.line;
+    EXPECT_LT(middle, 0.4f) << "in the view's left part: " << player.line;
 }
 
 float PlayerLifeIn(const DemoRun& run, const std::string& picture)

@@ -145,6 +145,10 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
 // Pixels of the rectangle [left, right) x [top, bottom) whose every channel is
 // at least `least`: white letters and symbols.
 int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
+// The lines of white letters in that rectangle: bands of rows holding bright
+// pixels, parted by at least three rows without (a text wrapped in a box has
+// several).
+int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
 
 // The events that begin with each of `lines`, found one after the other from
 // `from` on; a missing one fails the test and ends the list there.
@@ -201,6 +205,10 @@ struct PlayerSeen
     std::string line;
 };
 bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen);
+// The aiming view of a picture: the camera's eye behind the player, to his
+// right and above his shoulder, not inside his figure; he on the view, in
+// its left part, its middle left free for what he aims at.
+void CheckOverTheShoulder(const DemoRun& run, const std::string& picture);
 // The life the account gives the player in a picture, or -1.
 float PlayerLifeIn(const DemoRun& run, const std::string& picture);
 

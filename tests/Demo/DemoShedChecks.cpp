@@ -209,6 +209,14 @@ void CheckPrayerBell(const DemoRun& run)
     const auto white = [](const uint8_t* c) { return std::min({c[0], c[1], c[2]}) >= 200; };
     EXPECT_GT(CountIn(picture, titleRect, white), 60) << "the title's letters";
     EXPECT_GT(CountIn(picture, modelRect, PanelBronze), 1000) << "the bell turning in the panel";
+    // Its whole description, typed out by A, wrapped on lines of its box.
+    const std::string description = DemoText(112180);
+    ASSERT_FALSE(description.empty());
+    EXPECT_NE(hud.find("text \"" + description + "\""), std::string::npos) << hud;
+    PixelRect textRect;
+    ASSERT_TRUE(RectAfter(hud, "PickupText (", "frame", picture, textRect)) << hud;
+    EXPECT_EQ(TextLinesIn(picture, textRect.left, textRect.top, textRect.right, textRect.bottom, 200), 6)
+        << "the description on its six lines";
 
     // Drawn in the level until taken, not from the panel's picture on; where
     // it stood, no bell colours then.

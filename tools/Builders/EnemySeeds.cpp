@@ -84,7 +84,7 @@ std::vector<NamedBlob> MakeLightningAttackFxSeeds()
     text += "\"Right Tip\" 0.000000 0.200000 0.000000\n\"Left Tip\" 0.000000 0.200000 0.000000\n";
     text += bolt("DangerLightning 0", "\"Num Iterations\" 3\n\"Fork Probability\" 0.500000\n");
     text += bolt("DangerLightning 3", "\"Num Iterations\" 6\n");
-    text += "[Timings] \"Lightnings\"\n{\n\"Billboards\" 1.280000\n\"GoToHeaven 1\" 3.500000\n"
+    text += "[Timings] \"Unknown\"\n{\n\"Billboards\" 1.280000\n\"GoToHeaven 1\" 3.500000\n"
             "\"GoToHeaven 2\" 3.800000\n\"DisableRight\" 4.000000\n\"Danger Fade In Time\" 2.500000\n"
             "\"Danger Time Start\" 4.000000\n\"Danger Time End\" 4.500000\n}\n";
     text += "\"Max screen alpha\" 0.800000\n\"Heaven Y Offset\" 20.000000\n\"Danger Height\" 6.000000\n"

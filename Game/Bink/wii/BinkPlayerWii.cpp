@@ -177,7 +177,8 @@ BINK* BinkPlayer::OpenBinkFileInternal(const char* decodedPath)
         {
             // The kit's reason tells a damaged video from an absent one.
             const char* why = BinkGetError();
-            Error("Opening bink file %s failed (%s)\n", decodedPath, why != nullptr && *why != 0 ? why : "no reason given");
+            openError = why != nullptr ? why : "";
+            Error("Opening bink file %s failed (%s)\n", decodedPath, !openError.IsEmpty() ? why : "no reason given");
             return nullptr;
         }
         // The file system's disc handling waits until the disc reads again.

@@ -74,7 +74,8 @@ void LightningAttackFx::Serialize(Serializer* serializer, const char* name)
     SerializeFinite(serializer, "Left Tip", lightningPos[LEFT]);
     for (int i = 0; i < NUM_DANGER_BOLTS; ++i)
         SerializeBolt(serializer, "DangerLightning %d", i, lightningsPlayer[i]);
-    serializer->Section("Timings", name);
+    // A plain group of keys, not an object: its name is "Unknown" whoever owns the effect.
+    serializer->Section("Timings", "Unknown");
     SerializeFinite(serializer, "Billboards", billboardTime);
     SerializeFinite(serializer, "GoToHeaven 1", goToHeaven1Time);
     SerializeFinite(serializer, "GoToHeaven 2", goToHeaven2Time);

@@ -274,6 +274,11 @@ void TruckQuickTrigger::Notify(AnimationSyncPoint* syncPoint, AnimationSyncPoint
 void TruckQuickTrigger::Reset()
 {
     QuicktimeEventWithGesture::Reset();
+    ResetRun();
+}
+
+void TruckQuickTrigger::ResetRun()
+{
     oldT = 0.0f;
     parameters.SetValue(PARAM_PAUSED, false);
     parameters.SetValue(PARAM_FORCE_START, false);
@@ -303,7 +308,7 @@ void TruckQuickTrigger::SerializeSaveData(Serializer* serializer, const char* na
     QuicktimeEventWithGesture::SerializeSaveData(serializer, name);
     serializer->SectionEnd();
     if (serializer->IsReading())
-        Reset();
+        ResetRun();
 }
 
 unsigned TruckQuickTrigger::GetNumPositionableSubObjects() const

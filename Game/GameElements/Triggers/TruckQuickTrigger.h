@@ -38,6 +38,9 @@ public:
     void Serialize(Serializer* serializer, const char* name) override;
     void SerializeSaveData(Serializer* serializer, const char* name) override;
     void Reset() override;
+    // The run's own reset, without the base's: loading a save keeps what the save restored,
+    // a once-only run that was started before it included.
+    void ResetRun();
     Parameters* GetParameters() override { return &parameters; }
     void Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info) override;
 

@@ -98,7 +98,9 @@ bool SaveGameFileSystem::Prepare(int files, int size, int lastSize, int& blocksN
     }
     blocksNeeded = needed;
     unsigned long answer = 0;
-    if (!nand.CheckFreeBlocks(static_cast<unsigned long>(needed), static_cast<unsigned long>(files), answer))
+    lastCheckFailed = !nand.CheckFreeBlocks(static_cast<unsigned long>(needed), static_cast<unsigned long>(files), answer);
+    lastCheckAnswer = answer;
+    if (lastCheckFailed)
     {
         status = SaveGameManager::STATUS_FILESYSTEM_CORRUPTED;
         return false;
@@ -114,6 +116,22 @@ bool SaveGameFileSystem::Prepare(int files, int size, int lastSize, int& blocksN
         return false;
     }
     return true;
+}
+
+const char* SaveGameFileSystem::DescribeLastCheck() const
+{
+    if (lastCheckFailed)
+        return "the space check failed";
+    // The most telling answer first: the flash as a whole before the game's share of it.
+    if (lastCheckAnswer & NAND_CHECK_SYS_NO_SPACE)
+        return "too few free blocks on the flash";
+    if (lastCheckAnswer & NAND_CHECK_HOME_NO_SPACE)
+        return "too few free blocks for the game";
+    if (lastCheckAnswer & NAND_CHECK_SYS_NO_INODES)
+        return "too few free files on the flash";
+    if (lastCheckAnswer & NAND_CHECK_HOME_NO_INODES)
+        return "too few free files for the game";
+    return "room enough";
 }
 
 bool SaveGameFileSystem::CreateBanner(const char* title, const char* comment)

@@ -33,9 +33,14 @@ public:
     SaveGameManager::Status GetStatus() const { return status; }
     // The flash result of the last open that failed (0 when none has).
     int GetLastOpenResult() const { return lastOpenResult; }
+    // What the flash answered to the last space check of Prepare: its
+    // NAND_CHECK_* bits, "the check failed" when it could not answer.
+    const char* DescribeLastCheck() const;
 
 private:
     int lastOpenResult = 0;
+    unsigned long lastCheckAnswer = 0;
+    bool lastCheckFailed = false;
     bool wasHomeDirectoryRead = false;
     char homeDirectory[HOME_DIRECTORY_SIZE] = {};
     SaveGameManager::Status status = SaveGameManager::STATUS_OK;

@@ -38,6 +38,15 @@ String CommandSaveProfile::GetItemString() const
     return text;
 }
 
+bool CommandSaveProfile::StartInPlaceEditing(int& fieldIndex, bool onlyAsk)
+{
+    if (ScriptCommand::StartInPlaceEditing(fieldIndex, onlyAsk))
+        return true;
+    // One field: whether the owner is disabled.
+    fieldIndex -= 1;
+    return false;
+}
+
 void CommandSaveProfile::Fail()
 {
     GameSettings::Instance().SetGamePaused(true, true);

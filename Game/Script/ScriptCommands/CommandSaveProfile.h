@@ -27,6 +27,7 @@ public:
     void Serialize(Serializer* serializer, const char* name) override;
     String GetItemString() const override;
     const char* GetCommandName() const override { return "Save Profile"; }
+    bool StartInPlaceEditing(int& fieldIndex, bool onlyAsk) override;
     String Validate(const Script*, int&) const override { return String(); }
     CommandResult Execute() override;
     bool IsFinished() override;

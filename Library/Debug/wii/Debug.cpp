@@ -1,4 +1,5 @@
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/DebugScreen.h"
 
 #include "Console/OS/OS.h"
 #include "Library/Debug/Version.h"
@@ -21,10 +22,10 @@ void* g_sinkUser = nullptr;
 // A fatal error is being reported.
 std::atomic<bool> isInFatalError{false};
 
+std::atomic<bool> g_onScreenShown{false};
+
 void Report(ReportLevel level, const char* format, va_list args)
 {
-    char text[1024];
-    std::vsnprintf(text, sizeof(text), format, args);
     ReportSink sink;
     void* user;
     {
@@ -32,6 +33,10 @@ void Report(ReportLevel level, const char* format, va_list args)
         sink = g_sink;
         user = g_sinkUser;
     }
+    if (!sink && level == ReportLevel::OnScreen && !g_onScreenShown.load(std::memory_order_relaxed))
+        return;
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), format, args);
     if (sink)
     {
         sink(level, text, user);
@@ -58,6 +63,16 @@ void GetReportSink(ReportSink& sink, void*& user)
     std::lock_guard<std::mutex> guard(g_sinkLock);
     sink = g_sink;
     user = g_sinkUser;
+}
+
+void ShowOnScreenMessages(bool show)
+{
+    g_onScreenShown.store(show, std::memory_order_relaxed);
+}
+
+bool AreOnScreenMessagesShown()
+{
+    return g_onScreenShown.load(std::memory_order_relaxed);
 }
 
 #define ZAV_REPORT(name, level)                                                                              \

@@ -215,7 +215,8 @@ int FrameLoop::Finish()
         exitCode = 2;
     if (IsShutDownRequested())
         exitCode = 3;
-    ring.reset();
+    // The ring stays: it was made before the one-time initialisation's end,
+    // and the teardown frees nothing made then.
     const int code = exitCode;
     if (code == 2)
         OSRestart(0);

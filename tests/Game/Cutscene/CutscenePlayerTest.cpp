@@ -13,6 +13,7 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderTarget.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Input/InputController.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -319,6 +320,45 @@ TEST_F(CutscenePlayerTest, AMissingVideoEndsAtOnceAndABusyOrSwitchedOffPlayerSta
     CommonSettings::Instance().playVideos = false;
     cutscene.Play("intro", 1.0f, Color::BLACK, 1.0f, Color::BLACK, -1);
     EXPECT_FALSE(cutscene.IsCutsceneRequestedOrPlaying());
+}
+
+// The account tells a video that is not there from one that is there and
+// cannot be played, and gives the kit's reason for the second.
+TEST_F(CutscenePlayerTest, TheAccountCallsAVideoMissingOrDamagedWithItsReason)
+{
+    disc.Write("wii/Videos/cut_NTSC.bik", CutsceneVideo(30).substr(0, 40));
+    disc.Write("wii/Videos/zeroes_NTSC.bik", std::string(64, '\0'));
+    const struct
+    {
+        const char* video;
+        const char* note;
+    } cases[] = {
+        {"credits", "cutscene video <PP>/Videos/credits_NTSC.bik missing: the cutscene ends"},
+        {"cut", "cutscene video <PP>/Videos/cut_NTSC.bik damaged (wii/Videos/cut_NTSC.bik: "},
+        {"zeroes", "cutscene video <PP>/Videos/zeroes_NTSC.bik damaged (wii/Videos/zeroes_NTSC.bik: "},
+    };
+    RunAccount& account = RunAccount::Instance();
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        account.Reset();
+        account.Enable(true);
+        cutscene.Play(c.video, 0.0f, Color::BLACK, 0.0f, Color::BLACK, CutscenePlayer::LEVEL_NONE);
+        Run(1.0f);
+        std::vector<std::string> notes;
+        for (const RunAccount::Event& event : account.GetEvents())
+            if (event.what.find("cutscene video") == 0)
+                notes.push_back(event.what);
+        account.Enable(false);
+        account.Reset();
+        ASSERT_EQ(notes.size(), 1u) << c.video;
+        EXPECT_EQ(notes[0].find(c.note), 0u) << notes[0];
+        const std::string end = ": the cutscene ends";
+        ASSERT_GT(notes[0].size(), end.size());
+        EXPECT_EQ(notes[0].substr(notes[0].size() - end.size()), end) << notes[0];
+        EXPECT_EQ(notes[0].find("no reason given"), std::string::npos) << notes[0];
+        EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE) << c.video;
+    }
 }
 
 } // namespace

@@ -79,6 +79,26 @@ TEST_F(SummitBossHitsTest, AHitSendsItsEventsWithTheSymbolsOfTheLifeBefore)
     EXPECT_FLOAT_EQ(boss->hitFlash, 1.0f);
 }
 
+TEST_F(SummitBossHitsTest, TheDamageRecordGrowsInTheEnemysHitAndAgainInTheBosssOwn)
+{
+    const struct
+    {
+        int stage;
+        float record;
+    } cases[] = {{2, 0.2f}, {3, 0.2f}, {4, 0.1f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stage);
+        RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
+        boss->SetStage(c.stage);
+        boss->currentWeakSpot = SummitBoss::NUM_WEAK_SPOTS;
+        ASSERT_FLOAT_EQ(boss->parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN), 0.0f);
+        Shoot(boss, 0.1f);
+        ASSERT_FLOAT_EQ(boss->currentLife, 0.9f);
+        EXPECT_FLOAT_EQ(boss->parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN), c.record);
+    }
+}
+
 TEST_F(SummitBossHitsTest, HitsCloseTogetherStartOneWoundAndTheArmHitChoosesTheSide)
 {
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f));

@@ -11,6 +11,7 @@
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Streaming/RequestScheduler.h"
 #include "Library/Streaming/ResourceManager.h"
@@ -375,6 +376,13 @@ TEST_F(ModelElementCollisionTest, TheBoxFollowsThePlacementAndACapsuleStandsAtIt
     prop->Create();
     prop->SetPosition(Vector3(10, 0, 0));
     EXPECT_EQ(prop->GetCollisionObject()->GetPosition(), Vector3(11, 1, 1));
+
+    // A turn carries the box about the element, as a barrier's and a rippable element's.
+    const Quaternion quarter(Vector3::Y_AXIS, Math::HALF_PI);
+    prop->SetRotation(quarter);
+    EXPECT_NEAR((prop->GetCollisionObject()->GetPosition() - (Vector3(10, 0, 0) + quarter * Vector3(1, 1, 1)))
+                    .Length(),
+                0.0f, 1e-5f);
 
     ModelElement capsule;
     capsule.collision.collisionType = ModelElement::COLLISION_CAPSULE;

@@ -300,6 +300,19 @@ TEST_F(RippableElementTest, TheBlockingBoxIsInTheWorldOnlyNearThePlayer)
     EXPECT_FALSE(inWorld()) << "a reset takes it out";
 }
 
+TEST_F(RippableElementTest, TheBlockingBoxTurnsAboutTheElementAndStaysWhereItIsHit)
+{
+    element.Create();
+    ASSERT_NE(element.collisionBox, nullptr);
+    const Quaternion tipped(Vector3::X_AXIS, Math::HALF_PI);
+    element.SetRotation(tipped);
+    // The default box (-1, 0, -0.5)..(1, 1, 0.5) has its centre half a metre above the element.
+    const Vector3 centre = Vector3(0, 0, 5) + tipped * Vector3(0, 0.5f, 0);
+    EXPECT_NEAR((element.GetEntityPosition() - centre).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((element.collisionBox->GetPosition() - centre).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(element.collisionBox->GetPosition().y, 0.0f, 1e-5f) << "not turned in place";
+}
+
 TEST_F(RippableElementTest, TheEntityIsTheBoxCentreAndSegmentsMeetTheTurnedBox)
 {
     element.SetPosition(Vector3(2, 0, 0));

@@ -1,6 +1,7 @@
 #include "Game/Player/Oxygen.h"
 #include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/Player/PlayerFixture.h"
@@ -189,6 +190,61 @@ TEST_F(OxygenTest, TheSettingsSwitchTheSupplyAndRefuseABottleTimeOfZeroOrLess)
     ReadSettings("\"Use Oxygene Bottle\" 0\n");
     EXPECT_FALSE(oxygen.active);
     EXPECT_FALSE(oxygen.GetHudItem()->IsShown());
+}
+
+TEST_F(OxygenTest, TheGaugeSettingsTravelInsideTheOxygenSection)
+{
+    auto* gauge = dynamic_cast<HudOxygenBottle*>(oxygen.GetHudItem());
+    ASSERT_NE(gauge, nullptr);
+    // The HUD outlives the test: its gauge gets its values back.
+    struct Restore
+    {
+        HudOxygenBottle* gauge;
+        float start = gauge->oxygenStartAngle, border = gauge->oxygenBorderAngle, end = gauge->oxygenEndAngle,
+              offsetY = gauge->offsetY;
+        Vector2 offset = gauge->offset;
+        ~Restore()
+        {
+            gauge->oxygenStartAngle = start;
+            gauge->oxygenBorderAngle = border;
+            gauge->oxygenEndAngle = end;
+            gauge->offsetY = offsetY;
+            gauge->offset = offset;
+        }
+    } restore{gauge};
+    EXPECT_FLOAT_EQ(gauge->oxygenStartAngle, -27.9f);
+    EXPECT_FLOAT_EQ(gauge->oxygenEndAngle, 209.4f);
+
+    ReadSettings("\"Use Oxygene Bottle\" 1\n"
+                 "[Oxygen Hud] \"Oxygen Bottle\"\n{\n"
+                 "class type: \"HudOxygenBottle\"\n"
+                 "[Oxygen Bottle Hud] \"Oxygen Bottle Hud\"\n{\n"
+                 "\"Position\" 0.3 -0.5\n\"Y Offset\" 12\n\"Start Angle\" 10\n\"Border Angle\" 4\n"
+                 "\"EndAngle\" 150\n}\n}\n");
+    EXPECT_FLOAT_EQ(gauge->oxygenStartAngle, 10.0f);
+    EXPECT_FLOAT_EQ(gauge->oxygenEndAngle, 150.0f);
+    EXPECT_FLOAT_EQ(gauge->oxygenBorderAngle, 4.0f);
+    EXPECT_FLOAT_EQ(gauge->offsetY, 12.0f);
+    EXPECT_FLOAT_EQ(gauge->offset.x, 0.3f);
+    EXPECT_FLOAT_EQ(gauge->offset.y, -0.5f);
+    EXPECT_TRUE(oxygen.active) << "the supply's own keys still read";
+
+    // Written settings keep the gauge's, in the same place.
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        oxygen.Serialize(&writer, "Oxygen Bottle");
+    }
+    const std::string hud = "[Oxygen Hud] \"Oxygen Bottle\"\n{\nclass type: \"HudOxygenBottle\"\n"
+                            "[Oxygen Bottle Hud] \"Oxygen Bottle Hud\"\n{\n";
+    EXPECT_NE(written.text.find(hud), std::string::npos) << written.text;
+    gauge->oxygenStartAngle = restore.start;
+    gauge->oxygenEndAngle = restore.end;
+    StringFile read(written.text);
+    AsciiSerializer reader(&read, false);
+    oxygen.Serialize(&reader, "Oxygen Bottle");
+    EXPECT_FLOAT_EQ(gauge->oxygenStartAngle, 10.0f);
+    EXPECT_FLOAT_EQ(gauge->oxygenEndAngle, 150.0f);
 }
 
 TEST_F(OxygenTest, ASaveRestoresTheFillAndClearsTheDamageTimer)

@@ -76,8 +76,13 @@ TEST_F(SaveManager, AFirstStartCreatesFiveEmptySlotsTheSettingsAndTheBanner)
 
 TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
 {
+    ScopedReportCapture reports;
     NANDSetFreeSpace(27, 100);
     EXPECT_FALSE(saves.PrepareProfiles());
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "The flash has no room for the save files zav01.sav, zav02.sav, zav03.sav, zav04.sav, "
+                                 "zav05.sav, settings.sav (28 blocks): it answered too few free blocks for the game"))
+        << "which files, and what the flash answered";
     EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_SPACE);
     EXPECT_EQ(saves.blocksNeeded, 28);
     int title = 0, body = 0, blocks = 0, button = 0;
@@ -91,8 +96,11 @@ TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
     NANDSetFreeSpace(28, 6);
     EXPECT_FALSE(saves.PrepareProfiles());
     EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_INODES) << "seven files with the banner";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "(28 blocks): it answered too few free files for the game"));
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 2) << "one line each";
     NANDSetFreeSpace(28, 7);
     EXPECT_TRUE(saves.PrepareProfiles());
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 2) << "none when there is room";
 }
 
 TEST_F(SaveManager, ABannerPictureTooSmallFailsTheBannerNotTheRead)
@@ -248,6 +256,48 @@ TEST_F(SaveManager, ASlotWithoutAGameStartsNothing)
     std::remove((flash.String() + "/" + HOME + "zav02.sav").c_str());
     EXPECT_FALSE(saves.LoadProfile(1)) << "a missing file";
     EXPECT_FALSE(MainProgram::Instance().IsSwitchPending());
+}
+
+// What a load came to, told apart: a slot read whole that holds no game is
+// not a fault of the flash; a file that cannot be read or is damaged is.
+TEST_F(SaveManager, ALoadTellsASlotWithoutAGameFromAReadThatFails)
+{
+    Prepared();
+    PutFlashFile("zav05.sav", GoodSave(30, 3));
+    saves.LoadProfileInfo(4);
+    std::remove((flash.String() + "/" + HOME + "zav02.sav").c_str());
+    SaveFileWriter spoiled;
+    spoiled.Profile(SaveFileWriter::ProfileText(false, 0, -1, 0, 0, 0, 0));
+    spoiled.flipByte = 20;
+    PutFlashFile("zav04.sav", spoiled.Build());
+    struct Case
+    {
+        const char* name;
+        int slot;
+        bool readFails;
+        SaveGameManager::LoadResult result;
+    };
+    const Case cases[] = {
+        {"a saved game", 4, false, SaveGameManager::LOAD_STARTED},
+        {"an empty slot", 0, false, SaveGameManager::LOAD_NO_GAME},
+        {"an empty slot whose read fails", 0, true, SaveGameManager::LOAD_FAILED},
+        {"a missing file", 1, false, SaveGameManager::LOAD_FAILED},
+        {"a damaged file", 3, false, SaveGameManager::LOAD_FAILED},
+        {"no slot", 5, false, SaveGameManager::LOAD_FAILED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.readFails)
+            NANDInjectResult(NANDCall::Read, NAND_RESULT_ACCESS, 1);
+        EXPECT_EQ(saves.LoadSavedGame(c.slot), c.result);
+        EXPECT_EQ(MainProgram::Instance().IsSwitchPending(), c.result == SaveGameManager::LOAD_STARTED);
+        NANDClearInjectedResults();
+        MainProgram::Instance().nextGame.Clear();
+        MainProgram::Instance().nextParams.clear();
+        saves.isLoadingFromSaveData = false;
+        saves.profileToUse = -1;
+    }
 }
 
 // Flash keeps the old file when a write fails; so does the slot.

@@ -161,6 +161,37 @@ TEST_F(ProgressCommandTest, EndGameGoesToTheCreditsAndTheRetiredCommandsOnlyWarn
                                         "CommandRestoreTemporary used - DO NOT USE THIS ANYMORE\n"}));
 }
 
+TEST(SaveProfileCommandText, ItsOneFieldIsCountedAfterTheTickBox)
+{
+    CommandSaveProfile save;
+    const std::string field =
+        "\x0D<2080e0>\x07\x08<DefaultFontUnderlined>\x07<|clickable>\x08<DefaultFont>\x0D<default>";
+    EXPECT_EQ(std::string(save.GetItemString().c_str()),
+              "\x07\x0C<TickBoxTicked>\x07<This command is active|clickable> "
+              " Save Profile and disable myself: " +
+                  field);
+
+    // The index a click leaves for the next item: past the tick box and the command's one field.
+    const struct
+    {
+        int index;
+        bool rightClick;
+        int left;
+    } clicks[] = {{1, false, -1}, {1, true, -1}, {0, true, -2}, {2, false, 0}, {4, false, 2}};
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE(c.index);
+        int index = c.index;
+        EXPECT_FALSE(save.StartInPlaceEditing(index, c.rightClick));
+        EXPECT_EQ(index, c.left);
+        EXPECT_TRUE(save.IsActive());
+        EXPECT_FALSE(save.doDisableMyself.GetBool()) << "the game edits no value";
+    }
+    int box = 0;
+    EXPECT_TRUE(save.StartInPlaceEditing(box, false));
+    EXPECT_FALSE(save.IsActive());
+}
+
 // A save point: an element whose saved state is whether it is enabled.
 class SavePoint : public ScriptTest::ScriptedElement
 {

@@ -351,6 +351,82 @@ TEST(AsciiSerializer, CutOrDamagedLinesAreNamedWithTheirLineNumber)
     }
 }
 
+// Our settings files end every line: a file that ends inside a line, or
+// inside an object's header, was cut, and the objects after the cut are
+// lost. Each cut is named once, with the file and the line, and what was
+// read before it is kept.
+TEST(AsciiSerializer, FileCutInsideALineOrAnObjectsHeaderIsNamed)
+{
+    // Lines 1-7 the plain object P, 8 a comment, 9-14 the dynamic object "New".
+    const std::string whole = "# first\nOBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 4\n}\n"
+                              "# ------------------------------------------------ New\n"
+                              "DYNAMIC OBJECT START\nclass type: \"Pair\"\n[Pair] \"New\"\n{\n\"b\" 8\n}\n";
+    // The text up to the end of `line` (from 1) less `less` characters.
+    auto upTo = [&](int line, size_t less) {
+        size_t end = 0;
+        for (int i = 0; i < line; ++i)
+            end = whole.find('\n', end) + 1;
+        return whole.substr(0, end - less);
+    };
+    std::string crlf;
+    for (char c : whole)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* warning; // empty: none
+        bool created;        // "New" was made
+        int b;               // its "b"
+    } cases[] = {
+        {"whole", whole, "", true, 8},
+        {"whole, CR LF", crlf, "", true, 8},
+        {"inside the comment after a closed object", upTo(8, 30),
+         "AsciiSerializer: 'pair.txt' ends inside line 8 (no line end): the file is cut", false, 0},
+        {"after an object's closing brace, before its line end", upTo(7, 1),
+         "AsciiSerializer: 'pair.txt' ends inside line 7 (no line end): the file is cut", false, 0},
+        {"inside the last object's closing line", whole.substr(0, whole.size() - 1),
+         "AsciiSerializer: 'pair.txt' ends inside line 14 (no line end): the file is cut", true, 8},
+        {"inside the last object's closing line, CR LF", crlf.substr(0, crlf.size() - 2),
+         "'pair.txt' ends inside line 14 (no line end)", true, 8},
+        {"after the class line", upTo(10, 0),
+         "AsciiSerializer: 'pair.txt' ends at line 10 inside the header of an object (class Pair), before its "
+         "block: the file is cut; the object is left out",
+         false, 0},
+        {"inside the class line's end", upTo(10, 1), "'pair.txt' ends at line 10 inside the header of an object", false,
+         0},
+        {"after the header's first line", upTo(9, 0),
+         "'pair.txt' ends at line 9 inside the header of an object, before its block", false, 0},
+        {"after the name line", upTo(11, 0), "'pair.txt' ends at line 11 with 1 section of an object still open",
+         true, 0},
+        {"inside the name line", upTo(11, 1), "'pair.txt' ends at line 11 with 1 section of an object still open",
+         true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        PairCast pair;
+        pair.Read(c.text);
+        EXPECT_EQ(pair.pair.a, 4) << c.what;
+        const Pair* created = FindPair(pair.cast, "New");
+        EXPECT_EQ(created != nullptr, c.created) << c.what;
+        EXPECT_EQ(pair.creator.calls.size(), c.created ? 1u : 0u) << c.what << ": never an object without a name";
+        if (created != nullptr)
+        {
+            EXPECT_EQ(created->b, c.b) << c.what;
+        }
+        if (*c.warning == 0)
+        {
+            EXPECT_EQ(reports.Count(), 0) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(reports.Count(ReportLevel::Warning), 1) << c.what;
+            EXPECT_TRUE(reports.Contains(ReportLevel::Warning, c.warning)) << c.what;
+        }
+    }
+}
+
 TEST(AsciiSerializer, DynamicBlockOnAnExistingMemberReadsIntoIt)
 {
     PairCast c;

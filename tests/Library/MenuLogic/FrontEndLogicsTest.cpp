@@ -484,29 +484,66 @@ TEST_F(FrontEndTest, ThePauseScreenOffersTheLastSaveOnlyForAGoodSlotAndManager)
     }
 }
 
-TEST_F(FrontEndTest, TheDeathScreenLoadsTheLastSaveOrReportsTheFailure)
+// "Load last save": a slot with a game loads it; a slot that holds no game
+// yet (a death before the first save) plays the level again from its start,
+// inventory and oxygen as a new game has them; only a read that fails shows
+// the flash-error screen.
+TEST_F(FrontEndTest, TheDeathScreenLoadsTheLastSaveRestartsALevelNotYetSavedOrReportsTheFailure)
 {
     const Cursor::CursorState cursorWas = Cursor::Instance().cursorState;
     SaveGameManager& saves = SaveGameManager::Instance();
     manager.ShowMenu("SaveSlotSelectionMenu");
+    World::Instance().currentLevelId = 2;
     ASSERT_TRUE(saves.SaveProfile(0, false));
+    World::Instance().currentLevelId = 3;
     manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
-    for (const int profile : {1, 0})
+    struct Case
     {
-        SCOPED_TRACE(profile);
-        saves.currentProfile = profile;
+        const char* name;
+        int profile;
+        bool readFails;
+        int level; // the level switched to; -1: none
+        bool error;
+    };
+    const Case cases[] = {
+        {"the saved game", 0, false, 2, false},
+        {"a slot that holds no game", 1, false, 3, false},
+        {"a slot whose read fails", 1, true, -1, true},
+        {"a slot whose file is missing", 4, false, -1, true},
+    };
+    std::remove((flash.String() + "/" + FLASH_HOME + "zav05.sav").c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        saves.currentProfile = c.profile;
+        Oxygen::Instance().currentBottleFillPercentage = 0.25f;
+        PlayerInventory::Instance().SetMission(1234, false);
         manager.ShowMenu("DeathMenu");
         ASSERT_TRUE(GameSettings::Instance().gamePaused);
+        if (c.readFails)
+            NANDInjectResult(NANDCall::Read, NAND_RESULT_ACCESS, 1);
         Send("LoadLastSave");
         EXPECT_FALSE(GameSettings::Instance().gamePaused);
         EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 0.0f);
         EXPECT_TRUE(Cursor::Instance().IsVisible());
-        EXPECT_EQ(IsOpen("FileSystemError"), profile == 1) << "an unused slot does not load";
-        EXPECT_EQ(MainProgram::Instance().IsSwitchPending(), profile == 0);
+        EXPECT_EQ(IsOpen("FileSystemError"), c.error);
+        EXPECT_EQ(MainProgram::Instance().IsSwitchPending(), c.level >= 0);
+        if (c.level >= 0)
+        {
+            EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "GameZavState");
+            EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(c.level));
+        }
+        const bool restarted = c.profile == 1 && !c.readFails;
+        EXPECT_EQ(Oxygen::Instance().currentBottleFillPercentage, restarted ? 1.0f : 0.25f);
+        EXPECT_EQ(PlayerInventory::Instance().GetMissionCount(), restarted ? 0 : 1);
+        PlayerInventory::Instance().Reset();
+        NANDClearInjectedResults();
         manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
         Frame();
         MainProgram::Instance().nextGame.Clear();
+        MainProgram::Instance().nextParams.clear();
     }
+    Oxygen::Instance().Reset();
     SoundEngine::Instance().SetMasterVolume(1.0f, 0.0f);
     Cursor::Instance().cursorState = cursorWas;
 }

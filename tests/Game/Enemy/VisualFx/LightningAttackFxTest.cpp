@@ -398,4 +398,37 @@ TEST_F(LightningAttackFxTest, ReadingGivesEveryDangerBoltTheFirstOnesLook)
     EXPECT_FLOAT_EQ(fx.lightningWaveTimeOffset, 0.2f);
 }
 
+TEST_F(LightningAttackFxTest, TheTimingsAreAPlainGroupWhicheverBossOwnsTheEffect)
+{
+    for (const char* owner : {"Camp Boss", "Summit Boss"})
+    {
+        SCOPED_TRACE(owner);
+        LightningAttackFx read;
+        SerializationTest::StringFile in(std::string("[Lightnings] \"") + owner + "\"\n{\n"
+                                         "[Timings] \"Unknown\"\n{\n"
+                                         "\"Billboards\" 1.1\n\"GoToHeaven 1\" 3.2\n\"GoToHeaven 2\" 3.6\n"
+                                         "\"DisableRight\" 3.9\n\"Danger Fade In Time\" 2.2\n"
+                                         "\"Danger Time Start\" 3.7\n\"Danger Time End\" 4.8\n}\n"
+                                         "\"Max screen alpha\" 0.6\n}\n\n");
+        AsciiSerializer reader(&in, false);
+        read.Serialize(&reader, owner);
+        EXPECT_FLOAT_EQ(read.billboardTime, 1.1f);
+        EXPECT_FLOAT_EQ(read.goToHeaven1Time, 3.2f);
+        EXPECT_FLOAT_EQ(read.goToHeaven2Time, 3.6f);
+        EXPECT_FLOAT_EQ(read.disableRightTime, 3.9f);
+        EXPECT_FLOAT_EQ(read.showDangerFadeInTime, 2.2f);
+        EXPECT_FLOAT_EQ(read.showDangerTimeStart, 3.7f);
+        EXPECT_FLOAT_EQ(read.showDangerTimeEnd, 4.8f);
+        EXPECT_FLOAT_EQ(read.maxScreenAlpha, 0.6f) << "the keys after the group";
+
+        SerializationTest::StringFile out;
+        {
+            AsciiSerializer writer(&out, true);
+            read.Serialize(&writer, owner);
+        }
+        EXPECT_NE(out.text.find("[Timings] \"Unknown\"\n{\n\"Billboards\" 1.100000\n"), std::string::npos)
+            << out.text;
+    }
+}
+
 } // namespace LightningAttackFxTests

@@ -1,4 +1,5 @@
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/DebugScreen.h"
 #include "Console/OS/OS.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Version.h"
@@ -112,6 +113,31 @@ TEST(Reports, WithoutASinkEachGoesToStandardErrorOnALineOfItsOwn)
     const std::string written = testing::internal::GetCapturedStderr();
     SetReportSink(sink, user);
     EXPECT_EQ(written, "error: one\nerror: two\nwarning: three 3\n\n");
+}
+
+// Without a debug screen its lines are noise in a run's output: they reach
+// stderr only when asked for, and a sink gets them either way.
+TEST(Reports, TheDebugScreensLinesReachStandardErrorOnlyWhenAsked)
+{
+    ReportSink sink;
+    void* user;
+    GetReportSink(sink, user);
+    SetReportSink(nullptr, nullptr);
+    ASSERT_FALSE(AreOnScreenMessagesShown()) << "off unless asked for";
+    testing::internal::CaptureStderr();
+    OnScreenMessage("---- Enemy %s rendered\n", "Monk01");
+    Message("between");
+    ShowOnScreenMessages(true);
+    OnScreenMessage("shown %d", 2);
+    ShowOnScreenMessages(false);
+    OnScreenMessage("hidden again");
+    const std::string written = testing::internal::GetCapturedStderr();
+    SetReportSink(sink, user);
+    EXPECT_EQ(written, "between\nscreen: shown 2\n");
+
+    ScopedReportCapture reports;
+    OnScreenMessage("to the sink");
+    EXPECT_TRUE(reports.Contains(ReportLevel::OnScreen, "to the sink"));
 }
 
 TEST(Reports, ANestedCaptureHandsTheSinkBackWhenItEnds)
