@@ -80,7 +80,7 @@ bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error, bo
     std::istringstream measured(text);
     if (!(measured >> result.pairs >> result.softwareSeconds >> result.recordingSeconds >> result.medianRatio >>
           result.softwareCpuSeconds >> result.recordingCpuSeconds >> result.softwarePipeCpuSeconds >>
-          result.recordingPipeCpuSeconds))
+          result.recordingPipeCpuSeconds >> result.laneBytes >> result.drawThreads))
     {
         error = "the flight measured nothing: " + text.substr(0, text.find('\n'));
         return false;

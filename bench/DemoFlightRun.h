@@ -17,6 +17,9 @@ struct DemoFlightResult
     // Surfaces only: the process's CPU time within the pipe's decoding and
     // drawing calls (display lists, primitives, copies) over the same frames.
     double softwarePipeCpuSeconds = 0.0, recordingPipeCpuSeconds = 0.0;
+    // The vector lanes the pipe chose (bytes: 16, 32 or 64) and the threads
+    // it drew with.
+    int laneBytes = 0, drawThreads = 0;
     // Per software frame a line: the camera's view and projection matrices
     // (16 numbers each, row-vector convention, depth 0..1) and the names of
     // the sectors drawn.

@@ -39,6 +39,11 @@ void DemoLevelFlight(benchmark::State& state)
     state.counters["recording_x_realtime"] = recordingFps * STEP;
     // Software / recording per frame pair (what drawing the pixels costs).
     state.counters["ratio"] = measured.medianRatio;
+    // The processor's lanes the pipe chose (bytes) and the threads it drew
+    // with: a frame's figure means little without them.
+    state.counters["lane_bytes"] = measured.laneBytes;
+    state.counters["draw_threads"] = measured.drawThreads;
+    state.counters["cpu_per_frame_ms"] = 1e3 * measured.softwareCpuSeconds / std::max(measured.pairs, 1);
 }
 
 } // namespace

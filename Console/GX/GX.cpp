@@ -713,6 +713,7 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName)
                   region->tmemAddr);
         return;
     }
+    gx::FinishDrawsReadingPalettes();
     std::memcpy(gx::g_tmem + region->tmemAddr, obj->data, bytes);
     for (gx::GXTlutInfo& info : gx::g_tluts)
     {
@@ -1382,6 +1383,13 @@ void GXHostSetPixels(bool on)
 void GXHostSetWidestLanes(bool on)
 {
     gx::g_widestLanes.store(on, std::memory_order_relaxed);
+}
+
+uint32_t GXHostLaneBytes()
+{
+    if (gx::WidestLanes())
+        return 64;
+    return __builtin_cpu_supports("avx2") ? 32 : 16;
 }
 
 void GXHostReset()

@@ -963,10 +963,22 @@ void GXHostSetPixels(bool on);
 // picture is the same for any count. 0 (the default): one fewer than the cores
 // the process may run on, at most 8.
 void GXHostSetThreads(int count);
+// The host threads the software pipe draws with as set (or chosen).
+int GXHostGetThreads();
+// On, draws on more than one thread wait with the frame's other draws until
+// the frame buffer is read, filled or copied, and the threads then fill them
+// in one hand-off, each its bands through every draw; off (the default),
+// each draw is filled at once, its rows shared by the threads it pays to
+// wake. Both draw the same pixels, and tests check each.
+void GXHostSetDrawQueue(bool on);
 // Off, steps that could use the processor's 64-byte vector units use the
 // 32-byte ones (on by default, where it has them): both give the same bytes,
 // and tests check each.
 void GXHostSetWidestLanes(bool on);
+// The widest vector lanes the software pipe's steps use, in bytes: 64 where
+// the processor has the 64-byte units the steps need and they are on, 32
+// with AVX2, else 16.
+uint32_t GXHostLaneBytes();
 // Off, the copies' row loops run their baseline build even where the
 // processor has wider vector units (on by default): both write the same
 // bytes, and tests check each.

@@ -1694,6 +1694,7 @@ bool PixelsChecksum(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint64_t& su
 
 void CopyToTexture(void* destination, bool clear)
 {
+    FinishDraws();
     const GXState& s = State();
     const uint16_t* src = s.texCopySrc;
     const bool half = s.texCopyMipmap;
@@ -1778,6 +1779,7 @@ uint32_t DisplayCopyLines(uint32_t height, float scale)
 
 void CopyToDisplay(void* destination, bool clear)
 {
+    FinishDraws();
     const GXState& s = State();
     const uint16_t* src = s.dispCopySrc;
     const float scale = s.dispCopyYScale > 0 ? s.dispCopyYScale : 1.0f;

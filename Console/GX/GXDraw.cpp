@@ -8,7 +8,8 @@
 // file-local helpers inlined, as they did when the drawing was one file.
 // Each room's opening comment says what it owns and which tests cover it.
 // This file keeps the entry points: a draw handed to the rooms, the pixel
-// counters, and the frame buffer's pixels read, set and filled (the clears).
+// counters, and the frame buffer's pixels read, set and filled (the clears),
+// each after the draws queued for the drawing threads are filled.
 // Tests: tests/Console/GX/ (GXCopyTest.cpp for the fills and clears) and
 // the demo's runs, whose pictures are compared byte for byte.
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <new>
 #include <span>
@@ -64,6 +66,10 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
 {
     if (primitives.empty())
         return;
+    // On more than one thread the draw waits in the queue.
+    const bool queued = DrawThreads() > 1 && g_drawQueue.load(std::memory_order_relaxed);
+    if (!queued)
+        FlushQueue(); // queued before the threads were cut to one
 #if defined(__SSE2__)
     // An overlay's quads are drawn the same frame after frame: a draw whose
     // every triangle blended an alpha ramp's kept runs, on this thread
@@ -71,7 +77,7 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
     thread_local KeptDraws kept;
     thread_local DrawKeyBytes key;
     KeptDrawEntry* keeping = nullptr;
-    if (EightColumnSteps() && DrawKey(primitives, key))
+    if (!queued && EightColumnSteps() && DrawKey(primitives, key))
     {
         bool found = false;
         KeptDrawEntry& entry = kept.Find(key, found);
@@ -84,16 +90,18 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
         keeping = &entry;
     }
 #endif
-    // The threads wake while the vertices are worked out.
-    PrepareDrawThreads();
+    // On one thread the threads wake while the vertices are worked out.
+    if (!queued)
+        PrepareDrawThreads();
     Setup setup;
     BuildSetup(setup);
     if (setup.clip[0] >= setup.clip[2] || setup.clip[1] >= setup.clip[3])
         return;
     // The draw's triangles first: the rows are then filled side by side.
     // Both buffers are the pipe's, kept from draw to draw.
-    thread_local ScreenTriangles triangles;
+    thread_local ScreenTriangles drawn;
     thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
+    ScreenTriangles& triangles = queued ? NextQueued().triangles : drawn;
     triangles.clear();
     if (g_vertexStage.load(std::memory_order_relaxed))
         DrawStaged(setup, primitives, triangles);
@@ -110,6 +118,11 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
                 [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
                 [&](size_t i) { DrawPoint(setup, v[i], triangles); });
         }
+    if (queued)
+    {
+        Queue(setup);
+        return;
+    }
 #if defined(__SSE2__)
     g_keptDraw = keeping ? &keeping->draw : nullptr;
     const bool alone = Rasterise(setup, triangles);
@@ -123,6 +136,7 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
 
 void ClearPixelCounters()
 {
+    FlushQueue();
     g_rasterised.store(0);
     g_passedTop.store(0);
     g_reachedColor.store(0);
@@ -130,6 +144,7 @@ void ClearPixelCounters()
 
 void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reached)
 {
+    FlushQueue();
     rasterised = g_rasterised.load();
     passedTop = g_passedTop.load();
     reached = g_reachedColor.load();
@@ -137,6 +152,7 @@ void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reac
 
 bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth)
 {
+    FlushQueue();
     if (x >= static_cast<uint32_t>(W) || y >= static_cast<uint32_t>(H))
         return false;
     color = GXColor{g_color[y][x][0], g_color[y][x][1], g_color[y][x][2], 255};
@@ -146,6 +162,7 @@ bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth)
 
 void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
 {
+    FlushQueue();
     if (x >= static_cast<uint32_t>(W) || y >= static_cast<uint32_t>(H))
         return;
     if (color)
@@ -162,6 +179,7 @@ constexpr size_t kFillSharePixels = 327680 / kWorkScale;
 
 void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
 {
+    FlushQueue();
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
     if (x0 >= x1 || y0 >= y1)
         return;
@@ -236,6 +254,14 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
                          &fill, static_cast<int>(shares));
 }
 
+void FinishDraws() { FlushQueue(); }
+
+void FinishDrawsReadingPalettes()
+{
+    if (t_queue.palettes)
+        FlushQueue();
+}
+
 const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? ColorRow(y) : nullptr; }
 
 } // namespace gx
@@ -244,6 +270,7 @@ void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_rel
 void GXHostSetEdgeWalk(bool on) { gx::g_edgeWalk.store(on, std::memory_order_relaxed); }
 void GXHostSetWideSpanLoops(bool on) { gx::g_wideSpanLoops.store(on, std::memory_order_relaxed); }
 void GXHostSetVertexStage(bool on) { gx::g_vertexStage.store(on, std::memory_order_relaxed); }
+void GXHostSetDrawQueue(bool on) { gx::g_drawQueue.store(on, std::memory_order_relaxed); }
 
 void GXHostSetFootprintRuns(bool on) { gx::g_footprintRuns.store(on, std::memory_order_relaxed); }
 

@@ -94,8 +94,15 @@ bool IsReadable(const void* p, uint64_t bytes);
 // Reports a texture the pipe will not read (once for the same image in a row).
 void RefuseTexture(const void* image, const char* why);
 
-// Draws decoded primitives with the current state.
+// Draws decoded primitives with the current state: at once on one drawing
+// thread, else queued until FinishDraws or anything else that reads or fills
+// the frame buffer (below) or the pixel counters.
 void DrawPrimitives(const GXPrimitiveRecords& primitives);
+// Fills the draws the calling thread queued.
+void FinishDraws();
+// The same where a queued draw reads a palette in texture memory (before
+// one is loaded over it).
+void FinishDrawsReadingPalettes();
 void ClearPixelCounters();
 void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reached);
 
@@ -106,6 +113,7 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
 // the colour and the depth that are given.
 void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth);
 // Row y as RGB bytes, GX_HOST_EFB_WIDTH pixels; null outside the buffer.
+// Read after FinishDraws (a copy's rows are read on the drawing threads).
 const uint8_t* EfbColorRow(uint32_t y);
 
 // How many times a release build's time the pipe's work takes in this build:

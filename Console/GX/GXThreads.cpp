@@ -332,3 +332,4 @@ void RunOnDrawThreads(void (*job)(void* context, int part, int parts), void* con
 } // namespace gx
 
 void GXHostSetThreads(int count) { gx::TheWorkers().SetCount(count); }
+int GXHostGetThreads() { return gx::DrawThreads(); }

@@ -55,7 +55,7 @@ public:
     bool ReleaseBinkFile(BinkHandle*& handle);
     // Why the last open that gave null failed, as the kit said it ("" when
     // it gave no reason).
-    const char* GetOpenError() const { return openError.c_str(); }
+    const char* GetOpenError() const { return openError; }
 
     void Update(float dt);
     void Render();
@@ -82,7 +82,9 @@ public:
 private:
     BINK* OpenBinkFileInternal(const char* decodedPath);
 
-    String openError;
+    // A fixed buffer, not a String: the player is a singleton that outlives
+    // the string heap at the program's exit.
+    char openError[128] = {};
     void DecompressFrame(BinkHandle* handle);
     void HandleBinkDvdErrors(BinkHandle* handle);
     bool ShowNextFrame(BinkHandle* handle);

@@ -11,8 +11,10 @@
 // Usage: zav_demo_flight RESULT_FILE [THREADS [surfaces [pictures]]].
 // Writes "pairs softwareSeconds recordingSeconds medianRatio
 // softwareCpuSeconds recordingCpuSeconds softwarePipeCpuSeconds
-// recordingPipeCpuSeconds" (CPU times the process's; the pipe's only with
-// "surfaces", else 0), or the reason it measured nothing, and beside it
+// recordingPipeCpuSeconds laneBytes drawThreads" (CPU times the process's;
+// the pipe's only with "surfaces", else 0; the vector lanes the pipe chose
+// and the threads it drew with), or the reason it measured nothing, and
+// beside it
 // RESULT_FILE.frames: for each software frame the camera's view and
 // projection matrices (16 numbers each, row-vector convention, depth 0..1)
 // and the names of the sectors drawn, so that another renderer can draw the
@@ -390,6 +392,15 @@ int main(int argc, char** argv)
         return 64;
     }
     GXHostSetThreads(static_cast<int>(threads));
+    // ZAV_PIPE_LANES=32: the pipe keeps to 32-byte lanes where the processor
+    // has 64-byte ones, as near as such a machine comes to one without them.
+    if (const char* lanes = std::getenv("ZAV_PIPE_LANES"); lanes != nullptr && std::strcmp(lanes, "32") == 0)
+        GXHostSetWidestLanes(false);
+    // ZAV_PIPE_QUEUE=1: the frame's draws queued for the drawing threads
+    // (GXHostSetDrawQueue), to measure the queue against the draw-by-draw
+    // hand-off.
+    if (const char* queue = std::getenv("ZAV_PIPE_QUEUE"); queue != nullptr && std::strcmp(queue, "1") == 0)
+        GXHostSetDrawQueue(true);
     g_pipeClock = threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
     g_timePipe = surfacesOnly;
     Measured measured;
@@ -403,7 +414,8 @@ int main(int argc, char** argv)
     if (error.empty())
         out << measured.pairs << ' ' << measured.softwareSeconds << ' ' << measured.recordingSeconds << ' '
             << measured.medianRatio << ' ' << measured.softwareCpuSeconds << ' ' << measured.recordingCpuSeconds
-            << ' ' << measured.softwarePipeCpuSeconds << ' ' << measured.recordingPipeCpuSeconds << '\n';
+            << ' ' << measured.softwarePipeCpuSeconds << ' ' << measured.recordingPipeCpuSeconds << ' '
+            << GXHostLaneBytes() << ' ' << GXHostGetThreads() << '\n';
     else
         out << error << '\n';
     out.close();

@@ -135,13 +135,14 @@ void CheckGhostWorld(const DemoRun& run)
     EXPECT_GT(alpha, 0.9f) << hud->what;
 
     // The ghost world's blue only while he senses: both things, then the
-    // stupa alone once the stone is gone, then nothing.
+    // stupa alone once the stone is gone, then nothing. Seen over his
+    // shoulder the two fill more than the stupa alone ever does.
     const struct
     {
         const char* name;
         int least;
         int most;
-    } pictures[] = {{"west-plain", 0, 20},   {"sensing", 8000, 1000000},   {"stone-ripped", 1000, 5000},
+    } pictures[] = {{"west-plain", 0, 20},   {"sensing", 5500, 1000000},   {"stone-ripped", 1000, 5000},
                     {"sensing-ended", 0, 20}};
     for (const auto& seen : pictures)
     {

@@ -101,7 +101,7 @@ DemoRun RunDemoIn(const std::filesystem::path& flash, const std::filesystem::pat
     // may use, so that their drawing threads never outnumber the cores.
     cpu_set_t cores;
     const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-    const int drawThreads = std::clamp(usable / 2, 1, 8);
+    const int drawThreads = setup.drawThreads > 0 ? setup.drawThreads : std::clamp(usable / 2, 1, 8);
     using GameProcess::Quote;
     const GameProcess::Result result = GameProcess::Run(
         Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(run.flash.string()) +

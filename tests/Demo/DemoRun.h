@@ -53,6 +53,9 @@ struct RunSetup
     std::function<void(const std::filesystem::path& flash)> prepareFlash;
     // The flash folder stays after the run (DemoRun::flash); the caller removes it.
     bool keepFlash = false;
+    // The threads the pipe draws with; 0: half the cores this process may
+    // use (runs go two side by side).
+    int drawThreads = 0;
 };
 
 // A run of the script for `frames` frames whose pictures go to a folder

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -1439,6 +1442,64 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
         EXPECT_GT(stop->seconds, lastPicture->seconds) << event << " plays at the last picture";
     }
     std::filesystem::remove_all(run.shots);
+}
+
+// The flight's first seconds in level 1, its shot and the frames after it:
+// the same pictures, byte for byte, whatever the count of drawing threads
+// (each thread fills its bands of rows through the frame's draws in order).
+TEST(DemoRunTest, TheLevelDrawsAlikeOnOneTwoFourAndSevenDrawingThreads)
+{
+    // The flight's script up to its first shot, then a shot each of the
+    // next three frames.
+    std::ifstream flight(DemoScript("flight.txt"));
+    std::string script, line;
+    double shotAt = 0.0;
+    while (shotAt == 0.0 && std::getline(flight, line))
+    {
+        script += line + "\n";
+        if (line.find(" shot ") != std::string::npos)
+            shotAt = std::strtod(line.c_str(), nullptr);
+    }
+    ASSERT_GT(shotAt, 0.0) << "the flight takes a shot";
+    const char* const shots[] = {"threads-0", "threads-1", "threads-2"};
+    for (int i = 0; i < 3; ++i)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f shot %s\n", shotAt + (i + 1) / 30.0, shots[i]);
+        script += text;
+    }
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zav-demo-threads-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << script;
+    const int frames = static_cast<int>(shotAt * 30.0) + 8;
+    const int counts[] = {1, 2, 4, 7};
+    std::vector<std::future<DemoRun>> runs;
+    for (int threads : counts)
+        runs.push_back(std::async(std::launch::async,
+                                  [&, threads]
+                                  {
+                                      RunSetup setup;
+                                      setup.drawThreads = threads;
+                                      return RunDemo("threads-" + std::to_string(threads), file.string(), frames,
+                                                     setup);
+                                  }));
+    std::vector<DemoRun> done;
+    for (std::future<DemoRun>& run : runs)
+        done.push_back(run.get());
+    std::filesystem::remove(file);
+    for (size_t k = 0; k < done.size(); ++k)
+    {
+        SCOPED_TRACE("drawing threads " + std::to_string(counts[k]));
+        CheckRunEnded(done[k]);
+        for (const char* shot : shots)
+        {
+            const std::string first = FileBytes(done[0].shots / (std::string(shot) + ".png"));
+            EXPECT_FALSE(first.empty()) << shot;
+            EXPECT_TRUE(first == FileBytes(done[k].shots / (std::string(shot) + ".png"))) << shot;
+        }
+    }
+    for (const DemoRun& run : done)
+        std::filesystem::remove_all(run.shots);
 }
 
 // The death script, run twice side by side on fresh flash folders: the

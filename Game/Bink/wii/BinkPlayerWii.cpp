@@ -19,6 +19,7 @@
 #include "Library/Platform/Platform.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -177,8 +178,8 @@ BINK* BinkPlayer::OpenBinkFileInternal(const char* decodedPath)
         {
             // The kit's reason tells a damaged video from an absent one.
             const char* why = BinkGetError();
-            openError = why != nullptr ? why : "";
-            Error("Opening bink file %s failed (%s)\n", decodedPath, !openError.IsEmpty() ? why : "no reason given");
+            std::snprintf(openError, sizeof openError, "%s", why != nullptr ? why : "");
+            Error("Opening bink file %s failed (%s)\n", decodedPath, openError[0] != 0 ? openError : "no reason given");
             return nullptr;
         }
         // The file system's disc handling waits until the disc reads again.

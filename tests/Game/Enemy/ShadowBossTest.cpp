@@ -319,6 +319,25 @@ TEST_F(ShadowBossTest, SecondStageHitsHealAndEveryFifthStunsTheFirstUntilASpotDi
     }
 }
 
+TEST_F(ShadowBossTest, AFifthHitThatIsAlsoTheThirdWithoutAnAttackStunsRatherThanShoots)
+{
+    ObservedShadowBoss* boss = BossFacingPlayer(false);
+    boss->currentStage = 2;
+    boss->currentState = S::STATE2_LOOKAT_PLAYER;
+    HitOnce(boss);
+    HitOnce(boss);
+    boss->hitCounterWithoutDoingAttack = 0; // it attacked after the second hit
+    HitOnce(boss);
+    HitOnce(boss);
+    EXPECT_FALSE(Requested(boss, M::STATE_SHOOT));
+    HitOnce(boss); // the fifth, and the third since its attack
+    EXPECT_TRUE(boss->isStunned);
+    EXPECT_FALSE(Requested(boss, M::STATE_SHOOT));
+    EXPECT_NE(boss->currentState, S::STATE2_SHOOT_AT_PLAYER);
+    EXPECT_NE(HitRequest(boss), nullptr);
+    EXPECT_EQ(boss->hitCounterStage2, 0);
+}
+
 TEST_F(ShadowBossTest, ALaterStunEndsAfterTwentySecondsAndSaysSo)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false);

@@ -32,6 +32,7 @@ struct Draw
 {
     RsValue zTest, zWrite, culling, blending, source, destination, constant;
     RsValue colorOp0, colorArg1_0, colorArg2_0, alphaOp1, alphaArg2_1, transform1, coordinates1, colorOp2;
+    RsValue alphaOp0, alphaArg1_0, alphaArg2_0, colorOp1, colorArg1_1, alphaArg1_1, alphaOp2;
     Matrix4 texture;
     Matrix4 placement;
     Vector3 scale;
@@ -51,6 +52,10 @@ public:
                          C::Get(RenderStates::COMBINER_COLORARG2, 0), C::Get(RenderStates::COMBINER_ALPHAOP, 1),
                          C::Get(RenderStates::COMBINER_ALPHAARG2, 1), C::Get(RenderStates::COMBINER_TRANSFORM, 1),
                          C::Get(RenderStates::COMBINER_TEXCOORDSOURCE, 1), C::Get(RenderStates::COMBINER_COLOROP, 2),
+                         C::Get(RenderStates::COMBINER_ALPHAOP, 0), C::Get(RenderStates::COMBINER_ALPHAARG1, 0),
+                         C::Get(RenderStates::COMBINER_ALPHAARG2, 0), C::Get(RenderStates::COMBINER_COLOROP, 1),
+                         C::Get(RenderStates::COMBINER_COLORARG1, 1), C::Get(RenderStates::COMBINER_ALPHAARG1, 1),
+                         C::Get(RenderStates::COMBINER_ALPHAOP, 2),
                          GraphicsManager::Instance().textureMatrix[1], GetMatrix(), GetScale(),
                          RenderStatesStack::GetDepth()});
     }
@@ -147,6 +152,64 @@ TEST_F(ShieldTest, TheMeshFacesTheHitAndTakesXAsUpAlongTheVertical)
     }
 }
 
+TEST_F(ShieldTest, TheImpactFrameIsRightDirectionCrossUpAndUpRightCrossDirection)
+{
+    // R = unit(D x U), U = unit(R x D): a frame that keeps the mesh unmirrored.
+    const float h = std::sqrt(0.5f);
+    struct Case
+    {
+        Vector3 direction, right, up;
+    };
+    const Case cases[] = {
+        {Vector3(0, 0, 1), Vector3(-1, 0, 0), Vector3(0, 1, 0)},
+        {Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0)},
+        {Vector3(h, 0, h), Vector3(-h, 0, h), Vector3(0, 1, 0)},
+        {Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(1, 0, 0)}, // X as the up reference
+        {Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.direction.x << " " << c.direction.y << " " << c.direction.z);
+        const Matrix3 r = Shield::BuildImpactMatrix(Vector3::ZERO, c.direction).GetRotation();
+        for (const auto& [got, want] : {std::pair{r.GetRightVector(), c.right}, std::pair{r.GetUpVector(), c.up},
+                                        std::pair{r.GetLookVector(), c.direction}})
+        {
+            EXPECT_NEAR(got.x, want.x, 1e-5f);
+            EXPECT_NEAR(got.y, want.y, 1e-5f);
+            EXPECT_NEAR(got.z, want.z, 1e-5f);
+        }
+    }
+}
+
+TEST_F(ShieldTest, ImpactsAgeApartAndAFreedSlotIsTheFirstTakenAgain)
+{
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    shield.AddImpact(Vector3(1, 0, 0), Vector3(0, 0, -1), Vector3::ONE, 1.0f, red);
+    shield.AddImpact(Vector3(2, 0, 0), Vector3(0, 0, -1), Vector3::ONE, 0.5f, green);
+    shield.AddImpact(Vector3(3, 0, 0), Vector3(0, 0, -1), Vector3::ONE, 1.0f, blue);
+    shield.Update(0.5f);
+    EXPECT_EQ(shield.GetActiveImpacts(), 3) << "0.5 s is not past a lifetime of 0.5";
+    shield.Update(0.01f);
+    EXPECT_EQ(shield.GetActiveImpacts(), 2);
+    EXPECT_FALSE(shield.GetImpacts()[1].isActive);
+    EXPECT_FLOAT_EQ(shield.GetImpacts()[0].progress, 0.51f);
+    shield.AddImpact(Vector3(4, 0, 0), Vector3(0, 0, -1), Vector3::ONE, 1.0f, green);
+    EXPECT_EQ(shield.GetActiveImpacts(), 3);
+    EXPECT_EQ(shield.GetImpacts()[1].position, Vector3(4, 0, 0)) << "the freed slot";
+    EXPECT_FLOAT_EQ(shield.GetImpacts()[1].progress, 0.0f);
+    shield.Render();
+    ASSERT_EQ(model->draws.size(), 3u);
+    const Color order[] = {red, green, blue};
+    const float x[] = {1, 4, 3};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(model->draws[i].constant, RenderStates::PackColor(order[i])) << i;
+        EXPECT_EQ(model->draws[i].placement.GetTranslation().x, x[i]) << i;
+    }
+    EXPECT_NEAR(model->draws[1].texture.GetTranslation().y, 0.0f, 1e-6f) << "a new impact's texture has not slid";
+    EXPECT_NEAR(model->draws[0].texture.GetTranslation().y, -0.95f * 0.51f, 1e-6f);
+}
+
 TEST_F(ShieldTest, WithoutImpactsRenderTouchesNoState)
 {
     const std::vector<RsValue> before = AllStates();
@@ -198,6 +261,22 @@ TEST_F(ShieldTest, AnImpactIsDrawnAdditivelyInItsColourAndEveryStateComesBack)
 
     EXPECT_EQ(AllStates(), before);
     EXPECT_EQ(RenderStatesStack::GetDepth(), depth);
+}
+
+TEST_F(ShieldTest, TheFlashsAlphaIsTheConstantsTimesTheVertexColourAndTheSecondTexturesOverIt)
+{
+    Add(1.0f);
+    shield.Render();
+    ASSERT_EQ(model->draws.size(), 1u);
+    const Draw& draw = model->draws[0];
+    using R = RenderStates;
+    EXPECT_EQ(draw.alphaOp0, RsValue(R::COMBINEROP_MODULATE));
+    EXPECT_EQ(draw.alphaArg1_0, RsValue(R::COMBINERARG_CONSTANT));
+    EXPECT_EQ(draw.alphaArg2_0, RsValue(R::COMBINERARG_COLOR));
+    EXPECT_EQ(draw.colorOp1, RsValue(R::COMBINEROP_SELECTARG1));
+    EXPECT_EQ(draw.colorArg1_1, RsValue(R::COMBINERARG_CURRENT));
+    EXPECT_EQ(draw.alphaArg1_1, RsValue(R::COMBINERARG_CURRENT));
+    EXPECT_EQ(draw.alphaOp2, RsValue(R::COMBINEROP_DISABLE));
 }
 
 TEST_F(ShieldTest, ReadingSaveDataAndResettingEndEveryImpact)

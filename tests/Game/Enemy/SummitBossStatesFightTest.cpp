@@ -68,6 +68,14 @@ TEST_F(SummitBossStatesFightTest, Stage3SmashesAPlayerNearerThanFiveAndAHalfElse
             EXPECT_EQ(asked, M::STATE_SMASH_MELEE);
             EXPECT_EQ(boss->currentState, B::STATE3_SMASH_MELEE);
             EXPECT_FLOAT_EQ(boss->bladesFader.GetRequestedValue(), 0.0f) << "the blades fade for the smash";
+            for (Fader* fader : {&boss->bladesFader, &boss->bladeRadiusFader})
+            {
+                Fader copy = *fader;
+                copy.Update(1.0f);
+                EXPECT_NEAR(copy.GetValue(), 0.5f, 1e-5f) << "over 2 s";
+            }
+            EXPECT_FALSE(boss->smashWaveStarted);
+            EXPECT_FLOAT_EQ(boss->smashHitGroundTime, 0.0f);
         }
         else
         {

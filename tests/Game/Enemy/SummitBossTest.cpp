@@ -178,10 +178,20 @@ TEST_F(SummitBossFightTest, AfterASmashLightningFollowsOnADrawBelowTheChance)
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
     boss->SetStage(3);
     boss->currentState = B::STATE3_SMASH_MELEE;
+    boss->bladesFader.SetFade(0.0f);
+    boss->bladeRadiusFader.SetFade(0.0f);
     SeedForDraw(0.0f, 0.5f);
     EXPECT_EQ(Decide(boss), M::STATE_LIGHTNING_SUMMIT);
     EXPECT_EQ(boss->currentState, B::STATE3_LIGHTNING);
     EXPECT_FLOAT_EQ(boss->bladesFader.GetRequestedValue(), 1.0f);
+    // The blades come back over 1.5 s.
+    for (Fader* fader : {&boss->bladesFader, &boss->bladeRadiusFader})
+    {
+        fader->Update(0.75f);
+        EXPECT_NEAR(fader->GetValue(), 0.5f, 1e-5f);
+        fader->Update(0.75f);
+        EXPECT_NEAR(fader->GetValue(), 1.0f, 1e-5f);
+    }
     boss->currentState = B::STATE3_SMASH_MELEE;
     SeedForDraw(0.5f, 1.0f);
     EXPECT_EQ(Decide(boss), M::STATE_IDLE);
@@ -326,6 +336,27 @@ TEST_F(SummitBossFightTest, TheAttackSequenceSendsItsEventsInOrder)
     EXPECT_EQ(Decide(boss), M::STATE_IDLE);
     EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_SWEEPATTACK_END), 1);
     EXPECT_EQ(boss->currentState, B::STATE_IDLE);
+}
+
+TEST_F(SummitBossFightTest, TheStrafeThroughTheFreeSpotsCirclesAboutAPointHalfOutTowardTheOrigin)
+{
+    AddZones({Vector3(10.0f, 0.0f, 0.0f), Vector3(-10.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 10.0f)});
+    PlacePlayer(Vector3(0.0f, 0.0f, 9.0f));
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(5.0f, 3.0f, 0.0f), false);
+    boss->origin = Vector3(0.0f, 0.0f, -3.0f);
+    boss->SetStage(2);
+    boss->SetPosition(Vector3(5.0f, 3.0f, 0.0f)); // where the wind blow left it
+    boss->currentState = B::STATE2_WINDBLOW_ATTACK;
+    ASSERT_EQ(Decide(boss), M::STATE_STRAFE);
+    const auto* through = RequestInfo<EnemyStrafeSwitchInfo>(boss);
+    ASSERT_NE(through, nullptr);
+    // The farther spot (-10, 0, 0): d = (-15, -3, 0), its middle (-2.5, 1.5, 0);
+    // flat d is 15 long; the side toward the origin is -z, half of 15 out.
+    EXPECT_TRUE(through->strafeThroughPoints);
+    EXPECT_FALSE(through->doIdle);
+    EXPECT_NEAR(through->center.x, -2.5f, 1e-4f);
+    EXPECT_NEAR(through->center.y, 1.5f, 1e-4f);
+    EXPECT_NEAR(through->center.z, -7.5f, 1e-4f);
 }
 
 TEST_F(SummitBossFightTest, IdleTimesFollowTheStageAndTheDistance)

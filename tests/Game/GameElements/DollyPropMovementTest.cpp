@@ -85,7 +85,7 @@ TEST_F(DollyMovementTest, OnePassEndsExactlyAtTheEndAndEndlessPassesWrapAndGoOn)
 {
     const Vector3 end(10.0f, 0.0f, 0.0f);
     for (int mode : {DollyProp::MOVEMENT_FOLLOW_POSITION, DollyProp::MOVEMENT_SPLINE})
-        for (int loops : {1, 0})
+        for (int loops : {1, 2, 0})
         {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " loops " << loops);
             DollyProp* dolly = Walker(mode, 1.0f, loops, {Vector3::ZERO, end});
@@ -97,12 +97,13 @@ TEST_F(DollyMovementTest, OnePassEndsExactlyAtTheEndAndEndlessPassesWrapAndGoOn)
             {
                 EXPECT_EQ(dolly->coveredDistance, 10.0f) << "it stays at the end";
                 EXPECT_LT((dolly->GetPosition() - end).Length(), 1e-4f);
+                continue;
             }
-            else
-            {
-                EXPECT_NEAR(dolly->coveredDistance, 1.0f, 1e-5f) << "wrapped to the start and on";
-                EXPECT_LT((dolly->GetPosition() - Vector3(1.0f, 0.0f, 0.0f)).Length(), 1e-4f);
-            }
+            EXPECT_NEAR(dolly->coveredDistance, 1.0f, 1e-5f) << "wrapped to the start and on";
+            EXPECT_LT((dolly->GetPosition() - Vector3(1.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+            // The second pass: two passes end there, endless ones wrap again.
+            Run(*dolly, 0.25f, 40);
+            EXPECT_NEAR(dolly->coveredDistance, loops == 2 ? 10.0f : 1.0f, 1e-4f);
         }
 }
 

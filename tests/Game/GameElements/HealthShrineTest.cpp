@@ -97,15 +97,27 @@ TEST_F(HealthShrineTest, TheBurntStickTellsWhatIsLeft)
 
 TEST_F(HealthShrineTest, AHealingGivesExactlyItsShareWhenTheFramesOvershoot)
 {
-    HealthShrine::globalSettings->healingTime = 5.0f;
-    HealthShrine::globalSettings->healingFactor = 0.2f;
+    // The shared tuning starts at 5 s of healing, a fifth of the maximum
+    // life, then 3 s before the shrine is ready again.
+    EXPECT_FLOAT_EQ(HealthShrine::globalSettings->healingTime, 5.0f);
+    EXPECT_FLOAT_EQ(HealthShrine::globalSettings->healingFactor, 0.2f);
+    EXPECT_FLOAT_EQ(HealthShrine::globalSettings->afterHealingTime, 3.0f);
     player->currentMaximumLife = 2.0f;
     player->currentLife = 0.5f;
     Hold(1);
     shrine.SetState(HealthShrine::STATE_HEALING);
-    for (int frame = 0; frame < 17; ++frame) // 5.1 s
+    for (int frame = 0; frame < 16; ++frame) // 4.8 s
         shrine.Update(0.3f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_HEALING);
+    EXPECT_NEAR(player->currentLife, 0.5f + 0.4f * 4.8f / 5.0f, 1e-5f) << "healing in step with the time";
+    shrine.Update(0.3f); // 5.1 s
     EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_AFTER_HEALING);
+    EXPECT_NEAR(player->currentLife, 0.9f, 1e-5f);
+    for (int frame = 0; frame < 12; ++frame) // 3.0 s
+        shrine.Update(0.25f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_AFTER_HEALING);
+    shrine.Update(0.25f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE) << "ready again after 3 s";
     EXPECT_NEAR(player->currentLife, 0.9f, 1e-5f);
 }
 

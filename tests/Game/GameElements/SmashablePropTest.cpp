@@ -1,6 +1,7 @@
 // Smashable props: which props a swing smashes and where, how the pieces fly
 // and what stays, the saved state, and the colour variation.
 #include "Game/GameElements/SmashableProp.h"
+#include "Game/Physics/CollisionObject.h"
 #include "Game/Physics/Physics.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -63,6 +64,33 @@ TEST_F(SmashablePropTest, OneSwingSmashesEveryIntactPropOnItsWayAndReportsTheLas
     EXPECT_GT(hit.x, 2.0f) << "the later prop's hit";
     EXPECT_EQ(second.GetModel(), second.models[SmashableProp::MODEL_BROKEN]);
     EXPECT_FALSE(second.isCollisionAdded);
+}
+
+// The pieces span y 0 to 0.4 (x -0.2 to 0.3, z -0.2 to 0.2); the smash box
+// and the collision box are raised to twice that height, reaching upward.
+TEST_F(SmashablePropTest, TheSmashBoxIsTwiceAsTallAsThePiecesReachingUpward)
+{
+    SmashableProp& jug = Jug(Vector3(1, 0, 0));
+    EXPECT_LT((jug.collisionCenter - Vector3(0.05f, 0.4f, 0.0f)).Length(), 1e-5f);
+    EXPECT_LT((jug.box.extent - Vector3(0.25f, 0.4f, 0.2f)).Length(), 1e-5f);
+    EXPECT_LT((jug.collisionBox->GetPosition() - Vector3(1.05f, 0.4f, 0.0f)).Length(), 1e-5f);
+    EXPECT_FLOAT_EQ(jug.GetBoundingSphere().radius, 20.0f);
+    // The swing is a segment: one that ends short of the jug misses it.
+    const struct
+    {
+        float height;
+        float length;
+        bool smashed;
+    } swings[] = {{0.6f, 10, true}, {0.78f, 10, true}, {0.85f, 10, false}, {-0.05f, 10, false},
+                  {0.2f, 2.5f, false}, {0.2f, 3.0f, true}};
+    for (const auto& s : swings)
+    {
+        jug.SetState(SmashableProp::STATE_INTACT);
+        EXPECT_TRUE(jug.isCollisionAdded) << "intact again: the collision is back";
+        Vector3 hit;
+        const Ray swing(Vector3(-2.0f, s.height, 0.0f), Vector3::X_AXIS, s.length, false);
+        EXPECT_EQ(SmashableProp::CheckCollision(swing, hit), s.smashed) << s.height << " " << s.length;
+    }
 }
 
 TEST_F(SmashablePropTest, DisabledBreakingBrokenOrModelessPropsAreNeverHit)
@@ -144,15 +172,18 @@ TEST_F(SmashablePropTest, AColourVariationInsideTheTableTintsTheSecondColour)
     {
         int variation;
         bool tinted;
+        float r, g, b; // 0..255
     };
     const Color untouched(0.1f, 0.2f, 0.3f, 1.0f);
-    for (const Case c : {Case{2, true}, Case{5, false}, Case{-1, false}})
+    for (const Case c : {Case{0, true, 134, 122, 97}, Case{1, true, 186, 159, 118}, Case{2, true, 255, 214, 156},
+                         Case{3, true, 235, 179, 139}, Case{4, true, 104, 93, 70}, Case{5, false, 0, 0, 0},
+                         Case{-1, false, 0, 0, 0}})
     {
         Technique technique;
         const int slot = technique.parameters.AddParameter("SecondColor", untouched, -1);
         SmashableProp::ApplySecondColor(&technique, c.variation);
         const Color now = technique.parameters.GetColor(slot);
-        const Color expected = c.tinted ? Color(1.0f, 214.0f / 255.0f, 156.0f / 255.0f, 1.0f) : untouched;
+        const Color expected = c.tinted ? Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f) : untouched;
         EXPECT_NEAR(now.red, expected.red, 1e-6f) << c.variation;
         EXPECT_NEAR(now.green, expected.green, 1e-6f) << c.variation;
         EXPECT_NEAR(now.blue, expected.blue, 1e-6f) << c.variation;

@@ -6,8 +6,10 @@
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
 #include "Library/AnimationSystem/AnimationSequence.h"
+#include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tools/Builders/ColbinWriter.h"
@@ -183,6 +185,36 @@ TEST_F(TruckTest, ProgressAndNodeReportsNeverGoBack)
     EXPECT_NEAR(truck.oldT, 6.0f, 1e-3f);
     EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_FINISH);
     EXPECT_TRUE(truck.succesful);
+    EXPECT_FLOAT_EQ(Sequence("mini_running")->GetSpeed(), 1.0f) << "the run back at its own pace";
+}
+
+// The player is turned toward the path point 2 units ahead of the closest
+// one; within 2 units of the end the heading is left alone.
+TEST_F(TruckTest, ThePlayerTurnsTowardThePointTwoUnitsAhead)
+{
+    Start();
+    const struct
+    {
+        Vector3 at;
+        Vector3 toward;
+    } cases[] = {
+        {Vector3(1, 0, 1), Vector3(-1, 0, 2)},   // closest z 1, aim at z 3
+        {Vector3(-2, 0, 2), Vector3(2, 0, 2)},   // closest z 2, aim at z 4
+        {Vector3(0.5f, 0, 3.5f), Vector3(-0.5f, 0, 2)},
+    };
+    for (const auto& c : cases)
+    {
+        player->SetPosition(c.at);
+        Frame(0.05f, true, true);
+        EXPECT_NEAR(Math::GetAngleDifference(Math::GetAngleY(player->GetRotation()), Math::GetAngleY(c.toward)),
+                    0.0f, 1e-3f)
+            << c.at.x << " " << c.at.z;
+    }
+    const float kept = Math::GetAngleY(player->GetRotation());
+    player->SetPosition(Vector3(1, 0, 4.5f));
+    Frame(0.05f, true, true);
+    EXPECT_NEAR(Math::GetAngleDifference(Math::GetAngleY(player->GetRotation()), kept), 0.0f, 1e-5f)
+        << "less than 2 units before the end: no turn";
 }
 
 TEST_F(TruckTest, APauseFreezesTheRunAndHoldsTheHandBack)
@@ -216,6 +248,49 @@ TEST_F(TruckTest, APauseFreezesTheRunAndHoldsTheHandBack)
     truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, false);
     Frame(0.05f, false, false);
     EXPECT_EQ(truck.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_IDLE);
+}
+
+// The sync points of type 2 named "prepare" and "finish" mark their
+// animations as ended; a reset clears the scripts' switches.
+TEST_F(TruckTest, SyncPointsMarkTheAnimationsEndedAndAResetClearsTheSwitches)
+{
+    const struct
+    {
+        AnimationSyncPoint::Type type;
+        const char* parameter;
+        bool prepare, finish;
+    } cases[] = {
+        {AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, "prepare", true, false},
+        {AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, "finish", false, true},
+        {AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, "other", false, false},
+        {AnimationSyncPoint::ASPT_SOUND_EVENT, "prepare", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        truck.prepareAnimationEnded = truck.finishAnimationEnded = false;
+        AnimationSyncPoint point(c.type, 0.0f, c.parameter);
+        truck.Notify(&point, nullptr);
+        EXPECT_EQ(truck.prepareAnimationEnded, c.prepare) << c.parameter;
+        EXPECT_EQ(truck.finishAnimationEnded, c.finish) << c.parameter;
+    }
+
+    Start();
+    EXPECT_FALSE(player->contextActions.back().enableUpdate) << "the player's own update stops";
+    player->SetPosition(Vector3(0, 0, 2));
+    Frame(0.05f, true, true);
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, true);
+    Frame(0.05f, true, true);
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_FORCE_START, true);
+    truck.Reset();
+    EXPECT_FALSE(truck.parameters.GetBool(TruckQuickTrigger::PARAM_PAUSED));
+    EXPECT_FALSE(truck.parameters.GetBool(TruckQuickTrigger::PARAM_FORCE_START));
+    EXPECT_FALSE(truck.wasPaused);
+    EXPECT_FLOAT_EQ(truck.oldT, 0.0f);
+    EXPECT_TRUE(player->contextActions.empty()) << "control handed back at once";
+    EXPECT_EQ(truck.codes, (Codes{0, 1})) << "ended, neither won nor lost";
+    EXPECT_FALSE(GestureShown());
+    Frame(0.05f, false, false);
     EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_IDLE);
 }
 
@@ -263,23 +338,72 @@ TEST_F(TruckTest, AOnceOnlyRunStartedBeforeASaveNeverStartsAfterLoadingIt)
     EXPECT_EQ(truck.codes, Codes{0}) << "not yet started when saved";
 }
 
+// The ray reaches from 1 unit above the player to 1 unit below.
 TEST_F(TruckTest, TheRayKeepsThePlayerOnTheFloor)
 {
     Physics& physics = Physics::Instance();
     physics.Init();
-    ColbinMesh floor;
-    floor.AddFloor(-5, -5, 5, 10, 0.5f);
-    const std::vector<uint8_t> file = BuildColbin(floor, {});
-    StaticTriangleMesh mesh(file.data(), file.size(), "floor.colbin");
-    ASSERT_TRUE(mesh.IsLoaded());
-    physics.AddStaticTriangleMesh(&mesh);
     Start();
-    player->SetPosition(Vector3(0.2f, 0.0f, 1.0f));
-    Frame(0.05f, true, true);
-    EXPECT_NEAR(player->GetPosition().y, 0.5f, 1e-4f);
-    EXPECT_NEAR(player->GetPosition().z, 1.0f, 1e-4f);
-    physics.RemoveStaticTriangleMesh(&mesh);
+    const struct
+    {
+        float floor;
+        float y;
+    } cases[] = {{0.5f, 0.5f}, {0.9f, 0.9f}, {-0.9f, -0.9f}, {1.2f, 0.0f}, {-1.2f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        ColbinMesh floor;
+        floor.AddFloor(-5, -5, 5, 10, c.floor);
+        const std::vector<uint8_t> file = BuildColbin(floor, {});
+        StaticTriangleMesh mesh(file.data(), file.size(), "floor.colbin");
+        ASSERT_TRUE(mesh.IsLoaded());
+        physics.AddStaticTriangleMesh(&mesh);
+        player->SetPosition(Vector3(0.2f, 0.0f, 1.0f));
+        Frame(0.05f, true, true);
+        EXPECT_NEAR(player->GetPosition().y, c.y, 1e-4f) << c.floor;
+        EXPECT_NEAR(player->GetPosition().z, 1.0f, 1e-4f) << c.floor;
+        physics.RemoveStaticTriangleMesh(&mesh);
+    }
     physics.Exit();
+}
+
+// The level's keys, as the editor names them, reach their members.
+TEST_F(TruckTest, TheLevelKeysSetTheRunsFigures)
+{
+    RecordingTruck written;
+    StringFile out;
+    {
+        AsciiSerializer writer(&out, true);
+        written.Serialize(&writer, "Truck");
+    }
+    std::string text = out.text;
+    const std::pair<const char*, const char*> keys[] = {
+        {"max Time below Inputs", "3.5"}, {"necessary Inputs per second", "6"},
+        {"minPlayerSpeed", "0.25"},       {"player speed factor", "0.5"},
+        {"maxPlayerSpeed", "3"},          {"Force idle on finish", "1"},
+    };
+    for (const auto& [key, value] : keys)
+    {
+        const size_t at = text.find(std::string("\"") + key + "\"");
+        ASSERT_NE(at, std::string::npos) << key;
+        text.replace(at, text.find('\n', at) - at, std::string("\"") + key + "\" " + value);
+    }
+    StringFile in(text);
+    AsciiSerializer reader(&in, false);
+    RecordingTruck read;
+    read.Serialize(&reader, "Truck");
+    EXPECT_FLOAT_EQ(read.firstPartMaximumTimeBelowNecessaryInputs, 3.5f);
+    EXPECT_FLOAT_EQ(read.firstPartNecessaryInputsPerSecond, 6.0f);
+    EXPECT_FLOAT_EQ(read.minPlayerSpeed, 0.25f);
+    EXPECT_FLOAT_EQ(read.maxPlayerSpeedFactor, 0.5f);
+    EXPECT_FLOAT_EQ(read.maxPlayerSpeed, 3.0f);
+    EXPECT_TRUE(read.forceIdleOnFinish);
+    // The defaults, as a new trigger has them.
+    EXPECT_FLOAT_EQ(written.firstPartMaximumTimeBelowNecessaryInputs, 2.0f);
+    EXPECT_FLOAT_EQ(written.firstPartNecessaryInputsPerSecond, 4.0f);
+    EXPECT_FLOAT_EQ(written.minPlayerSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(written.maxPlayerSpeedFactor, 0.125f);
+    EXPECT_FLOAT_EQ(written.maxPlayerSpeed, 2.0f);
+    EXPECT_FALSE(written.forceIdleOnFinish);
 }
 
 } // namespace

@@ -165,6 +165,42 @@ TEST_F(PlayerFootstepTest, SnowAndIcePrintsUseTheRightHalfDeepSnowNone)
     }
 }
 
+TEST_F(PlayerFootstepTest, TheDominantGroundOutweighsStoneAndIsAtLeastTheUndefinedWeight)
+{
+    // The model stands where the corners weigh 1/2, 1/4 and 1/4.
+    struct Case
+    {
+        unsigned char a, b, c;
+        GameSettings::GroundType expected;
+    };
+    const unsigned char wood = 28, gravel = 252, stone = 224, ice = 255, none = 0;
+    const Case cases[] = {
+        {wood, none, none, GameSettings::GROUND_WOOD},       // as much as the undefined is enough
+        {wood, stone, none, GameSettings::GROUND_WOOD},
+        {none, wood, gravel, GameSettings::GROUND_STONE},    // mostly undefined
+        {gravel, ice, ice, GameSettings::GROUND_GRAVEL},     // a tie: the first in order
+        {stone, wood, wood, GameSettings::GROUND_STONE},     // a tie with stone keeps stone
+        {none, wood, wood, GameSettings::GROUND_WOOD},
+        {ice, none, none, GameSettings::GROUND_ICE},
+    };
+    model.SetPosition(Vector3(2.0f, 0.0f, 2.0f));
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(row.a) << " " << int(row.b) << " " << int(row.c));
+        ColbinMesh ground;
+        const uint32_t a = ground.AddVertex(0, 0, 0); // one statement each: the bytes follow this order
+        const uint32_t b = ground.AddVertex(0, 0, 8);
+        const uint32_t c = ground.AddVertex(8, 0, 0);
+        ground.AddTriangle(a, b, c);
+        ground.attributes = {row.a, row.b, row.c};
+        ground.models.push_back({"Ground", 0, 0});
+        AddMesh(ground);
+        EXPECT_EQ(footstep->FindDominantGroundType(), row.expected);
+        Physics::Instance().RemoveStaticTriangleMesh(meshes.back().get());
+        meshes.pop_back();
+    }
+}
+
 TEST_F(PlayerFootstepTest, AFootOverAHoleKeepsItsFlag)
 {
     Floor(224, 0.0f, -10.5f); // beyond the ray's 10 units

@@ -74,6 +74,20 @@ TEST(EventValueConditions, SkillsSymbolsPathNodesAndSubEvents)
     EXPECT_TRUE(lower.IsFulfilled(IntEvent(1), nullptr));
     lower.symbolCondition.SetInt(9, ScriptParameter::TYPE_ENUMERATION);
     EXPECT_FALSE(lower.IsFulfilled(IntEvent(1), nullptr));
+    // Lower, higher, equal; signed.
+    const struct
+    {
+        int choice, count, left;
+        bool holds;
+    } symbols[] = {{0, 2, 1, true},  {0, 2, 2, false}, {1, 2, 3, true},   {1, 2, 2, false},
+                   {2, 2, 2, true},  {2, 2, 3, false}, {0, 0, -1, true},  {1, -1, 0, true}};
+    for (const auto& c : symbols)
+    {
+        ConditionSymbolsLeft left;
+        left.symbolCondition.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+        left.symbolCount.SetInt(c.count);
+        EXPECT_EQ(left.IsFulfilled(IntEvent(c.left), nullptr), c.holds) << c.choice << " " << c.count << " " << c.left;
+    }
 
     ConditionAtPathNode node;
     EXPECT_TRUE(node.IsFulfilled(IntEvent(1), nullptr));
@@ -146,6 +160,22 @@ TEST_F(OwnerConditionTest, CounterAndFlagMaskNeedAnEnabledOwnerWithTheirPart)
     equals.condition.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
     equals.valueToMatch.SetInt(2);
     EXPECT_TRUE(equals.IsFulfilled(GameEvent(), &owner));
+    // Equal, higher, lower; signed.
+    const struct
+    {
+        int choice, match, value;
+        bool holds;
+    } counters[] = {{0, 1, 1, true},  {0, 1, 2, false},  {1, 1, 2, true},  {1, 2, 2, false},
+                    {2, 2, 1, true},  {2, 2, 2, false},  {2, 0, -1, true}, {5, 1, 1, false}};
+    for (const auto& c : counters)
+    {
+        ConditionCounter counter;
+        counter.condition.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+        counter.valueToMatch.SetInt(c.match);
+        owner.counter->Set(c.value);
+        EXPECT_EQ(counter.IsFulfilled(GameEvent(), &owner), c.holds) << c.choice << " " << c.match << " " << c.value;
+    }
+    owner.counter->Set(1);
     owner.SetEnabled(false);
     EXPECT_FALSE(equals.IsFulfilled(GameEvent(), &owner));
     StateElement noCounter("NoCounter", {.counter = false});

@@ -81,6 +81,27 @@ TEST_F(PlayerConditionTest, HealthComparesAndItsEventModesFireOnTheCrossing)
         EXPECT_EQ(Ask(lower), answers[i]) << "life " << lives[i];
     }
 
+    // From exactly the value: a crossing either way.
+    const struct
+    {
+        int mode;
+        float from, to;
+        bool fires;
+    } crossings[] = {{ConditionHealth::LOWER_THAN_EVENT, 0.5f, 0.4f, true},
+                     {ConditionHealth::LOWER_THAN_EVENT, 0.5f, 0.5f, false},
+                     {ConditionHealth::HIGHER_THAN_EVENT, 0.5f, 0.6f, true},
+                     {ConditionHealth::HIGHER_THAN_EVENT, 0.5f, 0.5f, false},
+                     {ConditionHealth::HIGHER_THAN_EVENT, 0.6f, 0.7f, false}};
+    for (const auto& c : crossings)
+    {
+        ConditionHealth crossing;
+        crossing.healthCondition.SetInt(c.mode, ScriptParameter::TYPE_ENUMERATION);
+        player->currentLife = c.from;
+        Ask(crossing);
+        player->currentLife = c.to;
+        EXPECT_EQ(Ask(crossing), c.fires) << c.mode << ": " << c.from << " to " << c.to;
+    }
+
     ConditionHealth higher;
     higher.healthCondition.SetInt(ConditionHealth::HIGHER_THAN_EVENT, ScriptParameter::TYPE_ENUMERATION);
     player->currentLife = 0.9f;
@@ -211,9 +232,25 @@ TEST_F(PlayerConditionTest, DistanceModesAndTheirCrossings)
     player->SetPosition(Vector3(0, 0, 1));
     EXPECT_TRUE(Ask(*either));
 
+    // Leaving from right beside the owner; reaching exactly the distance is not leaving.
+    auto leaving = make(ConditionPlayerDistance::OUTSIDE_TRIGGERED);
+    player->SetPosition(Vector3::ZERO);
+    EXPECT_FALSE(Ask(*leaving));
+    player->SetPosition(Vector3(0, 0, 6));
+    EXPECT_TRUE(Ask(*leaving)) << "from a distance of 0";
+    player->SetPosition(Vector3(0, 0, 4));
+    EXPECT_FALSE(Ask(*leaving));
+    player->SetPosition(Vector3(0, 3, 4));
+    EXPECT_FALSE(Ask(*leaving)) << "exactly 5 is still inside";
+    auto unknown = make(9);
+    EXPECT_FALSE(Ask(*unknown));
+    EXPECT_FLOAT_EQ(unknown->lastSquaredDistance, 25.0f);
+
     int field = 0;
     either->distance.SetFloat(0.5f);
     EXPECT_EQ(either->Validate(nullptr, field), String("CL2|illegal distance"));
+    either->distance.SetFloat(1.0f);
+    EXPECT_NE(either->Validate(nullptr, field), String("CL2|illegal distance")) << "1 is the least";
 }
 
 TEST_F(PlayerConditionTest, StandingTriggeredFiresOncePerStand)
@@ -294,6 +331,73 @@ TEST_F(PlayerConditionTest, AReleasedFiresOnceAlsoWhenSensingStarts)
     EXPECT_TRUE(released.wasPressed);
     player->isAlive = true;
     EXPECT_TRUE(Ask(released));
+}
+
+// Each choice reads its own controller action, and only that one: held and
+// triggered choices answer its state, released ones fire when it is let go.
+TEST_F(PlayerConditionTest, EachButtonChoiceReadsItsOwnAction)
+{
+    const int actions[] = {146, 152, 177, 178, 175, 176, 91, 191, 133};
+    const struct
+    {
+        int choice;
+        int action;
+        bool released;
+        bool blockedWhileSensing;
+    } cases[] = {{0, 146, false, true},   {2, 152, false, true},   {4, 146, true, true},
+                 {6, 177, false, false},  {7, 178, false, false},  {8, 177, true, false},
+                 {9, 175, false, false},  {10, 176, false, false}, {11, 175, true, false},
+                 {12, 91, false, false},  {13, 191, false, false}, {14, 133, false, false},
+                 {15, 146, false, false}, {40, 146, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.choice);
+        ConditionButtonPressed button;
+        button.whichButton.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+        // Every other action down, this one up.
+        for (const int action : actions)
+            mapper.values[action] = action == c.action ? 0.0f : 1.0f;
+        EXPECT_FALSE(Ask(button));
+        EXPECT_FALSE(button.wasPressed) << "another button pressed it";
+        mapper.values[c.action] = 1.0f;
+        EXPECT_EQ(Ask(button), !c.released);
+        if (!c.released)
+        {
+            SetSensing(true);
+            EXPECT_EQ(Ask(button), !c.blockedWhileSensing) << "while sensing";
+            SetSensing(false);
+            continue;
+        }
+        EXPECT_TRUE(button.wasPressed);
+        mapper.values[c.action] = 0.0f;
+        EXPECT_TRUE(Ask(button)) << "let go";
+    }
+
+    const struct
+    {
+        int choice;
+        int action;
+        bool blockedWhileSensing;
+    } holds[] = {{0, 146, true}, {1, 87, false}, {2, 146, true}, {3, 87, false}, {4, 146, true}};
+    Script::mElapsedTime = 0.5f;
+    for (const auto& h : holds)
+    {
+        SCOPED_TRACE(h.choice);
+        ConditionButtonPressedTime hold;
+        hold.whichButton.SetInt(h.choice, ScriptParameter::TYPE_ENUMERATION);
+        hold.time.SetFloat(0.25f);
+        for (const int action : {146, 87})
+            mapper.values[action] = action == h.action ? 0.0f : 1.0f;
+        EXPECT_FALSE(Ask(hold));
+        EXPECT_FLOAT_EQ(hold.timer, 0.0f);
+        mapper.values[h.action] = 1.0f;
+        EXPECT_TRUE(Ask(hold));
+        EXPECT_FLOAT_EQ(hold.timer, 0.5f);
+        SetSensing(true);
+        Ask(hold);
+        EXPECT_FLOAT_EQ(hold.timer, h.blockedWhileSensing ? 0.0f : 1.0f) << "while sensing";
+        SetSensing(false);
+    }
 }
 
 TEST_F(PlayerConditionTest, SensingButtonsFollowTheSensingState)

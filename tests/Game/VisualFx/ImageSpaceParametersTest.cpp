@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using SerializationTest::StringFile;
@@ -120,6 +121,45 @@ TEST(ImageSpaceParameters, TheFadersRoundTripThroughTheBinarySaveData)
     EXPECT_FLOAT_EQ(loaded.local->shakeStrength.GetValue(), 1.0f);
     EXPECT_FLOAT_EQ(loaded.local->motionBlurIntensity.GetValue(), 0.8f);
     EXPECT_FLOAT_EQ(loaded.local->shakeOpacity.GetValue(), saved.local->shakeOpacity.GetValue());
+}
+
+TEST(ImageSpaceParameters, TheSaveDataHoldThreeFloatsAFaderInTheirOrder)
+{
+    // Current, requested and change per second of each fader, in the order
+    // strength, opacity, additional strength, additional opacity, blur.
+    const float values[15] = {0.1f, 0.2f, 0.3f, 1.1f, 1.2f, 1.3f, 2.1f, 2.2f, 2.3f,
+                              3.1f, 3.2f, 3.3f, 4.1f, 4.2f, 4.3f};
+    // Big-endian, as the console stores them.
+    std::string bytes;
+    for (const float value : values)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    }
+    StringFile file(bytes);
+    ImageSpaceParameters loaded;
+    {
+        BinarySerializer reader(&file, false);
+        loaded.local->SerializeSaveData(&reader, "ImageSpaceLocal");
+    }
+    const ImageSpaceParameters::LocalParameters& l = *loaded.local;
+    const Fader* faders[5] = {&l.shakeStrength, &l.shakeOpacity, &l.shakeAdditionalStrength,
+                              &l.shakeAdditionalOpacity, &l.motionBlurIntensity};
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(faders[i]->GetValue(), values[3 * i]);
+        EXPECT_FLOAT_EQ(faders[i]->GetRequestedValue(), values[3 * i + 1]);
+        EXPECT_FLOAT_EQ(faders[i]->GetDeltaFade(), values[3 * i + 2]);
+    }
+    StringFile written;
+    {
+        BinarySerializer writer(&written, true);
+        loaded.local->SerializeSaveData(&writer, "ImageSpaceLocal");
+    }
+    EXPECT_EQ(written.text, bytes) << "written back in the same layout";
 }
 
 } // namespace

@@ -324,6 +324,52 @@ TEST_F(InventoryTest, TheMainButtonsWrapAndBackOnTheLogPageCloses)
     EXPECT_FALSE(IsOpen()) << "the log has nothing to close first";
 }
 
+// The button under the cursor pulses: its phase starts at 1.5 pi and grows by
+// 36 a second, its alpha is int(255 x (0.4 sin(phase / 2 pi) + 0.6)). A
+// confirmed button fades from white over 0.2 s.
+TEST_F(InventoryTest, TheCursorPulsesAndAConfirmedButtonFadesOverAFifthOfASecond)
+{
+    Open();
+    Walk("U");
+    Send("OnMainButtonEnter Items");
+    auto* highlight = dynamic_cast<MenuImage*>(Item("ItemsButtonHighlight"));
+    ASSERT_NE(highlight, nullptr);
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+    float phase = 1.5f * std::numbers::pi_v<float>;
+    for (const float dt : {0.5f, 0.25f, 0.1f})
+    {
+        Frame(dt);
+        phase += 36.0f * dt;
+        const int alpha = static_cast<int>(255.0f * (0.4f * std::sin(phase / twoPi) + 0.6f));
+        EXPECT_NEAR(highlight->color.alpha * 255.0f, static_cast<float>(alpha), 0.01f) << dt;
+        EXPECT_EQ(highlight->color.red, 1.0f);
+    }
+
+    // The main buttons' texture regions (x, y of a 121 x 30 region).
+    auto region = [this](const char* name)
+    {
+        const FRect& r = dynamic_cast<MenuImage*>(Item(name))->uvRect;
+        return std::vector<float>{r.x, r.y, r.width, r.height};
+    };
+    EXPECT_EQ(region("ItemsButtonHighlight"), (std::vector<float>{128, 86, 121, 30})) << "under the cursor";
+    EXPECT_EQ(region("ItemsButtonImage"), (std::vector<float>{0, 86, 121, 30})) << "normal";
+    EXPECT_EQ(region("WeaponsButtonImage"), (std::vector<float>{0, 86, 121, 30}));
+    EXPECT_EQ(region("WeaponsButtonHighlight"), (std::vector<float>{0, 118, 121, 30})) << "selected";
+
+    Send("OnMainButtonConfirmed Items", Item("ItemsButtonImage"));
+    EXPECT_EQ(region("ItemsButtonHighlight"), (std::vector<float>{128, 118, 121, 30})) << "the flash";
+    EXPECT_EQ(region("ItemsButtonImage"), (std::vector<float>{0, 118, 121, 30}));
+    Frame(0.05f);
+    EXPECT_NEAR(highlight->color.alpha, 0.75f, 1e-4f) << "0.15 s of 0.2 left";
+    Frame(0.1f);
+    EXPECT_NEAR(highlight->color.alpha, 0.25f, 1e-4f);
+    EXPECT_FALSE(Visible("ItemsScreen"));
+    Frame(0.06f);
+    EXPECT_TRUE(Visible("ItemsScreen")) << "the flash is over";
+    EXPECT_EQ(region("ItemsButtonHighlight"), (std::vector<float>{0, 118, 121, 30})) << "now the selection";
+    EXPECT_EQ(region("ItemsButtonImage"), (std::vector<float>{0, 86, 121, 30}));
+}
+
 TEST_F(InventoryTest, WithOnlyThePickAxeOneButtonWhoseBoxOffersOnlyTheDescription)
 {
     InventoryLogic& logic = Open();

@@ -211,12 +211,15 @@ TEST_F(MusicPlayerTest, CombatMusicNeverRepeatsAndTheFirstPickIsNeverTheFirstEnt
         const std::string first = music.GetCombatMusic();
         EXPECT_NE(first, COMBAT) << seed;
         std::string last = first;
+        std::set<std::string> picked = {first};
         for (int i = 0; i < 10; ++i)
         {
             const std::string next = music.GetCombatMusic();
             EXPECT_NE(next, last);
             last = next;
+            picked.insert(next);
         }
+        EXPECT_EQ(picked.size(), 3u) << "every entry has its turn; seed " << seed;
     }
     music.SetSpecialCombatMusic("ZAV_01/music/Boss");
     EXPECT_STREQ(music.GetCombatMusic(), "ZAV_01/music/Boss");
@@ -334,6 +337,119 @@ TEST_F(MusicPlayerTest, SaveDataKeepsItsKeysAndRecreatesTheMusicSilentAndAlwaysR
     Frame();
     EXPECT_NEAR(music.GetMusicEvent()->volume, 0.6f * 0.7f, 1e-5f);
     EXPECT_EQ(WriteSaveData(music, "Music Player"), saved);
+}
+
+TEST_F(MusicPlayerTest, AStingerStartsInTheFrameThatCrossesItsDelayAtItsVolume)
+{
+    Playing(FRONTEND_ID);
+    music.SetStinger(STINGER_ID, 0.6f, 0.25f);
+    SoundEvent* stinger = music.GetStingerEvent();
+    ASSERT_NE(stinger, nullptr);
+    ASSERT_TRUE(music.Switch(COMBAT_ID, 1.0f, 2.0f, false));
+    Frames(2); // 0 .. 0.2 s into the switch
+    EXPECT_FALSE(stinger->IsPlaying());
+    Frame(); // 0.2 .. 0.3 s crosses 0.25 s
+    EXPECT_TRUE(stinger->IsPlaying());
+    EXPECT_FLOAT_EQ(stinger->volume, 0.6f);
+}
+
+TEST_F(MusicPlayerTest, TheNewMusicFadesInFromSilenceAndTheSwitchEndsAfterBothFades)
+{
+    Playing(FRONTEND_ID);
+    ASSERT_TRUE(music.Switch(COMBAT_ID, 1.0f, 0.45f, false));
+    Frames(4); // 0 .. 0.4 s: still fading out
+    EXPECT_EQ(music.currentMusicId, FRONTEND_ID);
+    Frame(); // 0.4 .. 0.5 s: the fade-out ends, the new music starts silent
+    EXPECT_EQ(music.currentMusicId, COMBAT_ID);
+    EXPECT_FLOAT_EQ(music.crossFader.GetValue(), 0.0f);
+    Frames(2);
+    EXPECT_NEAR(music.crossFader.GetValue(), 0.2f, 1e-5f);
+    EXPECT_NEAR(music.GetMusicEvent()->volume, 0.2f, 1e-5f);
+    Frames(8); // 1.4 s into the switch: not yet past both fades (1.45 s)
+    EXPECT_TRUE(music.switchMusic);
+    Frame();
+    EXPECT_FALSE(music.switchMusic);
+}
+
+TEST_F(MusicPlayerTest, TheLockHoldsOnlyInsideSpecialSettings)
+{
+    music.specialSettingsLocked = true;
+    music.SetVolume(0.5f, 0.0f, false);
+    EXPECT_FLOAT_EQ(music.volumeFader.GetValue(), 0.5f);
+}
+
+TEST_F(MusicPlayerTest, ASpecialSwitchBackFadesTheOldMusicInAgainOverTheSwitchsFadeInTime)
+{
+    Playing(FRONTEND_ID);
+    music.EnterSpecialSettings();
+    ASSERT_TRUE(music.Switch(COMBAT_ID, 2.0f, 1.0f, true));
+    Frames(5); // half faded out
+    ASSERT_TRUE(music.Switch(FRONTEND_ID, 2.0f, 1.0f, true));
+    EXPECT_NEAR(music.crossFader.GetRequestedValue(), 1.0f, 1e-6f);
+    EXPECT_NEAR(FadeSeconds(music.crossFader), 2.0f, 1e-4f);
+}
+
+TEST_F(MusicPlayerTest, EnteringSpecialSettingsDuringASwitchBacksUpTheMusicItLeadsTo)
+{
+    Playing(FRONTEND_ID);
+    music.SetPitch(2.0f, 0.0f);
+    music.SetStinger(STINGER_ID, 0.5f, 0.25f);
+    ASSERT_TRUE(music.Switch(COMBAT_ID, 1.0f, 1.0f, false));
+    Frame();
+    music.EnterSpecialSettings();
+    for (const MusicPlayer::MusicSettings& s : {music.backupedNormalSettings, music.specialSettings})
+    {
+        EXPECT_EQ(s.musicId, COMBAT_ID);
+        EXPECT_FLOAT_EQ(s.musicPitch, 2.0f);
+        EXPECT_EQ(s.stingerId, STINGER_ID);
+        EXPECT_FLOAT_EQ(s.stingerVolume, 0.5f);
+        EXPECT_FLOAT_EQ(s.stingerDelay, 0.25f);
+    }
+    EXPECT_EQ(music.numSpecialSettingsSet, 1);
+}
+
+TEST_F(MusicPlayerTest, ResetGivesTheStartValues)
+{
+    Playing(FRONTEND_ID);
+    music.SetStinger(STINGER_ID, 0.5f, 0.25f);
+    music.SetPitch(2.0f, 0.0f);
+    music.SetVolume(0.5f, 0.0f, false);
+    music.EnterSpecialSettings();
+    ASSERT_TRUE(music.Switch(COMBAT_ID, 0.3f, 0.2f, true));
+    music.GetCombatMusic();
+    Frame();
+    music.Reset();
+    EXPECT_EQ(music.currentMusicId, -1);
+    EXPECT_EQ(music.nextMusicId, -1);
+    EXPECT_EQ(music.GetMusicEvent(), nullptr);
+    EXPECT_FALSE(music.switchMusic);
+    EXPECT_EQ(music.currentSwitchTime, 0.0f);
+    EXPECT_EQ(music.switchFadeOutTime, 1.0f);
+    EXPECT_EQ(music.switchFadeInTime, 1.0f);
+    EXPECT_EQ(music.crossFader.GetValue(), 1.0f);
+    EXPECT_EQ(music.stingerId, -1);
+    EXPECT_EQ(music.GetStingerEvent(), nullptr);
+    EXPECT_EQ(music.stingerDelay, 1.0f);
+    EXPECT_EQ(music.stingerVolume, 1.0f);
+    EXPECT_EQ(music.pitchFader.GetValue(), 0.0f);
+    EXPECT_EQ(music.volumeFader.GetValue(), 1.0f);
+    EXPECT_EQ(music.numSpecialSettingsSet, 0);
+    EXPECT_FALSE(music.shouldEnterSpecialSetting);
+    EXPECT_FALSE(music.shouldLeaveSpecialSetting);
+    EXPECT_FALSE(music.specialSettingsLocked);
+    for (const MusicPlayer::MusicSettings& s : {music.specialSettings, music.backupedNormalSettings})
+    {
+        EXPECT_EQ(s.stingerId, -1);
+        EXPECT_EQ(s.stingerVolume, 1.0f);
+        EXPECT_EQ(s.stingerDelay, 0.0f);
+        EXPECT_EQ(s.musicVolume, 1.0f);
+        EXPECT_EQ(s.musicId, -1);
+        EXPECT_EQ(s.musicPitch, 0.0f);
+    }
+    EXPECT_EQ(music.lastCombatMusic, 0);
+    EXPECT_STREQ(music.levelCombatMusics[0].c_str(), "ZAV_01/music/Combat_Music_NEW");
+    EXPECT_STREQ(music.levelCombatMusics[1].c_str(), "ZAV_01/music/Combat_Music_NEW_2");
+    EXPECT_STREQ(music.levelCombatMusics[2].c_str(), "ZAV_01/music/Combat_Music_NEW_3");
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 
 #include "tests/Game/HUD/wii/HudFixture.h"
 
+#include "Library/Util/TimeInfo.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,82 @@ TEST_F(HudItemsTest, TheHealthDisplayKeepsTheLongerOfTwoRenewals)
     EXPECT_FLOAT_EQ(health.barValue, 0.75f) << "animated over a second a full bar";
     EXPECT_TRUE(health.isLosingHealth);
     EXPECT_TRUE(health.isVisible);
+}
+
+// A change shows the health display for 0.25 s; it fades in and out at 3 a
+// second, and a rising bar makes the glow grow by the frame time.
+TEST_F(HudItemsTest, TheHealthDisplayShowsAQuarterSecondAndFadesAtThreeASecond)
+{
+    hud.CreateItem(Hud::HUD_HEALTH_AND_CHARGE, nullptr);
+    HudPlayerStatus& health = *hud.GetHealthBar();
+    health.visibleTimer = 0.0f;
+    health.itemAlpha = 0.0f;
+    health.isVisible = false;
+    health.BarValueChanged(0.5f, false);
+    EXPECT_FLOAT_EQ(health.visibleTimer, 0.25f);
+    const float alphas[] = {0.3f, 0.6f, 0.3f, 0.0f};
+    const bool visible[] = {true, true, true, false};
+    for (size_t i = 0; i < std::size(alphas); ++i)
+    {
+        health.Update(0.1f);
+        EXPECT_NEAR(health.itemAlpha, alphas[i], 1e-5f) << i;
+        EXPECT_EQ(health.isVisible, visible[i]) << i;
+    }
+
+    health.effectScale = 0.0f;
+    health.BarValueChanged(1.0f, true);
+    health.Update(0.25f);
+    EXPECT_FLOAT_EQ(health.barValue, 0.75f);
+    EXPECT_FLOAT_EQ(health.healthFullEffectTimer, 1.0f);
+    EXPECT_FLOAT_EQ(health.effectScale, 0.25f);
+    EXPECT_FALSE(health.isLosingHealth);
+}
+
+// The symbols swell in over 0.2 s (the last one to 1.6), a destroyed one
+// shrinks to 0.8 in 0.1 s, and 0.3 s after a success all fade out in 0.3 s.
+TEST_F(HudItemsTest, TheCollectedSymbolsSwellShrinkAndFadeOnTime)
+{
+    TimeInfo& time = TimeInfo::Instance();
+    const float keptDelta = time.deltaTime;
+    HudCollectedSymbols symbols;
+    auto scales = [&symbols]()
+    {
+        std::vector<float> out;
+        for (int i = 0; i < 3; ++i)
+            out.push_back(std::round(symbols.symbolsInfo[i].scale.GetValue() * 1000.0f) / 1000.0f);
+        return out;
+    };
+    auto step = [&](float dt)
+    {
+        time.deltaTime = dt;
+        symbols.Update(dt);
+    };
+    symbols.SetSymbolString("abc", false, false);
+    EXPECT_EQ(symbols.currentSymbolCount, 3);
+    step(0.1f);
+    EXPECT_EQ(scales(), (std::vector<float>{0.5f, 0.5f, 0.8f}));
+    step(0.1f);
+    EXPECT_EQ(scales(), (std::vector<float>{1.0f, 1.0f, 1.6f}));
+
+    symbols.DestroySymbol();
+    EXPECT_EQ(symbols.currentSymbolCount, 2);
+    EXPECT_FLOAT_EQ(symbols.symbolsInfo[2].countdown, 0.3f);
+    step(0.05f);
+    EXPECT_EQ(scales(), (std::vector<float>{1.0f, 1.3f, 1.2f}));
+    step(0.05f);
+    EXPECT_EQ(scales(), (std::vector<float>{1.0f, 1.6f, 0.8f}));
+
+    symbols.Success();
+    step(0.15f);
+    EXPECT_FALSE(symbols.wasSuccess);
+    step(0.15f);
+    EXPECT_TRUE(symbols.wasSuccess) << "0.3 s after the success";
+    EXPECT_FLOAT_EQ(symbols.symbolsInfo[0].countdown, 0.3f);
+    step(0.15f);
+    EXPECT_EQ(scales(), (std::vector<float>{0.5f, 0.8f, 0.4f}));
+    step(0.15f);
+    EXPECT_EQ(scales(), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    time.deltaTime = keptDelta;
 }
 
 TEST_F(HudItemsTest, TheOxygenArcCountsTheHeldBottles)

@@ -1,11 +1,16 @@
 // Flying shots of the gun and shotgun, the zapper's beam and the grabber's
 // blade, in a level of one wall.
+#include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/Weapon/Grabber.h"
 #include "Game/Player/Weapon/Gun.h"
 #include "Game/Player/Weapon/Shotgun.h"
 #include "Game/Player/Weapon/Zapper.h"
+#include "Library/Math/Math.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Random.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 
@@ -113,6 +118,18 @@ TEST_F(WeaponFlightTest, AHurtAndReflectSurfaceTurnsAShotBack)
         EXPECT_LT(shot.direction.z, -0.5f) << shotgun;
         EXPECT_LT(nearest, 3.0f) << "never through the surface " << shotgun;
         EXPECT_NEAR(shot.direction.Length(), 1.0f, 1e-4f);
+        // Tilted off the way back by B (within half a radian), then turned
+        // about it by A: the gun's A is 0.5 to 0.6, the pellet's within 0.5.
+        const Vector3 d = shot.direction;
+        const float tilt = std::acos(std::min(1.0f, -d.z));
+        EXPECT_LE(tilt, 0.5f + 1e-3f) << shotgun;
+        ASSERT_GT(tilt, 0.05f) << "a seed with a visible tilt";
+        const float turn = std::atan2(std::fabs(d.x), std::fabs(d.y));
+        EXPECT_LE(turn, (shotgun ? 0.5f : 0.6f) + 1e-3f) << shotgun;
+        if (!shotgun)
+        {
+            EXPECT_GE(turn, 0.5f - 1e-3f);
+        }
     }
 }
 
@@ -146,6 +163,40 @@ TEST_F(WeaponFlightTest, EachPelletFindsItsOwnWallInTheVolleysTrianglesAndSpread
     }
 }
 
+TEST_F(WeaponFlightTest, APelletTurnsUpToFifteenDegreesAboutYThenUpToHalfThatAboutZ)
+{
+    // Shot along z: the turn about z keeps the pellet's z part, cos a, and
+    // turns its side part sin a by b out of the horizontal.
+    const float a15 = 15.0f * Math::PI / 180.0f;
+    const float b75 = 7.5f * Math::PI / 180.0f;
+    float widestA = 0.0f, widestB = 0.0f;
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        Random::Seed(seed);
+        Shotgun shotgun;
+        ASSERT_TRUE(shotgun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+        for (int i = 0; i < shotgun.numProjectiles; ++i)
+        {
+            const Vector3 d = shotgun.GetShots()[i].direction;
+            SCOPED_TRACE(seed * 100 + i);
+            EXPECT_NEAR(d.Length(), 1.0f, 1e-5f);
+            const float side = std::sqrt(d.x * d.x + d.y * d.y);
+            const float a = std::atan2(side, d.z);
+            EXPECT_LE(a, a15 + 1e-4f);
+            const float b = std::atan(std::fabs(d.y) / std::max(std::fabs(d.x), 1e-6f));
+            if (side > 0.02f)
+            {
+                EXPECT_LE(b, b75 + 1e-3f);
+            }
+            widestA = std::max(widestA, a);
+            if (side > 0.05f)
+                widestB = std::max(widestB, b);
+        }
+    }
+    EXPECT_GT(widestA, 13.0f * Math::PI / 180.0f) << "the fan reaches near its 15 degrees";
+    EXPECT_GT(widestB, 6.0f * Math::PI / 180.0f) << "and tilts near its 7.5";
+}
+
 // ---- Zapper -----------------------------------------------------------------------------------
 
 TEST_F(WeaponFlightTest, TheBeamReachesItsRangeIntoEmptySpaceAndStopsAtTheNearestThing)
@@ -173,6 +224,16 @@ TEST_F(WeaponFlightTest, TheBeamReachesItsRangeIntoEmptySpaceAndStopsAtTheNeares
 }
 
 // ---- Grabber ----------------------------------------------------------------------------------
+
+// The band's first inner node at time T with sway factor u (stretch 0).
+Vector3 BandNode1(const Vector3& from, const Vector3& to, float T, float u)
+{
+    const Vector3 dir = (to - from) * (1.0f / (to - from).Length());
+    const Vector3 perp(dir.z, 0.0f, -dir.x);
+    return from + (to - from) * (1.0f / 3.0f) + Vector3::Y_AXIS * (0.7f * u * std::sin(4 * T) * std::sin(3 * T)) +
+           dir * (0.2f * u * std::sin(1.2f * T) * std::sin(1.5f * T)) +
+           perp * (0.7f * u * std::sin(2.5f * T) * std::sin(2.2f * T));
+}
 
 class GrabberTest : public WeaponFlightTest
 {
@@ -261,6 +322,117 @@ TEST_F(GrabberTest, TheBladeReturnsAtThirtyMetresASecondAndEndsWithinAMetreOfThe
     EXPECT_EQ(grabber.state, Grabber::STATE_IDLE);
     EXPECT_FALSE(grabber.controlledShot.active);
     EXPECT_LT((grabber.controlledShot.position - grabber.GetTipPosition()).Length(), 1.0f);
+}
+
+TEST_F(GrabberTest, TheBandIsHeldStillByTheSquareOfTheBladesShareOfSevenMetres)
+{
+    // The band's inner node sways by (1 - tension): from its sway a fifth of
+    // a second after the grabber asked for the tension, the tension is read.
+    for (const float flight : {0.3f, 0.5f})
+    {
+        SCOPED_TRACE(flight);
+        EnergyTransfer band;
+        Grabber thrown;
+        thrown.energyTransfer = &band;
+        thrown.shotSpeed = 10.0f;
+        ASSERT_TRUE(thrown.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+        thrown.Update(flight);
+        ASSERT_EQ(thrown.state, Grabber::STATE_FLYING_FORWARD);
+        const Vector3 blade = thrown.controlledShot.position;
+        const Vector3 tip = thrown.GetTipPosition();
+        const float share = (blade - tip).Length() / 7.0f;
+        ASSERT_LT(share, 1.0f);
+        thrown.Update(0.0f); // asks for the tension at this distance
+        band.Update(0.2f);   // over its 0.2 s
+        const Vector3 expected = BandNode1(blade, tip, 0.2f, 1.0f - share * share);
+        const Vector3 node = band.GetSpline().GetNodePosition(1);
+        EXPECT_NEAR(node.x, expected.x, 1e-4f);
+        EXPECT_NEAR(node.y, expected.y, 1e-4f);
+        EXPECT_NEAR(node.z, expected.z, 1e-4f);
+    }
+}
+
+TEST_F(GrabberTest, ItsOwnKeysFollowTheBaseKeysInItsSection)
+{
+    SerializationTest::StringFile file("[Grabber] \"Unknown\"\n{\n[RangedWeapon] \"Unknown\"\n{\n\"Range\" 12\n}\n"
+                                       "\"flyingBackSpeed\" 20\n\"minimumFlyingTime\" 0.6\n"
+                                       "\"mminimumHitRange\" 1.5\n}\n");
+    AsciiSerializer reader(&file, false);
+    grabber.Serialize(&reader, "Weapon Grabber");
+    EXPECT_FLOAT_EQ(grabber.range, 12.0f);
+    EXPECT_FLOAT_EQ(grabber.flyingBackSpeed, 20.0f);
+    EXPECT_FLOAT_EQ(grabber.minimumFlyingTime, 0.6f);
+    EXPECT_FLOAT_EQ(grabber.minimumHitRange, 1.5f);
+    EXPECT_FLOAT_EQ(grabber.maxRange, 7.0f) << "not a setting";
+}
+
+TEST_F(GrabberTest, TheBladeTurnsBackAtTheWallFoundAtLaunchAndAtItsFullRange)
+{
+    // A wall 3 m ahead: the step that passes within reach of its point turns back.
+    SetTriangles(WallAt(3.0f));
+    grabber.shotSpeed = 10.0f;
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    ASSERT_TRUE(grabber.controlledShot.levelHitOnEnd);
+    EXPECT_NEAR(grabber.controlledShot.levelHitPosition.z, 3.0f, 1e-3f);
+    grabber.Update(0.1f);
+    grabber.Update(0.1f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_FORWARD) << "2 m out";
+    grabber.Update(0.1f); // 2 .. 3 m: reaches the wall
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    FlyBack(0.05f);
+
+    // No wall: the range of 10 m ends the flight after just over a second.
+    SetTriangles({});
+    grabber.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    ASSERT_FALSE(grabber.controlledShot.levelHitOnEnd);
+    for (int frame = 0; frame < 10; ++frame)
+        grabber.Update(0.1f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_FORWARD) << "10 m: not beyond";
+    grabber.Update(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+}
+
+TEST_F(GrabberTest, TheBandRipsFromTheLaunchRelaxesOnTheWayBackAndStopsInTheHand)
+{
+    EnergyTransfer band;
+    grabber.energyTransfer = &band;
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_FLOAT_EQ(band.GetIntensity(), 1.0f) << "at once";
+    EXPECT_TRUE(grabber.controlledShot.active);
+    EXPECT_TRUE(band.GetSpline().GetNodePosition(0) == Vector3::ZERO);
+    // To the weapon's model a hundredth ahead along the throw.
+    const Vector3 hand = grabber.gunModel != nullptr ? grabber.gunModel->GetPosition() : Vector3::ZERO;
+    EXPECT_NEAR((band.GetSpline().GetNodePosition(3) - (hand + Vector3::Z_AXIS * 0.01f)).Length(), 0.0f, 1e-6f);
+    grabber.DoDamageOnReturn(true);
+    EXPECT_TRUE(band.doDamage);
+    grabber.Update(0.5f);
+    EXPECT_NEAR((band.GetSpline().GetNodePosition(0) - (grabber.controlledShot.position - Vector3::Z_AXIS * 3.0f))
+                    .Length(),
+                0.0f, 1e-5f)
+        << "from the blade before its step";
+    // Held taut and still, as a grabbing enemy would.
+    band.Pull(0.0f);
+    band.SetTension(1.0f, 0.0f);
+    grabber.EndAttackControl();
+    grabber.Update(0.2f);
+    ASSERT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    // On the way back the band is let go within 0.1 s: a free band sways.
+    grabber.Update(0.0f);
+    band.Update(0.1f);
+    const Vector3 node = band.GetSpline().GetNodePosition(1);
+    const Vector3 free = BandNode1(grabber.controlledShot.position, grabber.GetTipPosition(), 0.1f, 1.0f);
+    EXPECT_NEAR((node - free).Length(), 0.0f, 1e-4f);
+    FlyBack(0.05f);
+    ASSERT_EQ(grabber.state, Grabber::STATE_IDLE);
+    EXPECT_FALSE(band.doDamage);
+    EXPECT_FALSE(grabber.hit);
+    EXPECT_FALSE(grabber.shouldEnd);
+    EXPECT_FALSE(grabber.controlledShot.active);
+    band.Update(0.15f);
+    EXPECT_NEAR(band.GetIntensity(), 0.5f, 1e-4f) << "fading out over 0.3 s";
+    band.Update(0.15f);
+    EXPECT_FLOAT_EQ(band.GetIntensity(), 0.0f);
 }
 
 TEST_F(GrabberTest, AtFewFramesASecondTheBladeStillLandsInTheHand)

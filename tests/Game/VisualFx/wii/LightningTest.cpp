@@ -136,6 +136,189 @@ TEST_F(LightningTest, ForksNeverStartInTheFirstIterationAndMostlyAtMidBoltInTheL
     EXPECT_EQ(forks(4, 0.49f, 0.51f, true), 0) << "between two fork origins";
 }
 
+TEST_F(LightningTest, ASplitOrAForkTipLiesInItsBandToTheRightOfTheSegment)
+{
+    // Along +x the side direction (d.y, -d.x) / l is -y: a split point sits
+    // 0.059..0.061 of the segment to that side, a fork tip twice as far.
+    Lightning bolt;
+    Place(bolt, Vector3::ZERO, Vector3(10.0f, 0.0f, 0.0f), 0);
+    bolt.parameters.numIterations = 5;
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        Random::Seed(seed);
+        bolt.vertices.resize(4);
+        bolt.segments.resize(1);
+        bolt.segments[0] = {0, 1, 0};
+        bolt.MutateSegment(0, 0);
+        ASSERT_EQ(bolt.vertices.size(), 5u);
+        const Lightning::Vertex& m = bolt.vertices[4];
+        EXPECT_GE(m.length, 0.35f - 1e-5f) << "split within the middle 0.3";
+        EXPECT_LE(m.length, 0.65f + 1e-5f);
+        EXPECT_GE(m.radius, -0.061f - 1e-5f);
+        EXPECT_LE(m.radius, -0.059f + 1e-5f);
+        EXPECT_NEAR(m.realPosition.y, m.radius * 10.0f, 1e-5f);
+        ASSERT_EQ(bolt.segments.size(), 2u);
+        EXPECT_EQ(bolt.segments[0].index1, 4u);
+        EXPECT_EQ(bolt.segments[1].index0, 4u);
+        EXPECT_EQ(bolt.segments[1].index1, 1u);
+    }
+    int forked = 0;
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        bolt.vertices.resize(4);
+        bolt.segments.resize(1);
+        const unsigned s = MidSegment(bolt, 0.49f, 0.51f);
+        bolt.MutateSegment(s, 4);
+        if (bolt.segments.back().forkIndex != 1)
+            continue;
+        ++forked;
+        // Level weights: the fork grows from the end vertex; its tip is the
+        // second new vertex, 2 x 0.059..0.061 of the 0.2 long segment aside.
+        ASSERT_EQ(bolt.vertices.size(), 10u);
+        const Lightning::Vertex& tip = bolt.vertices[7];
+        EXPECT_GE(tip.realPosition.y, -2.0f * 0.061f * 0.2f - 1e-5f) << trial;
+        EXPECT_LE(tip.realPosition.y, -2.0f * 0.059f * 0.2f + 1e-5f) << trial;
+        const float step = std::fabs(tip.realPosition.x - 5.1f) / 0.2f;
+        EXPECT_GE(step, 0.25f - 1e-4f) << trial;
+        EXPECT_LE(step, 0.75f + 1e-4f) << trial;
+        EXPECT_TRUE(bolt.vertices[5].isForkOrigin);
+        EXPECT_NEAR(tip.length, tip.realPosition.x / 10.0f, 1e-6f);
+        EXPECT_NEAR(tip.radius, tip.realPosition.y / 10.0f, 1e-6f);
+    }
+    EXPECT_GT(forked, 0);
+
+    // A tilted segment off the axis, (2, 1) to (6, 3): the split point lies
+    // 0.35..0.65 of the way along it and 0.059..0.061 of its length to its
+    // right, (d.y, -d.x) / l.
+    for (int seed = 1; seed <= 10; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        Random::Seed(seed);
+        bolt.vertices.resize(4);
+        bolt.segments.resize(1);
+        Lightning::Vertex a, b;
+        a.realPosition = Vector3(2.0f, 1.0f, 0.0f);
+        b.realPosition = Vector3(6.0f, 3.0f, 0.0f);
+        bolt.vertices.push_back(a);
+        bolt.vertices.push_back(b);
+        bolt.segments.push_back({4, 5, 0});
+        bolt.MutateSegment(1, 0);
+        ASSERT_EQ(bolt.vertices.size(), 7u);
+        const Vector3 m = bolt.vertices[6].realPosition - a.realPosition;
+        const float l = std::sqrt(20.0f);
+        const float along = (m.x * 4.0f + m.y * 2.0f) / l;
+        const float aside = (m.x * 2.0f - m.y * 4.0f) / l;
+        EXPECT_GE(along, 0.35f * l - 1e-4f);
+        EXPECT_LE(along, 0.65f * l + 1e-4f);
+        EXPECT_GE(aside, 0.059f * l - 1e-4f);
+        EXPECT_LE(aside, 0.061f * l + 1e-4f);
+        EXPECT_NEAR(bolt.vertices[6].length, bolt.vertices[6].realPosition.x / 10.0f, 1e-6f);
+        EXPECT_NEAR(bolt.vertices[6].radius, bolt.vertices[6].realPosition.y / 10.0f, 1e-6f);
+    }
+}
+
+TEST_F(LightningTest, AGenerationStartsFromTheBoltAndItsTwoCapsAndEveryTenthOfASecondMakesANewOne)
+{
+    Lightning bolt;
+    Place(bolt, Vector3::ZERO, Vector3(4.0f, 0.0f, 0.0f), 0);
+    ASSERT_EQ(bolt.vertices.size(), 4u);
+    const struct
+    {
+        float length, angle;
+    } rows[] = {{0.0f, 0.0f}, {1.0f, 2.0f * Math::PI}, {-1.0f, 0.0f}, {2.0f, 2.0f * Math::PI}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(bolt.vertices[i].length, rows[i].length) << i;
+        EXPECT_FLOAT_EQ(bolt.vertices[i].angle, rows[i].angle) << i;
+        EXPECT_FLOAT_EQ(bolt.vertices[i].radius, 0.0f) << i;
+        EXPECT_FALSE(bolt.vertices[i].isForkOrigin) << i;
+    }
+    ASSERT_EQ(bolt.endSegments.size(), 2u);
+    EXPECT_EQ(bolt.endSegments[0].index0, 0u);
+    EXPECT_EQ(bolt.endSegments[0].index1, 2u);
+    EXPECT_EQ(bolt.endSegments[1].index0, 1u);
+    EXPECT_EQ(bolt.endSegments[1].index1, 3u);
+    EXPECT_FLOAT_EQ(bolt.globalDiffLength, 4.0f);
+    EXPECT_FLOAT_EQ(bolt.globalDenom, 16.0f);
+
+    // Auto generation: after more than 0.1 s, not at exactly 0.1 s.
+    bolt.parameters.numIterations = 2;
+    bolt.Update(0.1f);
+    EXPECT_EQ(bolt.vertices.size(), 4u);
+    bolt.Update(0.01f);
+    EXPECT_GT(bolt.vertices.size(), 4u);
+    EXPECT_FLOAT_EQ(bolt.nextAutoGenTime, 0.0f);
+}
+
+TEST_F(LightningTest, AVertexSitsAlongTheBoltAndAsideByItsRadiusTurnedByItsAngle)
+{
+    Lightning bolt;
+    bolt.parameters.autoGenerate = false;
+    bolt.parameters.maxRadius = 0.5f;
+    Place(bolt, Vector3(1.0f, 0.0f, 0.0f), Vector3(5.0f, 0.0f, 0.0f), 0);
+    Lightning::Vertex v;
+    v.length = 0.25f;
+    v.radius = 0.1f;
+    v.angle = 0.0f;
+    bolt.vertices.push_back(v);
+    v.angle = Math::PI;
+    bolt.vertices.push_back(v);
+    bolt.isDirty = true;
+    bolt.UpdateRealPositions();
+    // Along x the side is x cross y = z; 0.1 x 4 long x 0.5 aside.
+    const Vector3 at0 = bolt.vertices[4].realPosition, atPi = bolt.vertices[5].realPosition;
+    EXPECT_NEAR((at0 - Vector3(2.0f, 0.0f, 0.2f)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((atPi - Vector3(2.0f, 0.0f, -0.2f)).Length(), 0.0f, 1e-5f);
+    const Sphere sphere = bolt.GetBoundingSphere();
+    EXPECT_NEAR((sphere.position - Vector3(2.0f, 0.0f, 0.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(sphere.radius, 2.0f);
+
+    // An end moved by less than the root of 0.02 leaves the positions.
+    bolt.SetSubPosition(Vector3(5.1f, 0.0f, 0.0f), 1);
+    bolt.isDirty = false;
+    bolt.UpdateRealPositions();
+    EXPECT_NEAR(bolt.vertices[1].realPosition.x, 5.0f, 1e-5f);
+    bolt.SetSubPosition(Vector3(5.15f, 0.0f, 0.0f), 1);
+    bolt.isDirty = false;
+    bolt.UpdateRealPositions();
+    EXPECT_NEAR(bolt.vertices[1].realPosition.x, 5.15f, 1e-5f);
+
+    // Upright, the side is y cross x = -z.
+    Place(bolt, Vector3::ZERO, Vector3(0.0f, 4.0f, 0.0f), 0);
+    v.angle = 0.0f;
+    bolt.vertices.push_back(v);
+    bolt.isDirty = true;
+    bolt.UpdateRealPositions();
+    EXPECT_NEAR((bolt.vertices.back().realPosition - Vector3(0.0f, 1.0f, -0.2f)).Length(), 0.0f, 1e-5f);
+}
+
+TEST_F(LightningTest, TheRibbonIsTwiceTheRenderSizeWideAndEachCapHalfAUnitLong)
+{
+    Lightning bolt;
+    bolt.parameters.renderSize = 0.25f;
+    Place(bolt, Vector3(-2.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f), 0);
+    const GXPrimitiveRecords drawn = Draw(bolt);
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn[0].vertices.size(), 6u);
+    // Corners a, b, c, b, c, e: a and c on one side, b and e on the other.
+    const float u[6] = {0, 0, 1, 0, 1, 1}, v[6] = {0, 1, 0, 1, 0, 1}, x[6] = {-2, -2, 2, -2, 2, 2};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const auto& vertex = drawn[0].vertices[i];
+        EXPECT_FLOAT_EQ(vertex.texCoord[0][0], u[i]) << i;
+        EXPECT_FLOAT_EQ(vertex.texCoord[0][1], v[i]) << i;
+        EXPECT_NEAR(vertex.position[0], x[i], 1e-4f) << i;
+        EXPECT_NEAR(std::fabs(vertex.position[1]), 0.25f, 1e-4f) << i;
+    }
+    EXPECT_NEAR(drawn[0].vertices[0].position[1], -drawn[0].vertices[1].position[1], 1e-5f);
+    ASSERT_EQ(drawn[1].vertices.size(), 12u);
+    float farthest = 0.0f;
+    for (const auto& vertex : drawn[1].vertices)
+        farthest = std::max(farthest, std::fabs(vertex.position[0]));
+    EXPECT_NEAR(farthest, 2.5f, 1e-4f);
+}
+
 TEST_F(LightningTest, MeetingEndsDrawOnlyTheDiamondAndTheBoltIsWholeWhenTheyPart)
 {
     Lightning bolt;

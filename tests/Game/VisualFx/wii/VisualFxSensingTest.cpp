@@ -11,6 +11,7 @@
 #include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/World/Level.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/Mesh.h"
@@ -180,6 +181,73 @@ TEST_F(VisualFxSensingTest, WithoutLevelFogTheFogRushesInFromFarAway)
     RenderStatesBuffer buffer;
     EXPECT_FALSE(sensing.HandleFog(&buffer)) << "off: the level's own fog";
     EXPECT_EQ(buffer.GetNumStates(), 0);
+}
+
+TEST_F(VisualFxSensingTest, WithLevelFogTheViewsFogBlendsWithTheLevelsByTheFadeAmount)
+{
+    Level level;
+    level.useFog = true;
+    level.allowFog = true;
+    level.fogColorWii = Color(0.2f, 0.4f, 0.8f, 1.0f);
+    level.fogStartFader.SetFade(100.0f);
+    level.fogEndFader.SetFade(300.0f);
+    World::Instance().activeLevel = &level;
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.fogColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    p.fogStart = 5.0f;
+    p.fogEnd = 40.0f;
+    // A quarter in: the view's fog weighs 1/4, the level's 3/4.
+    sensing.fadeAmount = 0.25f;
+    sensing.isEnabled = true;
+    RenderStatesBuffer buffer;
+    EXPECT_TRUE(sensing.HandleFog(&buffer));
+    EXPECT_FLOAT_EQ(RenderStatesCache::GetFloat(RenderStates::FOG_START), 5.0f * 0.25f + 100.0f * 0.75f);
+    EXPECT_FLOAT_EQ(RenderStatesCache::GetFloat(RenderStates::FOG_END), 40.0f * 0.25f + 300.0f * 0.75f);
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG_COLOR),
+              RenderStates::PackColor(Color(0.25f + 0.15f, 0.3f, 0.6f, 1.0f)));
+    buffer.Reset();
+    World::Instance().activeLevel = nullptr;
+}
+
+TEST_F(VisualFxSensingTest, TheAuraColourFollowsARippableObjectInRangeAtTwoASecond)
+{
+    sensing.isRippableObjectInRange = true;
+    sensing.Update(0.25f);
+    EXPECT_FLOAT_EQ(sensing.auraColorFactor, 0.5f);
+    EXPECT_FALSE(sensing.isRippableObjectInRange) << "set anew each frame";
+    sensing.isRippableObjectInRange = true;
+    sensing.Update(0.5f);
+    EXPECT_FLOAT_EQ(sensing.auraColorFactor, 1.0f) << "held at 1";
+    sensing.Update(0.1f);
+    EXPECT_FLOAT_EQ(sensing.auraColorFactor, 0.8f);
+    sensing.Update(1.0f);
+    EXPECT_FLOAT_EQ(sensing.auraColorFactor, 0.0f) << "held at 0";
+}
+
+TEST_F(VisualFxSensingTest, HalfWayTheSkyIsHalfWhiteAndTheFogTakesTheViewsColourAndSwitch)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.skydomeFogColor = Color(0.2f, 0.4f, 0.6f, 1.0f);
+    p.fogColor = Color(0.0f, 0.5f, 1.0f, 1.0f);
+    p.fogEnabled = false;
+    sensing.isEnabled = true;
+    sensing.fadeAmount = 0.5f;
+    Color sky = Color::BLACK;
+    RenderStatesBuffer buffer;
+    EXPECT_TRUE(sensing.HandleSkydomeFog(sky, &buffer));
+    EXPECT_FLOAT_EQ(sky.red, 0.6f);
+    EXPECT_FLOAT_EQ(sky.green, 0.7f);
+    EXPECT_FLOAT_EQ(sky.blue, 0.8f);
+    buffer.Reset();
+    EXPECT_TRUE(sensing.HandleFog(&buffer));
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), 0u) << "\"Fog Enabled\" off";
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG_COLOR), RenderStates::PackColor(p.fogColor))
+        << "no level fog: the view's colour";
+    buffer.Reset();
+    sensing.isEnabled = false;
+    sky = Color::BLACK;
+    EXPECT_FALSE(sensing.HandleSkydomeFog(sky, &buffer));
+    EXPECT_FLOAT_EQ(sky.red, 0.0f) << "off: the sky keeps its colour";
 }
 
 // A sky layer that notes the fog and the first stage it is drawn with.

@@ -98,6 +98,9 @@ TEST_F(TextDisplayTest, ResetMakesTheDefaultFontCurrentInDarkGrey)
     EXPECT_EQ(display.GetStyleDepth(), 0);
     display.SetFont("unknown");
     EXPECT_EQ(display.fontStyle.font, font.get()) << "an unknown name keeps the font";
+    display.fontStyle.font = nullptr;
+    EXPECT_EQ(display.GetTextWidth("AB"), 0.0f) << "no font, no width";
+    EXPECT_EQ(display.GetTextHeight("AB"), 0.0f);
 }
 
 TEST_F(TextDisplayTest, FontsStayTheirOwnersUnderEveryNameAndAfterExit)
@@ -143,6 +146,12 @@ TEST_F(TextDisplayTest, AWordIsOneTriangleListOfCentredGlyphQuads)
 
 TEST_F(TextDisplayTest, ItalicShearsTheTopAndClippingCutsTheTexture)
 {
+    display.Draw("<i>A</i>B", FRect(0, 0, 100, 100));
+    const std::vector<GXPrimitiveRecord> tagged = Lists();
+    ASSERT_EQ(tagged.size(), 2u);
+    EXPECT_FLOAT_EQ(X(tagged[0], 0), 0.15f * H) << "the tag shears its word";
+    EXPECT_FLOAT_EQ(X(tagged[1], 0), W) << "and only its word";
+
     display.fontStyle.isItalic = true;
     display.DrawSimple(10.0f, 10.0f, "A", Vector2());
     std::vector<GXPrimitiveRecord> lists = Lists();
@@ -163,6 +172,8 @@ TEST_F(TextDisplayTest, ItalicShearsTheTopAndClippingCutsTheTexture)
     const Font::CharDefinition* glyph = font->FindCharDefinition('A');
     const float u0 = glyph->rect.x / 1024.0f, du = W / 1024.0f;
     EXPECT_NEAR(topLeft.texCoord[0][0], u0 + du * 2.0f / 8.0f, 1e-6f);
+    EXPECT_NEAR(lists[0].vertices[1].texCoord[0][0], u0 + du, 1e-6f) << "top right";
+    EXPECT_NEAR(lists[0].vertices[1].texCoord[0][1], 0.0f, 1e-6f);
     EXPECT_NEAR(bottomRight.texCoord[0][0], u0 + du, 1e-6f);
     EXPECT_NEAR(bottomRight.texCoord[0][1], (H / 16.0f) * 6.0f / 12.0f, 1e-6f);
 }
@@ -352,6 +363,176 @@ TEST_F(TextDisplayTest, PagesAndTheTypewriter)
     display.Draw("aaaaa bbbbb", FRect(0, 0, 500, 100), 0, 10, done);
     EXPECT_TRUE(done) << "outline copies do not count";
     EXPECT_EQ(Lists().size(), 10u);
+}
+
+TEST_F(TextDisplayTest, RotationTurnsEveryCornerAboutTheCentre)
+{
+    // A quarter turn about (100, 100): a point d from the centre goes to
+    // (-d.y, d.x) from it (row vectors times the z rotation).
+    display.rotation = 1.57079632679f;
+    display.rotationCenter = Vector2(100.0f, 100.0f);
+    display.UpdateRotMatrix();
+    display.DrawSimple(110.0f, 100.0f, "A", Vector2());
+    const std::vector<GXPrimitiveRecord> lists = Lists();
+    ASSERT_EQ(lists.size(), 1u);
+    const GXVertexRecords& v = lists[0].vertices;
+    // Corners in the order top left, top right, bottom left.
+    EXPECT_NEAR(v[0].position[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(v[0].position[1], 110.0f, 1e-3f);
+    EXPECT_NEAR(v[1].position[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(v[1].position[1], 110.0f + W, 1e-3f);
+    EXPECT_NEAR(v[2].position[0], 100.0f - H, 1e-3f);
+    EXPECT_NEAR(v[2].position[1], 110.0f, 1e-3f);
+    display.Reset();
+    EXPECT_EQ(display.rotation, 0.0f);
+    display.DrawSimple(110.0f, 100.0f, "A", Vector2());
+    EXPECT_FLOAT_EQ(X(Lists()[0], 0), 110.0f) << "Reset takes the rotation away";
+}
+
+TEST_F(TextDisplayTest, ShadowAndOutlineCopiesSitAtTheDecorationOffsetInTheDecorationColour)
+{
+    struct Case
+    {
+        Decoration decoration;
+        std::vector<std::pair<float, float>> copies; // top left of each copy, then of the word
+    } cases[] = {
+        {DECORATION_SHADOW, {{12.0f, 23.0f}, {10.0f, 20.0f}}},
+        {DECORATION_OUTLINE, {{12.0f, 23.0f}, {8.0f, 23.0f}, {12.0f, 17.0f}, {8.0f, 17.0f}, {10.0f, 20.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        display.fontStyle.textColor[0] = display.fontStyle.textColor[1] = Color(1.0f, 1.0f, 1.0f, 1.0f);
+        display.fontStyle.decoration = c.decoration;
+        display.fontStyle.decorationOffset = Vector2(2.0f, 3.0f);
+        display.fontStyle.decorationColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+        display.Draw("A", FRect(10, 20, 100, 100));
+        const std::vector<GXPrimitiveRecord> lists = Lists();
+        ASSERT_EQ(lists.size(), c.copies.size()) << c.decoration;
+        for (size_t i = 0; i < lists.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(X(lists[i], 0), c.copies[i].first) << c.decoration << " " << i;
+            EXPECT_FLOAT_EQ(Y(lists[i], 0), c.copies[i].second) << c.decoration << " " << i;
+            const bool word = i + 1 == lists.size();
+            EXPECT_EQ(lists[i].vertices[5].color[0], word ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 255, 255))
+                << c.decoration << " " << i;
+        }
+    }
+}
+
+TEST_F(TextDisplayTest, OffsetTagMovesItsWordsAndGlobalScaleScalesSizes)
+{
+    display.Draw("A<offset 5 -3>B</offset>C", FRect(0, 0, 200, 100));
+    std::vector<GXPrimitiveRecord> lists = Lists();
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_FLOAT_EQ(X(lists[0], 0), 0.0f);
+    EXPECT_FLOAT_EQ(X(lists[1], 0), W + 5.0f);
+    EXPECT_FLOAT_EQ(Y(lists[1], 0), -3.0f);
+    EXPECT_FLOAT_EQ(X(lists[2], 0), 2 * W) << "the offset moves the drawing, not the layout";
+    EXPECT_FLOAT_EQ(Y(lists[2], 0), 0.0f);
+
+    display.globalScaleX = 2.0f;
+    display.globalScaleY = 3.0f;
+    display.fontStyle.scaleX = 1.5f;
+    EXPECT_FLOAT_EQ(display.GetTextWidth("AB"), 2 * W * 1.5f * 2.0f);
+    EXPECT_FLOAT_EQ(display.GetTextHeight("AB"), H * 3.0f);
+    display.DrawSimple(0.0f, 0.0f, "AB", Vector2());
+    lists = Lists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_FLOAT_EQ(Right(lists[0], 0), W * 3.0f);
+    EXPECT_FLOAT_EQ(Bottom(lists[0], 0), H * 3.0f);
+    EXPECT_FLOAT_EQ(X(lists[0], 1), W * 3.0f);
+}
+
+TEST_F(TextDisplayTest, AlphaOfColourAndGradientTagsFollowsTheirNumberCount)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t top, bottom;
+    } cases[] = {
+        // Without an alpha the colour keeps the current one's.
+        {"<color 10 20 30>a", Rgba(10, 20, 30, 153), Rgba(10, 20, 30, 153)},
+        {"<color 10 20 30 40>a", Rgba(10, 20, 30, 40), Rgba(10, 20, 30, 40)},
+        // Six numbers: both alphas full; seven: the first alpha read after b1.
+        {"<gradient 1 2 3 4 5 6>a", Rgba(1, 2, 3, 255), Rgba(4, 5, 6, 255)},
+        {"<gradient 1 2 3 9 4 5 6>a", Rgba(1, 2, 3, 9), Rgba(4, 5, 6, 255)},
+        {"<gradient 1 2 3 9 4 5 6 7>a", Rgba(1, 2, 3, 9), Rgba(4, 5, 6, 7)},
+    };
+    display.fontStyle.textColor[0] = display.fontStyle.textColor[1] = Color(1.0f, 1.0f, 1.0f, 0.6f);
+    for (const Case& c : cases)
+    {
+        display.Draw(c.text, FRect(0, 0, 100, 100));
+        const std::vector<GXPrimitiveRecord> lists = Lists();
+        ASSERT_EQ(lists.size(), 1u) << c.text;
+        EXPECT_EQ(lists[0].vertices[0].color[0], c.top) << c.text;
+        EXPECT_EQ(lists[0].vertices[5].color[0], c.bottom) << c.text;
+    }
+}
+
+TEST_F(TextDisplayTest, AlignmentTagsPlaceLinesAndBlocks)
+{
+    // Draw at (x, y) lays the text out in the display rectangle moved by (x, y).
+    display.displayRect = FRect(100, 50, 300, 200);
+    display.Draw("<halign right><vBlockAlign bottom>A", 5.0f, 7.0f);
+    std::vector<GXPrimitiveRecord> lists = Lists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_FLOAT_EQ(X(lists[0], 0), 105.0f + 300.0f - W);
+    EXPECT_FLOAT_EQ(Y(lists[0], 0), 57.0f + 200.0f - H);
+    // A gradient tag marks its style as one; a colour tag takes the mark away.
+    std::vector<TextToken> styled = Layout("<gradient 1 2 3 4 5 6>a<color 1 2 3>b", FRect(0, 0, 100, 100));
+    ASSERT_EQ(styled.size(), 4u);
+    EXPECT_TRUE(styled[1].fontStyle.hasGradient);
+    EXPECT_FALSE(styled[3].fontStyle.hasGradient);
+
+    // Line heights 12 and 20 (the other font); a rectangle of 100 x 100 at (10, 30).
+    const FRect rect(10, 30, 100, 100);
+    struct Case
+    {
+        const char* text;
+        float x, y; // of the last token
+    } cases[] = {
+        {"<valign bottom>a<font other>B", 10.0f + W, 30.0f},
+        {"<valign bottom>a<font other>B</font>c", 10.0f + W + 4.0f, 30.0f + 20.0f - H},
+        {"<valign top>a<font other>B</font>c", 10.0f + W + 4.0f, 30.0f},
+        {"<valign center>a</valign><font other>B</font>c", 10.0f + W + 4.0f, 30.0f},
+        {"<vBlockAlign bottom>a", 10.0f, 30.0f + 100.0f - H},
+        {"<vBlockAlign center>a", 10.0f, 30.0f + (100.0f - H) / 2.0f},
+        {"<vBlockAlign middle>a<br>b", 10.0f, 30.0f + (100.0f - 2 * H) / 2.0f + H},
+        {"<halign center>ab", 10.0f + (100.0f - 2 * W) / 2.0f, 30.0f},
+        {"<halign left><halign right>a", 10.0f + 100.0f - W, 30.0f},
+        {"<halign right>a</halign><br>b", 10.0f, 30.0f + H},
+        {"<center>a</center><br>b", 10.0f, 30.0f + H},
+        {"<center>a<br>b", 10.0f + (100.0f - W) / 2.0f, 30.0f + H},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<TextToken> tokens = Layout(c.text, rect);
+        EXPECT_FLOAT_EQ(tokens.back().screenArea.x, c.x) << c.text;
+        EXPECT_FLOAT_EQ(tokens.back().screenArea.y, c.y) << c.text;
+    }
+}
+
+TEST_F(TextDisplayTest, PagesHoldTheLinesThatFitAndATallLineTakesAPageOfItsOwn)
+{
+    // Lines of 12, 20 (the other font), 12 in a rectangle 24 high: three pages.
+    const char* text = "a<br><font other>B</font><br>c";
+    const FRect rect(0, 0, 100, 24);
+    EXPECT_EQ(display.Draw(text, rect, 0), 3);
+    std::vector<GXPrimitiveRecord> lists = Lists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(display.Draw(text, rect, 1), 3);
+    lists = Lists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_FLOAT_EQ(Bottom(lists[0], 0) - Y(lists[0], 0), 20.0f) << "the tall line alone";
+    EXPECT_FLOAT_EQ(Y(lists[0], 0), 0.0f);
+    // Exactly full: 12 + 12 fit a rectangle of 24.
+    EXPECT_EQ(display.Draw("a<br>b", rect, 0), 1);
+    EXPECT_EQ(Lists().size(), 2u);
+    EXPECT_EQ(display.Draw("a<br>b<br>c", rect, 0), 2);
+    EXPECT_EQ(Lists().size(), 2u);
+    // Lines taller than the rectangle: one a page.
+    EXPECT_EQ(display.Draw("a<br>b", FRect(0, 0, 100, 10), 0), 2);
+    EXPECT_EQ(Lists().size(), 1u);
 }
 
 } // namespace
