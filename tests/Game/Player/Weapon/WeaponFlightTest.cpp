@@ -1,11 +1,13 @@
 // Flying shots of the gun and shotgun, the zapper's beam and the grabber's
 // blade, in a level of one wall.
+#include "Game/Assets/AssetManager.h"
 #include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/Weapon/Grabber.h"
 #include "Game/Player/Weapon/Gun.h"
 #include "Game/Player/Weapon/Shotgun.h"
 #include "Game/Player/Weapon/Zapper.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Math/Math.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -13,6 +15,8 @@
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
+#include "tests/Support/AnimationDisc.h"
+#include "tools/Builders/AnimationFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +266,29 @@ TEST_F(GrabberTest, AnAtOnceReleasedThrowStillFliesAMinimumTime)
     EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_FORWARD) << "0.3 s";
     grabber.Update(0.05f);
     EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    grabber.shotCooldownTimer = 0.0f;
     EXPECT_FALSE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr)) << "one throw at a time";
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+
+    // Back in the hand, a cooling or empty weapon throws nothing either.
+    grabber.EndShot();
+    grabber.shotCooldownTimer = 0.5f;
+    EXPECT_FALSE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr)) << "cooling";
+    EXPECT_EQ(grabber.state, Grabber::STATE_IDLE);
+}
+
+TEST_F(GrabberTest, ItStartsInTheHandWithTheBladesDefaultsAndGlowsByTheFourthSystem)
+{
+    EXPECT_EQ(grabber.state, Grabber::STATE_IDLE);
+    EXPECT_FALSE(grabber.hit);
+    EXPECT_FALSE(grabber.shouldEnd);
+    EXPECT_FALSE(grabber.doDamageOnReturn);
+    EXPECT_FLOAT_EQ(grabber.maxRange, 7.0f);
+    EXPECT_FLOAT_EQ(grabber.minimumHitRange, 0.5f);
+    EXPECT_FLOAT_EQ(grabber.minimumFlyingTime, 0.3f);
+    EXPECT_FLOAT_EQ(grabber.flyingBackSpeed, 30.0f);
+    EXPECT_EQ(grabber.glowEffect, MultiParticleSystemEffects::EFFECT_GRABBER);
+    EXPECT_EQ(grabber.glowEffectIndex, 4u) << "the glow after the trail, two hits and the muzzle flash";
 }
 
 TEST_F(GrabberTest, NothingIsCaughtInTheFirstHalfMetreButAGhostFartherOnIs)
@@ -272,10 +298,21 @@ TEST_F(GrabberTest, NothingIsCaughtInTheFirstHalfMetreButAGhostFartherOnIs)
     near.radius = 0.2f;
     ghost.SetPosition(Vector3(0, 0, 2.0f));
     ghost.radius = 0.2f;
+    ghost.SetName("Farmer");
     EnemyManager::Instance().activeEnemies = {&near, &ghost};
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
     ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
     for (int frame = 0; frame < 20 && grabber.state == Grabber::STATE_FLYING_FORWARD; ++frame)
         grabber.Update(0.05f);
+    std::vector<RunAccount::Event> told = account.GetEvents();
+    account.Enable(false);
+    account.Reset();
+    std::erase_if(told, [](const RunAccount::Event& event) { return event.what.rfind("grabber ", 0) != 0; });
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].what, "grabber thrown at (0.00, 0.00, 0.00)");
+    EXPECT_EQ(told[1].what, "grabber caught Farmer at (0.00, 0.00, 2.00)");
     EXPECT_EQ(grabber.state, Grabber::STATE_GRABBED);
     EXPECT_EQ(listener.entities, (std::vector<GhostEntity*>{&ghost}));
     EXPECT_EQ(grabber.grabbedEntity.Get(), &ghost);
@@ -464,6 +501,26 @@ TEST_F(GrabberTest, AReturningBladeSetToHurtHitsThePlayerOnce)
     grabber.EndAttackControl();
     FlyBack(0.05f);
     EXPECT_NEAR(player->currentLife, life - grabber.hitDoDamage, 1e-6f) << "once";
+}
+
+TEST_F(GrabberTest, TheFlyingBladeIsDrawnWhereItFlies)
+{
+    AnimationDisc disc;
+    struct Assets
+    {
+        Assets() { AssetManager::Instance().Init(); }
+        ~Assets() { AssetManager::Instance().Exit(); }
+    } assets;
+    disc.Put("Data/Wii/Props/Meshes/Weapon_Ice_Axe_Nr_03.gr2", AnimationFixtures::RigModel());
+    Grabber thrown;
+    ASSERT_NE(thrown.gunModel, nullptr);
+    thrown.shotSpeed = 10.0f;
+    ASSERT_TRUE(thrown.LaunchAttack(true, Vector3(1, 0, 0), Vector3::X_AXIS, nullptr));
+    thrown.Update(0.3f); // 3 m on
+    const Vector3 blade = thrown.controlledShot.position;
+    ASSERT_NEAR((blade - Vector3(4, 0, 0)).Length(), 0.0f, 1e-4f);
+    thrown.RenderShots(nullptr);
+    EXPECT_NEAR((thrown.gunModel->GetPosition() - blade).Length(), 0.0f, 1e-4f);
 }
 
 TEST_F(GrabberTest, AHeldGhostDeletedMidHoldLeavesNoneBehind)

@@ -88,6 +88,13 @@ TEST_F(LightningTest, NoIterationsDrawOneRibbonAndTwoCapsAndANegativeCountKeepsT
     bolt.parameters.numIterations = -1;
     bolt.Generate();
     EXPECT_EQ(bolt.vertices.size(), vertices);
+
+    // Parameters handed over whole are taken, and the bolt is made again by them.
+    Lightning::Parameters straight;
+    straight.numIterations = 0;
+    bolt.SetParameters(straight);
+    EXPECT_EQ(bolt.parameters.numIterations, 0);
+    EXPECT_EQ(bolt.segments.size(), 1u);
 }
 
 TEST_F(LightningTest, FiveIterationsGiveAtMost32SegmentsAndMaxRadius0IsStraight)
@@ -216,6 +223,113 @@ TEST_F(LightningTest, ASplitOrAForkTipLiesInItsBandToTheRightOfTheSegment)
         EXPECT_NEAR(bolt.vertices[6].length, bolt.vertices[6].realPosition.x / 10.0f, 1e-6f);
         EXPECT_NEAR(bolt.vertices[6].radius, bolt.vertices[6].realPosition.y / 10.0f, 1e-6f);
     }
+
+    // One iteration of a bolt 10 long, in working coordinates: the draws come
+    // as t (the angle's blend), q (the offset), the fork's r (no fork in the
+    // first iteration) and the cut's r.
+    for (int seed = 1; seed <= 10; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        Random::Seed(seed);
+        const float t = Random::Unit();
+        const float q = 2.0f * Random::Unit() - 1.0f;
+        Random::Unit();
+        const float cut = 0.35f + 0.3f * Random::Unit();
+        const float h = 10.0f * (0.06f + q * 0.001f);
+        Random::Seed(seed);
+        bolt.parameters.numIterations = 1;
+        bolt.Generate();
+        ASSERT_EQ(bolt.vertices.size(), 5u);
+        const Lightning::Vertex& m = bolt.vertices[4];
+        EXPECT_NEAR(m.realPosition.x, 10.0f * cut, 1e-4f);
+        EXPECT_NEAR(m.realPosition.y, -h, 1e-4f);
+        EXPECT_NEAR(m.length, cut, 1e-5f);
+        EXPECT_NEAR(m.radius, -h / 10.0f, 1e-5f);
+        EXPECT_NEAR(m.angle, 2.0f * Math::PI * (1.0f - t), 1e-4f) << "the end's 2 pi weighted by 1 - t";
+        EXPECT_FALSE(m.isForkOrigin);
+    }
+}
+
+// A fork from the end with the larger weight 1 - (length - 0.5)^2: one fork
+// segment from a copy of the origin to the tip P, caps from P on to
+// P + (P - O) and from the copy back to O - (P - O), a level deeper.
+TEST_F(LightningTest, AForkAddsItsSegmentItsTwoCapsAndFourVerticesALevelDeeper)
+{
+    Lightning bolt;
+    Place(bolt, Vector3::ZERO, Vector3(10.0f, 0.0f, 0.0f), 0);
+    bolt.parameters.numIterations = 5;
+    bolt.parameters.forkProbability = 2.0f; // k = 1.6 in the last iteration: always a fork
+    const struct
+    {
+        Vector3 a, b;
+        bool fromA;
+    } rows[] = {{Vector3(4.5f, -0.2f, 0.0f), Vector3(6.0f, 0.3f, 0.0f), true},
+                {Vector3(4.0f, -0.2f, 0.0f), Vector3(5.5f, 0.3f, 0.0f), false}};
+    for (const auto& row : rows)
+        for (int seed = 1; seed <= 8; ++seed)
+        {
+            SCOPED_TRACE(testing::Message() << (row.fromA ? "from A" : "from B") << ", seed " << seed);
+            bolt.vertices.resize(4);
+            bolt.segments.resize(1);
+            bolt.endSegments.resize(2);
+            bolt.maxForkIndex = 1;
+            Lightning::Vertex a, b;
+            a.realPosition = row.a;
+            a.length = row.a.x / 10.0f;
+            a.radius = row.a.y / 10.0f;
+            a.angle = 1.0f;
+            b.realPosition = row.b;
+            b.length = row.b.x / 10.0f;
+            b.radius = row.b.y / 10.0f;
+            b.angle = 3.0f;
+            bolt.vertices.push_back(a);
+            bolt.vertices.push_back(b);
+            bolt.segments.push_back({4, 5, 1});
+
+            Random::Seed(seed);
+            const float t = Random::Unit();
+            const float q = 2.0f * Random::Unit() - 1.0f;
+            Random::Unit();
+            const float e = 2.0f * Random::Unit() - 1.0f;
+            const float g = e > 0.0f ? 0.5f * e + 0.25f : 0.5f * e - 0.25f;
+            const Vector3 d = row.b - row.a;
+            const float l = d.Length();
+            const Vector3 side(d.y / l, -d.x / l, 0.0f);
+            const float h = l * 2.0f * (0.06f + q * 0.001f);
+            const Vector3 o = row.fromA ? row.a : row.b;
+            const Vector3 p = o + d * (row.fromA ? g : -g) + side * h;
+            const float angle = 1.0f * t + 3.0f * (1.0f - t);
+
+            Random::Seed(seed);
+            bolt.MutateSegment(1, 4);
+            ASSERT_EQ(bolt.vertices.size(), 10u);
+            EXPECT_TRUE(bolt.vertices[row.fromA ? 4 : 5].isForkOrigin);
+            EXPECT_FALSE(bolt.vertices[row.fromA ? 5 : 4].isForkOrigin);
+            const Vector3 expected[4] = {o, p, p + (p - o), o - (p - o)};
+            const float angles[4] = {row.fromA ? 1.0f : 3.0f, angle, angle, row.fromA ? 1.0f : 3.0f};
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const Lightning::Vertex& v = bolt.vertices[6 + i];
+                EXPECT_NEAR((v.realPosition - expected[i]).Length(), 0.0f, 1e-4f) << i;
+                EXPECT_NEAR(v.length, expected[i].x / 10.0f, 1e-5f) << i;
+                EXPECT_NEAR(v.radius, expected[i].y / 10.0f, 1e-5f) << i;
+                EXPECT_NEAR(v.angle, angles[i], 1e-5f) << i;
+            }
+            ASSERT_EQ(bolt.segments.size(), 3u);
+            EXPECT_EQ(bolt.segments[1].index1, 5u) << "the segment itself is not split";
+            const Lightning::Segment fork = bolt.segments[2];
+            EXPECT_EQ(fork.index0, 6u);
+            EXPECT_EQ(fork.index1, 7u);
+            EXPECT_EQ(fork.forkIndex, 2u);
+            EXPECT_EQ(bolt.maxForkIndex, 2u);
+            ASSERT_EQ(bolt.endSegments.size(), 4u);
+            EXPECT_EQ(bolt.endSegments[2].index0, 7u);
+            EXPECT_EQ(bolt.endSegments[2].index1, 8u);
+            EXPECT_EQ(bolt.endSegments[3].index0, 6u);
+            EXPECT_EQ(bolt.endSegments[3].index1, 9u);
+            EXPECT_EQ(bolt.endSegments[2].forkIndex, 2u);
+            EXPECT_EQ(bolt.endSegments[3].forkIndex, 2u);
+        }
 }
 
 TEST_F(LightningTest, AGenerationStartsFromTheBoltAndItsTwoCapsAndEveryTenthOfASecondMakesANewOne)
@@ -329,9 +443,34 @@ TEST_F(LightningTest, MeetingEndsDrawOnlyTheDiamondAndTheBoltIsWholeWhenTheyPart
     const GXPrimitiveRecords drawn = Draw(bolt);
     ASSERT_EQ(drawn.size(), 1u);
     ASSERT_EQ(drawn[0].vertices.size(), 6u);
-    const float u[6] = {1.0f, 3.0f, 3.0f, 1.0f, 3.0f, 1.0f};
+    const float u[6] = {1.0f, 3.0f, 3.0f, 1.0f, 3.0f, 1.0f}, v[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
     for (int i = 0; i < 6; ++i)
+    {
         EXPECT_FLOAT_EQ(drawn[0].vertices[static_cast<size_t>(i)].texCoord[0][0], u[i]) << i;
+        EXPECT_FLOAT_EQ(drawn[0].vertices[static_cast<size_t>(i)].texCoord[0][1], v[i]) << i;
+    }
+
+    // Seen along x, the diamond stands across it: P + R and P - R a tenth
+    // to either side along z, P + U and P - U a tenth above and below.
+    Matrix4 side;
+    side.BuildLookAt(Vector3(-9.0f, 1.0f, 1.0f), Vector3(1.0f, 1.0f, 1.0f), Vector3::Y_AXIS);
+    GraphicsManager::Instance().SetMatrix(side, MATRIXSTACK_VIEW);
+    const GXPrimitiveRecords across = Draw(bolt);
+    ASSERT_EQ(across.size(), 1u);
+    ASSERT_EQ(across[0].vertices.size(), 6u);
+    const auto at = [&](size_t i)
+    {
+        const auto& p = across[0].vertices[i].position;
+        return Vector3(p[0], p[1], p[2]);
+    };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(at(i).x, 1.0f, 1e-5f) << i;
+    EXPECT_NEAR(std::fabs(at(0).z - 1.0f), 0.1f, 1e-5f);
+    EXPECT_NEAR(at(0).y, 1.0f, 1e-5f);
+    EXPECT_NEAR((at(0) + at(2)).z, 2.0f, 1e-5f) << "P - R opposite P + R";
+    EXPECT_NEAR(at(1).y, 1.1f, 1e-5f) << "P + U";
+    EXPECT_NEAR(at(5).y, 0.9f, 1e-5f) << "P - U";
+    EXPECT_NEAR(at(1).z, 1.0f, 1e-5f);
 
     bolt.SetSubPosition(Vector3(4.0f, 1.0f, 1.0f), 1);
     bolt.UpdateRealPositions();
@@ -358,6 +497,8 @@ TEST_F(LightningTest, WithoutAutoGenerateTheShapeStaysButFollowsMovingEnds)
     bolt.parameters.autoGenerate = true;
     bolt.Update(0.2f);
     EXPECT_NE(bolt.vertices[4].length, shape[4].length) << "a new shape";
+    EXPECT_LT((bolt.vertices[1].realPosition - Vector3(0.0f, 4.0f, 0.0f)).Length(), 1e-5f)
+        << "placed in the world at once, though neither end moved";
 }
 
 TEST_F(LightningTest, TheQueueDrawsActiveBoltsInOrderAndEmpties)
@@ -391,6 +532,16 @@ TEST_F(LightningTest, AGenerationStopsAt65535VerticesNamingTheElement)
     EXPECT_TRUE(reports.Contains("Storm"));
     for (const Lightning::Segment& s : bolt.segments)
         ASSERT_LT(s.index1, bolt.vertices.size());
+
+    // A primitive holds at most 65535 vertices: the ribbons go in as few
+    // draws as fit, each the most whole segments of six, 10922 of them.
+    const size_t ribbons = bolt.segments.size(), caps = bolt.endSegments.size();
+    ASSERT_GT(ribbons, 10922u);
+    // (Draws this large are counted, not kept, by the pipe's record.)
+    const uint64_t before = GXHostGetPrimitiveCount();
+    Draw(bolt);
+    EXPECT_EQ(GXHostGetPrimitiveCount() - before, (ribbons + 10921) / 10922 + (caps + 10921) / 10922)
+        << ribbons << " ribbons, " << caps << " caps";
 }
 
 TEST_F(LightningTest, SaveDataKeepsTheStatusWord)
