@@ -91,7 +91,12 @@ TEST_F(PlayerConditionTest, HealthComparesAndItsEventModesFireOnTheCrossing)
                      {ConditionHealth::LOWER_THAN_EVENT, 0.5f, 0.5f, false},
                      {ConditionHealth::HIGHER_THAN_EVENT, 0.5f, 0.6f, true},
                      {ConditionHealth::HIGHER_THAN_EVENT, 0.5f, 0.5f, false},
-                     {ConditionHealth::HIGHER_THAN_EVENT, 0.6f, 0.7f, false}};
+                     {ConditionHealth::HIGHER_THAN_EVENT, 0.6f, 0.7f, false},
+                     {ConditionHealth::LOWER_THAN, 0.4f, 0.5f, false},
+                     {ConditionHealth::LOWER_THAN, 0.6f, 0.4f, true},
+                     {ConditionHealth::HIGHER_THAN, 0.6f, 0.5f, false},
+                     {ConditionHealth::HIGHER_THAN, 0.4f, 0.6f, true},
+                     {ConditionHealth::EQUALS_TO, 0.5f, 0.49f, false}};
     for (const auto& c : crossings)
     {
         ConditionHealth crossing;
@@ -194,6 +199,34 @@ TEST_F(PlayerConditionTest, OxygenIsFalseFirstAndComparesTheBottleInUse)
 
     higher.Reset();
     EXPECT_FALSE(Ask(higher)) << "first call again after a reset";
+
+    // One bottle again: each mode from a fill of 0.24 to 0.25 and on to 0.26,
+    // against 0.25.
+    PlayerInventory::Instance().RemoveItem(PlayerInventory::ITEM_OXYGENBOTTLE);
+    ASSERT_EQ(oxygen.GetNumberofBottles(), 1);
+    const struct
+    {
+        int mode;
+        bool atValue, above;
+    } rising[] = {{ConditionOxygenbottle::LOWER_OR_EQUAL, false, false},
+                  {ConditionOxygenbottle::LOWER_OR_EQUAL_EVENT, false, false},
+                  {ConditionOxygenbottle::HIGHER_OR_EQUAL, false, true},
+                  {ConditionOxygenbottle::HIGHER_OR_EQUAL_EVENT, true, false},
+                  {7, false, false}};
+    for (const auto& r : rising)
+    {
+        SCOPED_TRACE(r.mode);
+        ConditionOxygenbottle condition;
+        condition.action.SetInt(r.mode, ScriptParameter::TYPE_ENUMERATION);
+        condition.value.SetFloat(0.25f);
+        oxygen.currentBottleFillPercentage = 0.24f;
+        EXPECT_FALSE(Ask(condition));
+        oxygen.currentBottleFillPercentage = 0.25f;
+        EXPECT_EQ(Ask(condition), r.atValue) << "at 0.25";
+        oxygen.currentBottleFillPercentage = 0.26f;
+        EXPECT_EQ(Ask(condition), r.above) << "at 0.26";
+        EXPECT_FLOAT_EQ(condition.lastValue, 0.26f);
+    }
 }
 
 TEST_F(PlayerConditionTest, DistanceModesAndTheirCrossings)
@@ -246,6 +279,16 @@ TEST_F(PlayerConditionTest, DistanceModesAndTheirCrossings)
     EXPECT_FALSE(Ask(*unknown));
     EXPECT_FLOAT_EQ(unknown->lastSquaredDistance, 25.0f);
 
+    // A last distance below 0 (from a save) is no side to cross from.
+    ConditionPlayerDistance unset;
+    unset.lastSquaredDistance = -1.0f;
+    auto loaded = make(ConditionPlayerDistance::OUTSIDE_TRIGGERED);
+    SaveInto(unset, *loaded);
+    EXPECT_FLOAT_EQ(loaded->lastSquaredDistance, -1.0f);
+    player->SetPosition(Vector3(0, 0, 8));
+    EXPECT_FALSE(Ask(*loaded));
+    EXPECT_FLOAT_EQ(loaded->lastSquaredDistance, 64.0f);
+
     int field = 0;
     either->distance.SetFloat(0.5f);
     EXPECT_EQ(either->Validate(nullptr, field), String("CL2|illegal distance"));
@@ -271,6 +314,18 @@ TEST_F(PlayerConditionTest, StandingTriggeredFiresOncePerStand)
     over.action.SetInt(ConditionPlayerStanding::UNDER, ScriptParameter::TYPE_ENUMERATION);
     player->playerStandingTimer = 1.0f;
     EXPECT_TRUE(Ask(over));
+    player->playerStandingTimer = 2.0f;
+    EXPECT_FALSE(Ask(over)) << "2 is not under 2";
+    EXPECT_FLOAT_EQ(over.timer, 2.0f);
+    over.action.SetInt(ConditionPlayerStanding::OVER, ScriptParameter::TYPE_ENUMERATION);
+    player->playerStandingTimer = 2.5f;
+    EXPECT_TRUE(Ask(over));
+    over.action.SetInt(5, ScriptParameter::TYPE_ENUMERATION);
+    player->playerStandingTimer = 4.0f;
+    EXPECT_FALSE(Ask(over));
+    EXPECT_FLOAT_EQ(over.timer, 2.5f) << "an unknown mode leaves the timer";
+    over.Reset();
+    EXPECT_FLOAT_EQ(over.timer, 0.0f);
 }
 
 TEST_F(PlayerConditionTest, AnItemIsHeldOnlyAboveCountZero)
