@@ -348,6 +348,10 @@ TEST_F(LightningTest, AGenerationStartsFromTheBoltAndItsTwoCapsAndEveryTenthOfAS
         EXPECT_FLOAT_EQ(bolt.vertices[i].radius, 0.0f) << i;
         EXPECT_FALSE(bolt.vertices[i].isForkOrigin) << i;
     }
+    ASSERT_EQ(bolt.segments.size(), 1u);
+    EXPECT_EQ(bolt.segments[0].index0, 0u);
+    EXPECT_EQ(bolt.segments[0].index1, 1u);
+    EXPECT_EQ(bolt.segments[0].forkIndex, 0u) << "the main bolt";
     ASSERT_EQ(bolt.endSegments.size(), 2u);
     EXPECT_EQ(bolt.endSegments[0].index0, 0u);
     EXPECT_EQ(bolt.endSegments[0].index1, 2u);
@@ -519,6 +523,56 @@ TEST_F(LightningTest, TheQueueDrawsActiveBoltsInOrderAndEmpties)
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_GT(drawn[0].vertices[0].position[1], 0.5f) << "the first bolt first";
     EXPECT_LT(drawn[2].vertices[0].position[1], -0.5f);
+
+    // A bolt deleted between its queueing and the draw leaves the queue.
+    first.Render();
+    {
+        Lightning gone;
+        gone.Render();
+        second.Render();
+    }
+    ASSERT_EQ(Lightning::queue.size(), 2u);
+    EXPECT_EQ(Lightning::queue[0], &first);
+    EXPECT_EQ(Lightning::queue[1], &second);
+    Lightning::queue.clear();
+}
+
+// Ribbons narrow with their fork's depth, by 0.5 (maxForkIndex - forkIndex) /
+// maxForkIndex + 0.5: the main bolt at the render size, the deepest fork at
+// half of it; a cap is half that factor long.
+TEST_F(LightningTest, ForkRibbonsNarrowToHalfTheRenderSizeAtTheDeepestFork)
+{
+    Lightning bolt;
+    bolt.parameters.renderSize = 0.2f;
+    Place(bolt, Vector3(-2.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f), 0);
+    for (const float y : {1.0f, 2.0f})
+        for (const float x : {-2.0f, 2.0f})
+        {
+            Lightning::Vertex v;
+            v.realPosition = Vector3(x, y, 0.0f);
+            bolt.vertices.push_back(v);
+        }
+    Lightning::Vertex far;
+    far.realPosition = Vector3(6.0f, 2.0f, 0.0f);
+    bolt.vertices.push_back(far);
+    bolt.segments = {{0, 1, 0}, {4, 5, 1}, {6, 7, 2}};
+    bolt.endSegments = {{7, 8, 2}};
+    bolt.maxForkIndex = 2;
+    const GXPrimitiveRecords drawn = Draw(bolt);
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn[0].vertices.size(), 18u);
+    const float widths[3] = {0.4f, 0.3f, 0.2f};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& a = drawn[0].vertices[6 * i];
+        const auto& b = drawn[0].vertices[6 * i + 1];
+        EXPECT_NEAR(std::fabs(a.position[1] - b.position[1]), widths[i], 1e-4f) << i;
+    }
+    ASSERT_EQ(drawn[1].vertices.size(), 6u);
+    float end = 0.0f;
+    for (const auto& vertex : drawn[1].vertices)
+        end = std::max(end, vertex.position[0]);
+    EXPECT_NEAR(end, 2.25f, 1e-4f) << "the deepest fork's cap a quarter long";
 }
 
 TEST_F(LightningTest, AGenerationStopsAt65535VerticesNamingTheElement)
@@ -530,6 +584,7 @@ TEST_F(LightningTest, AGenerationStopsAt65535VerticesNamingTheElement)
     EXPECT_LE(bolt.vertices.size(), Lightning::MAX_VERTICES);
     EXPECT_GT(bolt.vertices.size(), 60000u);
     EXPECT_TRUE(reports.Contains("Storm"));
+    EXPECT_EQ(reports.Count(), 1) << "said once";
     for (const Lightning::Segment& s : bolt.segments)
         ASSERT_LT(s.index1, bolt.vertices.size());
 
