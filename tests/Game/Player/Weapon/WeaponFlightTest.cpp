@@ -426,8 +426,17 @@ TEST_F(GrabberTest, TheBladeTurnsBackAtTheWallFoundAtLaunchAndAtItsFullRange)
     for (int frame = 0; frame < 10; ++frame)
         grabber.Update(0.1f);
     EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_FORWARD) << "10 m: not beyond";
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
     grabber.Update(0.05f);
+    std::vector<RunAccount::Event> told = account.GetEvents();
+    account.Enable(false);
+    account.Reset();
     EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    std::erase_if(told, [](const RunAccount::Event& event) { return event.what.rfind("grabber ", 0) != 0; });
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].what, "grabber out of range at (0.00, 0.00, 10.50)");
 }
 
 TEST_F(GrabberTest, TheBandRipsFromTheLaunchRelaxesOnTheWayBackAndStopsInTheHand)
