@@ -296,4 +296,50 @@ TEST(SplineSmooth, EachPassWeighsTheNeighboursByTheirDistances)
     EXPECT_TRUE(VectorNear(built.GetPosition(0.8f), Vector3(7.577943f, 0, 2.726130f), 1e-4f));
 }
 
+TEST(SplinePosition, AShortSegmentIsStillInterpolated)
+{
+    RoundedNonuniformSpline spline;
+    spline.AddNode(Vector3(0, 0, 0));
+    spline.AddNode(Vector3(0.2f, 0, 0));
+    spline.BuildSpline();
+    EXPECT_TRUE(VectorNear(spline.GetPosition(0.5f), Vector3(0.1f, 0, 0), 1e-6f));
+    EXPECT_TRUE(VectorNear(spline.GetPosition(0.25f), Vector3(0.05f, 0, 0), 1e-6f));
+}
+
+TEST(SplineClosestPoint, TheNearestChordChoosesTheRangeOfTheSearch)
+{
+    // A U: 10 along x, 10 along z, 10 back along x.
+    RoundedNonuniformSpline u;
+    for (const Vector3& p : {Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 0, 10), Vector3(0, 0, 10)})
+    {
+        u.AddNode(p);
+    }
+    u.BuildSpline();
+    u.RecomputeDistances();
+    // A long leg and a short one: beside the long leg's middle, the short leg's
+    // ends are nearer than the long leg's ends, its perpendicular is not.
+    RoundedNonuniformSpline l;
+    for (const Vector3& p : {Vector3(0, 0, 0), Vector3(20, 0, 0), Vector3(20, 0, 2)})
+    {
+        l.AddNode(p);
+    }
+    l.BuildSpline();
+    l.RecomputeDistances();
+    struct Case
+    {
+        const RoundedNonuniformSpline* spline;
+        Vector3 p;
+        float t;
+    };
+    const Case cases[] = {
+        {&u, Vector3(5, 0, -1), 0.1564f}, {&u, Vector3(11, 0, 5), 0.5002f},  {&u, Vector3(5, 0, 11), 0.8437f},
+        {&u, Vector3(10, 0, 1.5f), 0.3766f}, {&l, Vector3(10, 0, 1.5f), 0.4117f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(c.spline->GetClosestPointOnSpline(c.p), c.t, 0.005f)
+            << c.p.x << ", " << c.p.y << ", " << c.p.z;
+    }
+}
+
 } // namespace
