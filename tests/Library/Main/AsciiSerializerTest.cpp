@@ -757,4 +757,26 @@ TEST(AsciiSerializer, SectionsSkippedTwoDeepComeBackAtTheirEnd)
     EXPECT_EQ(reader.GetCursor(), 5);
 }
 
+TEST(AsciiSerializer, ALineAcrossTheEndOfTheFirstReadIsReadWhole)
+{
+    // The block is read in pieces of 1024 bytes and more: a key line near the
+    // file's end that starts before that mark and ends after it is one line.
+    const std::string head = "[Pair] \"P\"\n{\n";
+    for (size_t start : {1000u, 1012u, 1018u, 1023u, 1024u, 1025u})
+    {
+        const size_t filler = start - head.size();
+        const std::string first = "#" + std::string(499, 'x') + "\n";
+        const std::string second = "#" + std::string(filler - first.size() - 2, 'y') + "\n";
+        const std::string text = head + first + second + "\"a\" 123456\n}\n";
+        ASSERT_EQ(text.find("\"a\""), start);
+        StringFile file(text);
+        AsciiSerializer reader(&file, false);
+        int a = -1;
+        reader.Section("Pair", "P");
+        reader.Update("a", &a);
+        EXPECT_EQ(a, 123456) << "key line at " << start;
+        EXPECT_EQ(file.pos, text.size()) << "key line at " << start;
+    }
+}
+
 } // namespace

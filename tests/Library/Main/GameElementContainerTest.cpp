@@ -390,4 +390,23 @@ TEST_F(ContainerTest, TransparentDistancesAreTakenFromTheCameraToTheUnturnedSphe
     EXPECT_TRUE(GameElementContainer::sortRefPos.Equals(Vector3(-10, 0, 0), 0.0f));
 }
 
+TEST_F(ContainerTest, APriorityChangedLaterCountsFromTheNextAdditionOrRemoval)
+{
+    auto first = Make("First", 1);
+    auto second = Make("Second", 2);
+    container.RenderOpaque();
+    first->priority = 3;
+    first->SetStatus(GameElement::STATUS_TRANSPARENT, true);
+    log.clear();
+    container.Update(0.1f);
+    container.RenderOpaque();
+    EXPECT_EQ(Only("Update"), (Strings{"First", "Second"}));
+    EXPECT_EQ(Only("Render"), (Strings{"First", "Second"})); // still counted as opaque
+    auto third = Make("Third", 4);
+    log.clear();
+    container.RenderOpaque();
+    container.RenderTransparent();
+    EXPECT_EQ(Only("Render"), (Strings{"Second", "Third", "First"}));
+}
+
 } // namespace
