@@ -779,4 +779,27 @@ TEST(AsciiSerializer, ALineAcrossTheEndOfTheFirstReadIsReadWhole)
     }
 }
 
+TEST(AsciiSerializer, ALineOfTheLimitEndingAtTheEndOfAReadTakesItsOwnLineEnd)
+{
+    // The block is read in pieces of 1024 and then 2048 bytes: the ignored
+    // line of 999 characters ends at the second piece's end, its "\r\n"
+    // follows in the third. The lines after it keep their numbers.
+    const std::string header = "OBJECT START\n";
+    const std::string head = "class type: \"Pair\"\n[Pair] \"P\"\n{\n";
+    const std::string filler = "#" + std::string(679, 'f') + "\n";
+    const std::string limit = "#" + std::string(AsciiSerializer::BLOCK_LINE_LIMIT - 1, 'l');
+    std::string text = header + head + filler + filler;
+    const size_t end = header.size() + 3072;
+    text += "#" + std::string(end - limit.size() - text.size() - 2, 'g') + "\n";
+    text += limit + "\r\n\"a\" 5\n\"x\" 1\n}\n";
+    ASSERT_EQ(text.find(limit) + limit.size(), end);
+
+    ScopedReportCapture reports;
+    PairCast c;
+    c.Read(text);
+    EXPECT_EQ(c.pair.a, 5);
+    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "'pair.txt', line 10: object 'P' reads no key \"x\""));
+}
+
 } // namespace

@@ -325,6 +325,15 @@ TEST(SplineClosestPoint, TheNearestChordChoosesTheRangeOfTheSearch)
     }
     l.BuildSpline();
     l.RecomputeDistances();
+    // The U with a tail along z: the nearest chord is the third, far from the start.
+    RoundedNonuniformSpline tail;
+    for (const Vector3& p :
+         {Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 0, 10), Vector3(0, 0, 10), Vector3(0, 0, 20)})
+    {
+        tail.AddNode(p);
+    }
+    tail.BuildSpline();
+    tail.RecomputeDistances();
     struct Case
     {
         const RoundedNonuniformSpline* spline;
@@ -334,6 +343,7 @@ TEST(SplineClosestPoint, TheNearestChordChoosesTheRangeOfTheSearch)
     const Case cases[] = {
         {&u, Vector3(5, 0, -1), 0.1564f}, {&u, Vector3(11, 0, 5), 0.5002f},  {&u, Vector3(5, 0, 11), 0.8437f},
         {&u, Vector3(10, 0, 1.5f), 0.3766f}, {&l, Vector3(10, 0, 1.5f), 0.4117f},
+        {&u, Vector3(-2, 0, 8), 1.0f},       {&tail, Vector3(-2, 0, 8), 0.7505f},
     };
     for (const Case& c : cases)
     {
