@@ -48,12 +48,12 @@ void DemoLevelFlight(benchmark::State& state)
 
 } // namespace
 
-// threads:0 is the pipe's own choice (one fewer than the cores the process
-// may run on, at most 8), threads:1 one thread alone.
+// threads:0 is the pipe's own choice (one thread), threads:4 four drawing
+// threads, to see whether sharing a frame's pixels pays on this host.
 BENCHMARK(DemoLevelFlight)
     ->ArgName("threads")
     ->Arg(0)
-    ->Arg(1)
+    ->Arg(4)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -960,8 +960,7 @@ void GXHostReset();
 void GXHostSetPixels(bool on);
 // How many host threads the software pipe draws with: bands of rows side by
 // side, every pixel still drawn by one thread in the order sent, so the
-// picture is the same for any count. 0 (the default): one fewer than the cores
-// the process may run on, at most 8.
+// picture is the same for any count. 0 (the default): one thread.
 void GXHostSetThreads(int count);
 // The host threads the software pipe draws with as set (or chosen).
 int GXHostGetThreads();

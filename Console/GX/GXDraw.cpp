@@ -27,6 +27,7 @@
 #include <deque>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>

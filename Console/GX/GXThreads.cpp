@@ -22,7 +22,6 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,17 +37,6 @@ namespace gx {
 namespace {
 
 constexpr int kMaxThreads = 8;
-
-// The cores this process may run on: under taskset or a cpuset that is fewer
-// than the host has, and spinning workers beyond them only take turns.
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
               "a futex word is a plain 32-bit word");
@@ -80,15 +68,22 @@ inline void Relax()
 
 class Workers
 {
+    // What a worker is started with: its thread number (the caller is 0).
+    struct Started
+    {
+        Workers* workers = nullptr;
+        int self = 0;
+    };
+
 public:
     int Count() const
     {
         const int wanted = requested.load(std::memory_order_relaxed);
-        if (wanted > 0)
-            return std::min(wanted, kMaxThreads);
-        // One core left for the game's own threads.
-        static const int cores = UsableCores();
-        return std::clamp(cores - 1, 1, kMaxThreads);
+        // One unless asked for more: a frame's pixels are shared by draw,
+        // and a pixel filled by one thread in one draw and another in the
+        // next moves between the cores' caches, which costs more than the
+        // threads save (bench/README.md, "The drawing threads").
+        return wanted > 0 ? std::min(wanted, kMaxThreads) : 1;
     }
 
     void SetCount(int count) { requested.store(std::max(count, 0), std::memory_order_relaxed); }
@@ -116,6 +111,8 @@ public:
 
     void Run(void (*job)(void*, int, int), void* context, int parts)
     {
+        // A bit a part in the claim word.
+        parts = std::min(parts, 31);
         // One job at a time shares the workers.
         std::lock_guard<std::mutex> running(runLock);
         const int threads = Count();
@@ -135,9 +132,10 @@ public:
         postedParts.store(parts, std::memory_order_release);
         postedContext.store(context, std::memory_order_release);
         postedJob.store(job, std::memory_order_release);
+        postedThreads.store(threads, std::memory_order_release);
         claim.store(id << 32, std::memory_order_seq_cst);
         Wake();
-        Work(id, job, context, parts);
+        Work(id, job, context, parts, 0, threads);
         WaitDone(parts);
         // Closed: a worker that read the next job's fields under this id
         // claims nothing.
@@ -151,20 +149,32 @@ private:
     // About twice the pause, at least a host thread's wake-up.
     static int64_t SpinFor(int64_t pause) { return std::clamp<int64_t>(2 * pause + kSpinFloorNs, 0, kSpinMostNs); }
 
-    // Claims and runs parts of the job until none is left. A part is claimed
-    // only while the job is still the current one, so a late worker never
-    // touches a job that has returned.
-    void Work(uint64_t id, void (*job)(void*, int, int), void* context, int parts)
+    // Claims and runs parts of the job until none is left: first the parts
+    // this thread owns (part p is thread p % threads's, the caller being
+    // thread 0), so that a thread works the same rows job after job and
+    // finds them in its own cache; then any a late thread has not begun. A
+    // part is claimed only while the job is still the current one, so a
+    // late worker never touches a job that has returned.
+    void Work(uint64_t id, void (*job)(void*, int, int), void* context, int parts, int self, int threads)
     {
+        const uint64_t all = parts >= 32 ? kClosed : (uint64_t{1} << parts) - 1;
+        uint64_t own = 0;
+        if (self < threads)
+            for (int part = self; part < parts; part += threads)
+                own |= uint64_t{1} << part;
         for (;;)
         {
             uint64_t c = claim.load(std::memory_order_acquire);
+            uint64_t bit;
             do
             {
-                if ((c >> 32) != id || (c & kClosed) >= static_cast<uint64_t>(parts))
+                const uint64_t open = ~c & all;
+                if ((c >> 32) != id || (c & kClosed) == kClosed || open == 0)
                     return;
-            } while (!claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
-            const int part = static_cast<int>(c & kClosed);
+                const uint64_t mine = open & own;
+                bit = (mine ? mine : open) & -(mine ? mine : open);
+            } while (!claim.compare_exchange_weak(c, c | bit, std::memory_order_acq_rel));
+            const int part = __builtin_ctzll(bit);
             job(context, part, parts);
             if (finished.fetch_add(1, std::memory_order_seq_cst) + 1 == static_cast<uint32_t>(parts) &&
                 callerAsleep.load(std::memory_order_seq_cst))
@@ -211,7 +221,9 @@ private:
         while (started < n)
         {
             pthread_t thread;
-            if (pthread_create(&thread, nullptr, &Workers::Main, this) != 0)
+            Started& begun = starts[started];
+            begun = Started{this, started + 1};
+            if (pthread_create(&thread, nullptr, &Workers::Main, &begun) != 0)
                 return started > 0;
             pthread_detach(thread);
             ++started;
@@ -219,9 +231,10 @@ private:
         return true;
     }
 
-    static void* Main(void* self)
+    static void* Main(void* started)
     {
-        static_cast<Workers*>(self)->Loop();
+        const Started& s = *static_cast<const Started*>(started);
+        s.workers->Loop(s.self);
         return nullptr;
     }
 
@@ -253,7 +266,8 @@ private:
         return posted();
     }
 
-    [[noreturn]] void Loop()
+    // self: this worker's thread number (the caller is 0).
+    [[noreturn]] void Loop(int self)
     {
         uint64_t seen = 0;
         int64_t spin = 0;
@@ -269,11 +283,12 @@ private:
             void (*const job)(void*, int, int) = postedJob.load(std::memory_order_acquire);
             void* const context = postedContext.load(std::memory_order_acquire);
             const int parts = postedParts.load(std::memory_order_acquire);
+            const int threads = postedThreads.load(std::memory_order_acquire);
             seen = c >> 32;
             // Parts left for more than this worker: the next sleeper helps too.
-            if ((c & kClosed) + 1 < static_cast<uint64_t>(parts))
+            if ((c & kClosed) != kClosed && __builtin_popcountll(c & kClosed) + 1 < parts)
                 WakeHelper();
-            Work(seen, job, context, parts);
+            Work(seen, job, context, parts, self, threads);
             spin = spinNs.load(std::memory_order_relaxed);
         }
     }
@@ -292,18 +307,20 @@ private:
     std::atomic<int64_t> lastEnd{INT64_MIN / 2};
     // The pause before the last job.
     std::atomic<int64_t> lastPause{INT64_MAX / 2};
-    // The current job's id (high half) and its next unclaimed part; kClosed
-    // once it has returned.
+    // The current job's id (high half) and a bit for each part claimed;
+    // kClosed once it has returned (at most 31 parts).
     std::atomic<uint64_t> claim{0};
     std::atomic<void (*)(void*, int, int)> postedJob{nullptr};
     std::atomic<void*> postedContext{nullptr};
     std::atomic<int> postedParts{0};
+    std::atomic<int> postedThreads{1};
     std::atomic<uint32_t> finished{0};
     std::atomic<bool> callerAsleep{false};
     // Bumped for every wake-up; sleepers wait on it.
     std::atomic<uint32_t> signal{0};
     std::atomic<int> sleepers{0};
     std::atomic<int> started{0}; // written under runLock
+    Started starts[kMaxThreads];
     // How long workers spin after the current job, and when woken ahead.
     std::atomic<int64_t> spinNs{0};
     std::atomic<int64_t> aheadNs{0};

@@ -46,8 +46,8 @@ const char* HostOptionsUsage()
            "  --shots DIR         write requested frames as PNG pictures to DIR\n"
            "  --language CODE     console language (en, de, fr, es, it, nl, ja)\n"
            "  --widescreen        console set to 16:9\n"
-           "  --draw-threads N    host threads the software pipe draws with (default: one\n"
-           "                      fewer than the cores the process may run on, at most 8)\n"
+           "  --draw-threads N    host threads the software pipe draws with, 1 to 8\n"
+           "                      (default: 1)\n"
            "  --screen-messages   print the debug screen's lines (\"screen: ...\") to stderr\n"
            "  --help              this text\n";
 }

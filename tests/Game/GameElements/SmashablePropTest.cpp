@@ -6,6 +6,7 @@
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Technique.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Math/Ray.h"
 #include "tests/Game/GameElements/PropModels.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
@@ -17,6 +18,34 @@
 namespace
 {
 
+// The broken jug with its flying piece on the skeleton's first bone.
+AnimationFile::Content RootedJug()
+{
+    AnimationFile::Content content = PropModels::BrokenJug();
+    content.skeletons[0].bones = {PropModels::PropBone("Jug_Shard", -1), PropModels::PropBone("Jug_Root", 0),
+                                  PropModels::PropBone("Jug_BOTTOM", 1)};
+    return content;
+}
+
+// A model that records its draws and the tint the technique carries.
+class DrawnJug : public GrannyModel
+{
+public:
+    void Update(float) override {}
+    void Render() override { draws.push_back({false, Color()}); }
+    void Render(Technique* technique) override
+    {
+        const int slot = technique->parameters.FindParameterByName("SecondColor");
+        draws.push_back({true, slot >= 0 ? technique->parameters.GetColor(slot) : Color()});
+    }
+    struct Draw
+    {
+        bool withTechnique;
+        Color tint;
+    };
+    std::vector<Draw> draws;
+};
+
 class SmashablePropTest : public PlayerFigureTest
 {
 protected:
@@ -26,6 +55,7 @@ protected:
         SmashableProp::OneTimeInit();
         disc.Put("Data/Common/Props/Meshes/jug_broken.gr2", PropModels::BrokenJug());
         disc.Put("Data/Common/Props/Meshes/jug.gr2", PropModels::IntactJug());
+        disc.Put("Data/Common/Props/Meshes/jug_rooted.gr2", RootedJug());
     }
     ~SmashablePropTest() override
     {
@@ -34,14 +64,14 @@ protected:
         if (ownsPhysics)
             Physics::Instance().Exit();
     }
-    // A jug at the position, read in as the level would.
-    SmashableProp& Jug(const Vector3& at, bool withBrokenModel = true)
+    // A jug at the position, read in as the level would; null: no broken model.
+    SmashableProp& Jug(const Vector3& at, const char* broken = "jug_broken.gr2")
     {
         props.push_back(std::make_unique<SmashableProp>());
         SmashableProp& prop = *props.back();
         prop.SetPosition(at);
-        if (withBrokenModel)
-            prop.modelFileNames[SmashableProp::MODEL_BROKEN] = "<CP>/Props/Meshes/jug_broken.gr2";
+        if (broken != nullptr)
+            prop.modelFileNames[SmashableProp::MODEL_BROKEN] = String("<CP>/Props/Meshes/") + broken;
         prop.modelFileNames[SmashableProp::MODEL_INTACT] = "<CP>/Props/Meshes/jug.gr2";
         prop.Create();
         return prop;
@@ -99,7 +129,7 @@ TEST_F(SmashablePropTest, DisabledBreakingBrokenOrModelessPropsAreNeverHit)
     disabled.SetEnabled(false);
     Jug(Vector3(1, 0, 0)).SetState(SmashableProp::STATE_BREAKING);
     Jug(Vector3(2, 0, 0)).SetState(SmashableProp::STATE_BROKEN);
-    SmashableProp& modeless = Jug(Vector3(3, 0, 0), false);
+    SmashableProp& modeless = Jug(Vector3(3, 0, 0), nullptr);
     Vector3 hit(7, 7, 7);
     EXPECT_FALSE(SmashableProp::CheckCollision(Swing(), hit));
     EXPECT_EQ(hit, Vector3(7, 7, 7));
@@ -149,6 +179,22 @@ TEST_F(SmashablePropTest, TenSecondsAfterTheSmashOnlyTheBottomStays)
     EXPECT_TRUE(broken->IsMeshVisible(1));
 }
 
+TEST_F(SmashablePropTest, APieceOnTheSkeletonsFirstBoneFliesAndVanishesLikeTheOthers)
+{
+    SmashableProp& jug = Jug(Vector3::ZERO, "jug_rooted.gr2");
+    ASSERT_EQ(jug.physicsData[0].boneIndex, 0);
+    EXPECT_TRUE(jug.physicsData[0].simulate);
+    Vector3 hit;
+    ASSERT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
+    const Vector3 start = jug.physicsData[0].matrix.GetTranslation();
+    jug.Update(10.01f);
+    EXPECT_NE(jug.physicsData[0].matrix.GetTranslation(), start);
+    EXPECT_EQ(jug.GetState(), SmashableProp::STATE_BROKEN);
+    const GrannyModel* broken = jug.models[SmashableProp::MODEL_BROKEN];
+    EXPECT_FALSE(broken->IsMeshVisible(0));
+    EXPECT_TRUE(broken->IsMeshVisible(1));
+}
+
 TEST_F(SmashablePropTest, APropSavedWhileBreakingComesBackBroken)
 {
     SmashableProp& jug = Jug(Vector3::ZERO);
@@ -188,6 +234,28 @@ TEST_F(SmashablePropTest, AColourVariationInsideTheTableTintsTheSecondColour)
         EXPECT_NEAR(now.green, expected.green, 1e-6f) << c.variation;
         EXPECT_NEAR(now.blue, expected.blue, 1e-6f) << c.variation;
     }
+}
+
+// The model shown is drawn once with the lit technique, tinted by its colour
+// variation; nothing goes into a shadow map.
+TEST_F(SmashablePropTest, TheShownModelIsDrawnOnceTintedAndNeverIntoAShadowMap)
+{
+    SmashableProp& jug = Jug(Vector3::ZERO);
+    jug.secondColor = 3;
+    auto* drawn = new DrawnJug();
+    delete jug.models[SmashableProp::MODEL_INTACT];
+    jug.models[SmashableProp::MODEL_INTACT] = drawn; // the prop's from here on
+    jug.currentModel = drawn;
+    jug.SetStatus(GameElement::STATUS_RENDERING_SHADOW, false);
+    jug.Render();
+    EXPECT_TRUE(drawn->draws.empty()) << "no shadow";
+    jug.ClearStatus(GameElement::STATUS_RENDERING_SHADOW, false);
+    jug.Render();
+    ASSERT_EQ(drawn->draws.size(), 1u);
+    EXPECT_TRUE(drawn->draws[0].withTechnique);
+    EXPECT_NEAR(drawn->draws[0].tint.red, 235.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(drawn->draws[0].tint.green, 179.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(drawn->draws[0].tint.blue, 139.0f / 255.0f, 1e-6f);
 }
 
 } // namespace

@@ -575,4 +575,231 @@ TEST(AsciiSerializer, NameHashRotatesAndTakesSignedCharacters)
     EXPECT_EQ(AsciiSerializer::CalcNameHash("\xE9"), 0xFFFFFFE9u);
 }
 
+// One value of each kind, with components that all differ.
+struct Kinds
+{
+    int i = -7;
+    half h = half::FromFloat(0.25f);
+    bool off = false;
+    String text = "a b";
+    Vector3 v3 = Vector3(1.0f, 2.0f, 3.0f);
+    Vector4 v4 = Vector4(1.0f, 2.0f, 3.0f, 4.0f);
+    FRect rect = FRect(5.0f, 6.0f, 7.0f, 8.0f);
+    Quaternion q = Quaternion(0.1f, 0.2f, 0.3f, 0.4f);
+    Color color = Color(0.5f, 0.25f, 0.125f, 0.75f);
+    Matrix3 m3 = Matrix3(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    Matrix4 m4;
+
+    Kinds()
+    {
+        for (int e = 0; e < 16; ++e)
+            m4.entry[e] = static_cast<float>(e);
+    }
+    void Serialize(Serializer& s)
+    {
+        s.Section("Kinds", "k");
+        s.Update("i", &i);
+        s.Update("h", &h);
+        s.Update("off", &off);
+        s.Update("sp", &text);
+        s.Update("v3", &v3);
+        s.Update("v4", &v4);
+        s.Update("rect", &rect);
+        s.Update("q", &q);
+        s.Update("color", &color);
+        s.Update("m3", &m3);
+        s.Update("m4", &m4);
+        s.SectionEnd();
+    }
+};
+
+TEST(AsciiSerializer, WriterLinesOfEveryKindAreExactAndReadBack)
+{
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        Kinds written;
+        written.Serialize(writer);
+        EXPECT_STREQ(writer.GetSectionType("k").c_str(), "");
+    }
+    EXPECT_EQ(file.text, "[Kinds] \"k\"\n"
+                         "{\n"
+                         "\"i\" -7\n"
+                         "\"h\" 0.250000\n"
+                         "\"off\" 0\n"
+                         "\"sp\" \"a b\"\n"
+                         "\"v3\" 1.000000 2.000000 3.000000\n"
+                         "\"v4\" 1.000000 2.000000 3.000000 4.000000\n"
+                         "\"rect\" 5.000000 6.000000 7.000000 8.000000\n"
+                         "\"q\" 0.100000 0.200000 0.300000 0.400000\n"
+                         "\"color\" 0.500000 0.250000 0.125000 0.750000\n"
+                         "\"m3\" 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000 8.000000 "
+                         "9.000000\n"
+                         "\"m4\" 0.000000 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000 "
+                         "8.000000 9.000000 10.000000 11.000000 12.000000 13.000000 14.000000 15.000000\n"
+                         "}\n\n");
+
+    Kinds read;
+    read.i = 0;
+    read.h = half::FromFloat(0.0f);
+    read.off = true;
+    read.text = "";
+    read.v3 = Vector3::ZERO;
+    read.v4 = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    read.rect = FRect(0.0f, 0.0f, 0.0f, 0.0f);
+    read.q = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
+    read.color = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    read.m3 = Matrix3();
+    read.m4 = Matrix4();
+    file.pos = 0;
+    AsciiSerializer reader(&file, false);
+    read.Serialize(reader);
+    const Kinds expected;
+    EXPECT_EQ(read.i, expected.i);
+    EXPECT_EQ(read.h.data, expected.h.data);
+    EXPECT_FALSE(read.off);
+    EXPECT_STREQ(read.text.c_str(), "a b");
+    const float got[] = {read.v3.x, read.v3.y, read.v3.z, read.v4.x, read.v4.y, read.v4.z, read.v4.w,
+                         read.rect.x, read.rect.y, read.rect.width, read.rect.height, read.q.x, read.q.y,
+                         read.q.z, read.q.w, read.color.red, read.color.green, read.color.blue, read.color.alpha};
+    const float want[] = {1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.25f, 0.125f, 0.75f};
+    for (size_t k = 0; k < sizeof(want) / sizeof(want[0]); ++k)
+        EXPECT_EQ(got[k], want[k]) << "component " << k;
+    for (int e = 0; e < 9; ++e)
+        EXPECT_EQ(read.m3.entry[e], expected.m3.entry[e]) << "m3 entry " << e;
+    for (int e = 0; e < 16; ++e)
+        EXPECT_EQ(read.m4.entry[e], expected.m4.entry[e]) << "m4 entry " << e;
+}
+
+TEST(AsciiSerializer, ValueTextsReadAsTheCLibraryWould)
+{
+    struct Case
+    {
+        const char* line; // the value text after the key
+        int asInt;
+        float asFloat;
+        bool asBool;
+    };
+    const Case cases[] = {
+        {"  +7", 7, 7.0f, true},
+        {" -3.75", -3, -3.75f, true},
+        {" 0", 0, 0.0f, false},
+        {" 0.5", 0, 0.5f, false}, // atoi stops at the point
+        {" none", 0, 0.0f, false},
+        {" 12abc", 12, 12.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string block = std::string("[T] \"o\"\n{\n\"i\"") + c.line + "\n\"f\"" + c.line + "\n\"b\"" +
+                                  c.line + "\n}\n";
+        StringFile file(block);
+        AsciiSerializer reader(&file, false);
+        int i = 99;
+        float f = 99.0f;
+        bool b = !c.asBool;
+        reader.Section("T", "o");
+        reader.Update("i", &i);
+        reader.Update("f", &f);
+        reader.Update("b", &b);
+        EXPECT_EQ(i, c.asInt) << c.line;
+        EXPECT_EQ(f, c.asFloat) << c.line;
+        EXPECT_EQ(b, c.asBool) << c.line;
+    }
+}
+
+TEST(AsciiSerializer, StringsByReferenceEndAtTheLastQuoteByPointerAtTheLineEnd)
+{
+    StringFile file("[T] \"o\"\n{\n\"r\" \"x\" tail\n\"p\" \"x\" tail\n\"e\" \"\"\n\"n\" bare\n}\n");
+    AsciiSerializer reader(&file, false);
+    reader.Section("T", "o");
+    String byReference("kept");
+    String byPointer("kept");
+    String empty("kept");
+    String bare("kept");
+    reader.Update("r", byReference);
+    reader.Update("p", &byPointer);
+    reader.Update("e", empty);
+    reader.Update("n", bare);
+    EXPECT_STREQ(byReference.c_str(), "x");
+    EXPECT_STREQ(byPointer.c_str(), "x\" tai"); // literal, less the last character
+    EXPECT_STREQ(empty.c_str(), "");
+    EXPECT_STREQ(bare.c_str(), "kept"); // no quote: the string stays
+}
+
+TEST(AsciiSerializer, SectionsSkippedTwoDeepComeBackAtTheirEnd)
+{
+    const SearchCase cases[] = {
+        {"a missing section and one inside it are skipped until the outer one closes",
+         "[T] \"o\"\n{\n\"a\" 1\n[X] \"x\"\n{\n[Y] \"y\"\n{\n\"q\" 7\n}\n}\n\"z\" 5\n}\n",
+         {"S:T:o", "S:Missing:m", "S:Y:y", "z", "E", "z", "E", "z", "a"},
+         {-1, -1, 5, 1}},
+        {"a found section inside a found one: the end moves past its closing line",
+         "[T] \"o\"\n{\n[X] \"x\"\n{\n\"k\" 7\n\"j\" 8\n}\n\"k\" 3\n\"z\" 5\n}\n",
+         {"S:T:o", "S:X:x", "k", "E", "k", "z"},
+         {7, 3, 5}},
+        {"keys of a section read before its start are taken at the outer level",
+         "[T] \"o\"\n{\n\"k\" 3\n[X] \"x\"\n{\n\"j\" 8\n}\n\"z\" 5\n}\n",
+         {"S:T:o", "z", "S:X:x", "j", "E", "k"},
+         {5, 8, 3}},
+    };
+    for (const SearchCase& c : cases)
+        EXPECT_EQ(RunCalls(c), c.expected) << c.name;
+
+    // The cursor stands on the line after the closing brace of the section.
+    StringFile file("[T] \"o\"\n{\n[X] \"x\"\n{\n\"k\" 7\n\"j\" 8\n}\n\"z\" 5\n}\n");
+    AsciiSerializer reader(&file, false);
+    EXPECT_STREQ(reader.GetSectionType("o").c_str(), "T"); // the outermost section at the first line
+    reader.Section("T", "o");
+    EXPECT_EQ(reader.GetCursor(), 1);
+    reader.Section("X", "x");
+    EXPECT_EQ(reader.GetCursor(), 2);
+    reader.SectionEnd();
+    EXPECT_EQ(reader.GetCursor(), 5);
+}
+
+TEST(AsciiSerializer, ALineAcrossTheEndOfTheFirstReadIsReadWhole)
+{
+    // The block is read in pieces of 1024 bytes and more: a key line near the
+    // file's end that starts before that mark and ends after it is one line.
+    const std::string head = "[Pair] \"P\"\n{\n";
+    for (size_t start : {1000u, 1012u, 1018u, 1023u, 1024u, 1025u})
+    {
+        const size_t filler = start - head.size();
+        const std::string first = "#" + std::string(499, 'x') + "\n";
+        const std::string second = "#" + std::string(filler - first.size() - 2, 'y') + "\n";
+        const std::string text = head + first + second + "\"a\" 123456\n}\n";
+        ASSERT_EQ(text.find("\"a\""), start);
+        StringFile file(text);
+        AsciiSerializer reader(&file, false);
+        int a = -1;
+        reader.Section("Pair", "P");
+        reader.Update("a", &a);
+        EXPECT_EQ(a, 123456) << "key line at " << start;
+        EXPECT_EQ(file.pos, text.size()) << "key line at " << start;
+    }
+}
+
+TEST(AsciiSerializer, ALineOfTheLimitEndingAtTheEndOfAReadTakesItsOwnLineEnd)
+{
+    // The block is read in pieces of 1024 and then 2048 bytes: the ignored
+    // line of 999 characters ends at the second piece's end, its "\r\n"
+    // follows in the third. The lines after it keep their numbers.
+    const std::string header = "OBJECT START\n";
+    const std::string head = "class type: \"Pair\"\n[Pair] \"P\"\n{\n";
+    const std::string filler = "#" + std::string(679, 'f') + "\n";
+    const std::string limit = "#" + std::string(AsciiSerializer::BLOCK_LINE_LIMIT - 1, 'l');
+    std::string text = header + head + filler + filler;
+    const size_t end = header.size() + 3072;
+    text += "#" + std::string(end - limit.size() - text.size() - 2, 'g') + "\n";
+    text += limit + "\r\n\"a\" 5\n\"x\" 1\n}\n";
+    ASSERT_EQ(text.find(limit) + limit.size(), end);
+
+    ScopedReportCapture reports;
+    PairCast c;
+    c.Read(text);
+    EXPECT_EQ(c.pair.a, 5);
+    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "'pair.txt', line 10: object 'P' reads no key \"x\""));
+}
+
 } // namespace

@@ -361,4 +361,52 @@ TEST_F(ContainerTest, DeletingAnElementClearsItFromResolvedElementPointers)
     b.reset(); // nobody listens for B: nothing to do
 }
 
+TEST_F(ContainerTest, TransparentDistancesAreTakenFromTheCameraToTheUnturnedSphereCentre)
+{
+    Camera camera;
+    camera.position = Vector3(10, 0, 0);
+    CameraManager::Instance().AddCamera(&camera, String("Camera"));
+    CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 360.0f);
+    // Offset: at the origin, its sphere at x = 9, 1 from the camera; turned
+    // half about Y, which the distance ignores. Placed: at x = 6, 4 from it.
+    auto offset = Make("Offset", 15, true);
+    auto placed = Make("Placed", 15, true);
+    offset->SetBoundingSphere(Sphere(Vector3(9, 0, 0), 0.1f));
+    offset->SetRotation(Quaternion(Vector3::Y_AXIS, 3.14159265f));
+    placed->SetPosition(Vector3(6, 0, 0));
+    for (RecordingElement* e : {offset.get(), placed.get()})
+        e->ClearStatus(GameElement::STATUS_RENDER_FRUSTUM_TEST, true);
+
+    container.RenderTransparent();
+    EXPECT_EQ(Only("Render"), (Strings{"Placed", "Offset"}));
+    EXPECT_TRUE(GameElementContainer::sortRefPos.Equals(Vector3(10, 0, 0), 0.0f));
+
+    // Moved to the other side, the offset one is the farther (19 against 4).
+    camera.position = Vector3(-10, 0, 0);
+    placed->SetPosition(Vector3(-6, 0, 0));
+    log.clear();
+    container.RenderTransparent();
+    EXPECT_EQ(Only("Render"), (Strings{"Offset", "Placed"}));
+    EXPECT_TRUE(GameElementContainer::sortRefPos.Equals(Vector3(-10, 0, 0), 0.0f));
+}
+
+TEST_F(ContainerTest, APriorityChangedLaterCountsFromTheNextAdditionOrRemoval)
+{
+    auto first = Make("First", 1);
+    auto second = Make("Second", 2);
+    container.RenderOpaque();
+    first->priority = 3;
+    first->SetStatus(GameElement::STATUS_TRANSPARENT, true);
+    log.clear();
+    container.Update(0.1f);
+    container.RenderOpaque();
+    EXPECT_EQ(Only("Update"), (Strings{"First", "Second"}));
+    EXPECT_EQ(Only("Render"), (Strings{"First", "Second"})); // still counted as opaque
+    auto third = Make("Third", 4);
+    log.clear();
+    container.RenderOpaque();
+    container.RenderTransparent();
+    EXPECT_EQ(Only("Render"), (Strings{"Second", "Third", "First"}));
+}
+
 } // namespace

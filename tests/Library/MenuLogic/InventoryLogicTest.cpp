@@ -279,7 +279,7 @@ protected:
 TEST_F(InventoryTest, OnlyAFreshPressOfTheCloseActionClosesAndClosingResumesAtFullVolume)
 {
     mapper.actions[InventoryLogic::ACTION_CLOSE] = 1.0f; // still held from opening
-    Open();
+    InventoryLogic& logic = Open();
     Frame();
     Frame();
     EXPECT_TRUE(IsOpen());
@@ -292,6 +292,46 @@ TEST_F(InventoryTest, OnlyAFreshPressOfTheCloseActionClosesAndClosingResumesAtFu
     EXPECT_FALSE(game.paused);
     EXPECT_FLOAT_EQ(game.musicFactor, 1.0f);
     EXPECT_FLOAT_EQ(game.sfxFactor, 1.0f);
+
+    // Cleaning up clears every text once; a second clean-up without an opening does nothing.
+    ASSERT_TRUE(logic.isInitialized);
+    Send("OnCleanUp");
+    EXPECT_FALSE(logic.isInitialized);
+    EXPECT_EQ(TextItem("Back")->textId, -1);
+    EXPECT_EQ(TextItem("Weapon1Text")->textId, -1);
+    TextItem("Back")->SetTextId(73130);
+    Send("OnCleanUp");
+    EXPECT_EQ(TextItem("Back")->textId, 73130);
+}
+
+// Showing or hiding an item leaves its children as they are, and the menu's
+// selection goes to selectable items only.
+TEST_F(InventoryTest, TheSupportStepsTouchOnlyTheItemTheyAreGiven)
+{
+    InventoryLogic& logic = Open();
+    MenuItem* button = Item("Weapon2");
+    MenuItem* highlight = Item("Weapon2ButtonHighlight");
+    ASSERT_FALSE(Visible("Weapon2")) << "only the pick axe is held";
+    ASSERT_FALSE(Visible("Weapon2ButtonHighlight"));
+    InventoryLogic::SetBoolStates(button, true, true);
+    EXPECT_TRUE(Visible("Weapon2"));
+    EXPECT_TRUE(button->GetBoolState(MenuItem::STATE_ENABLED));
+    EXPECT_FALSE(Visible("Weapon2ButtonHighlight"));
+    highlight->SetBoolState(MenuItem::STATE_VISIBLE, true, false);
+    InventoryLogic::SetBoolStates(button, false, false);
+    EXPECT_FALSE(Visible("Weapon2"));
+    EXPECT_FALSE(button->GetBoolState(MenuItem::STATE_ENABLED));
+    EXPECT_TRUE(Visible("Weapon2ButtonHighlight"));
+    EXPECT_TRUE(Item("Weapon2ButtonImage")->GetBoolState(MenuItem::STATE_ENABLED));
+
+    Menu* menu = manager.GetMenu("Inventory");
+    ASSERT_EQ(menu->GetSelectedItem(), Item("Weapon1ButtonImage")) << "the first weapon";
+    logic.SelectMenuItem(Item("ItemsButtonHighlight"));
+    EXPECT_EQ(menu->GetSelectedItem(), Item("Weapon1ButtonImage")) << "not selectable";
+    logic.SelectMenuItem(nullptr);
+    EXPECT_EQ(menu->GetSelectedItem(), Item("Weapon1ButtonImage"));
+    logic.SelectMenuItem(Item("ItemsButtonImage"));
+    EXPECT_EQ(menu->GetSelectedItem(), Item("ItemsButtonImage"));
 }
 
 TEST_F(InventoryTest, TheMainButtonsWrapAndBackOnTheLogPageCloses)
@@ -359,6 +399,8 @@ TEST_F(InventoryTest, TheCursorPulsesAndAConfirmedButtonFadesOverAFifthOfASecond
     Send("OnMainButtonConfirmed Items", Item("ItemsButtonImage"));
     EXPECT_EQ(region("ItemsButtonHighlight"), (std::vector<float>{128, 118, 121, 30})) << "the flash";
     EXPECT_EQ(region("ItemsButtonImage"), (std::vector<float>{0, 118, 121, 30}));
+    EXPECT_FALSE(Visible("WeaponsButtonHighlight")) << "the page left loses its mark";
+    EXPECT_EQ(region("WeaponsButtonImage"), (std::vector<float>{0, 86, 121, 30}));
     Frame(0.05f);
     EXPECT_NEAR(highlight->color.alpha, 0.75f, 1e-4f) << "0.15 s of 0.2 left";
     Frame(0.1f);
@@ -503,6 +545,15 @@ TEST_F(InventoryTest, TheItemGridStepsInPairsAndWraps)
     Flash();
     EXPECT_TRUE(Visible("ItemInfoBackground"));
     EXPECT_EQ(TextItem("ItemInfoBody")->textId, 5004 + 10);
+    EXPECT_FALSE(Visible("Confirm"));
+    // Two pages are enough for the counter and Next.
+    TextItem("ItemInfoBody")->pageCount = 2;
+    Frame();
+    EXPECT_TRUE(Visible("ItemNext"));
+    EXPECT_FALSE(Visible("ItemPrevious"));
+    EXPECT_TRUE(Visible("ItemInfoPage"));
+    EXPECT_EQ(Shown("ItemInfoPage"), "1/2");
+    EXPECT_TRUE(Visible("Confirm"));
     Send("OnBack");
     EXPECT_FALSE(Visible("ItemInfoBackground"));
     EXPECT_EQ(logic.selectedItemId, 2) << "back on the slot";
@@ -681,15 +732,28 @@ TEST_F(InventoryTest, TheWeaponDescriptionOpensAfterTheFlashAndBackWalksOutStepB
     EXPECT_EQ(TextItem("WeaponInfoHeader")->textId, 1400);
     EXPECT_EQ(TextItem("WeaponInfoBody")->textId, 1410);
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS_INFO);
+    EXPECT_FALSE(Visible("Confirm")) << "nothing to confirm in a description";
+    EXPECT_FALSE(Visible("WeaponInfoPage"));
 
     // Laid out in three pages: the counter and Next appear.
     TextItem("WeaponInfoBody")->pageCount = 3;
     Frame();
     EXPECT_TRUE(Visible("Next"));
+    EXPECT_TRUE(Visible("WeaponInfoPage"));
     EXPECT_EQ(Shown("WeaponInfoPage"), "1/3");
+    EXPECT_TRUE(Visible("Confirm"));
     TextItem("WeaponInfoBody")->pageCount = 3; // drawing lays the (missing) text out anew
     Walk("R");
     EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 1);
+    // Next pressed on the last but one page goes, and its highlight with it.
+    Send("OnWeaponPageEnter Next");
+    EXPECT_TRUE(Visible("NextButtonHighlight"));
+    Send("OnWeaponPageConfirm Next");
+    EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 2);
+    EXPECT_EQ(Shown("WeaponInfoPage"), "3/3");
+    EXPECT_FALSE(Visible("Next"));
+    EXPECT_FALSE(Visible("NextButtonHighlight"));
+    EXPECT_TRUE(Visible("Previous"));
 
     Send("OnBack");
     EXPECT_FALSE(Visible("WeaponInfoBackground"));

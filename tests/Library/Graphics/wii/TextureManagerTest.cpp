@@ -147,11 +147,25 @@ TEST_F(TextureManagerTest, TheRecordOfNamesTakesNoStringHeapBlockAndKeepsTheLate
     strings.GetStatistics(blocksBefore, freeBytes, largest);
     const size_t asked = TextureManager::MAX_RECORDED + 40;
     char name[32];
+    // The first names are asked for during one-time initialisation, where a
+    // string takes a block of the heap's own that the heap means to keep for
+    // good; the record's trim would let them go in play. Strings take the
+    // string heap under any hint but the first memory's.
+    PushHint(HEAPHINT_MEM2);
+    const bool wasInOneTimeInit = String::isInOTI.exchange(true);
     for (size_t i = 0; i < asked; ++i)
     {
+        if (i == 40)
+        {
+            String::isInOTI = wasInOneTimeInit;
+            for (const TextureManager::LoadRequest& request : manager.requests)
+                EXPECT_FALSE(strings.Contains(request.fileName.c_str()))
+                    << request.fileName.c_str() << " is in the string heap";
+        }
         std::snprintf(name, sizeof name, "Data/Wii/none-%zu.timg", i);
         EXPECT_EQ(Load(name, false, false), nullptr);
     }
+    PopHint();
     unsigned blocksAfter = 0;
     strings.GetStatistics(blocksAfter, freeBytes, largest);
     EXPECT_EQ(blocksAfter, blocksBefore) << "the record holds string heap blocks";
