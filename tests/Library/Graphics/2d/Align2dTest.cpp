@@ -121,6 +121,7 @@ TEST_F(Align2dTest, AScopeRestoresThePreviousScreen)
     }
     EXPECT_FLOAT_EQ(Align2d::referenceSize.x, 1024.0f);
     EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScale.x, 0.625f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScale.y, 480.0f / 576.0f);
     EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScaleUniform.x, 0.625f);
     EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScaleUniform.y, 0.625f);
 }
