@@ -190,6 +190,7 @@ TEST(SimplexSolverTest, TheNearestIntersectionTable)
     const auto along = [](float dot) { return Vector3(-dot, 0, std::sqrt(1 - dot * dot)) * 300.0f; };
     const Case cases[] = {
         {"head-on, halfway", Vector3::ZERO, Vector3(1, 0, 0), {wall}, 0, 0.5f},
+        {"head-on, a fifth of the way", Vector3::ZERO, Vector3(1, 0, 0), {Plane(Vector3(-1, 0, 0), 0.2f)}, 0, 0.2f},
         {"reaching it exactly", Vector3::ZERO, Vector3(0.5f, 0, 0), {wall}, 0, 1.0f},
         {"short of it", Vector3::ZERO, Vector3(0.49f, 0, 0), {wall}, -1, 0.0f},
         {"moving away", Vector3::ZERO, Vector3(-1, 0, 0), {wall}, -1, 0.0f},
