@@ -81,6 +81,9 @@ TEST_F(Align2dTest, AlignmentsTable)
          A::SIZE_FIXED_WITH_RATIO, FRect(0, 0, 62.5f, 62.5f)},
         {FRect(0, 476, 100, 100), A::COORD_ALIGN_TOPLEFT_SCALE, A::COORD_ALIGN_BOTTOMRIGHT_SCALE,
          A::SIZE_SCALE, A::SIZE_SCALE, FRect(0, 480 - 100 * sy, 62.5f, 100 * sy)},
+        // The distance from the border scales too: 640 - 24 x 0.625 - 62.5, 480 - 76 x sy - 100.
+        {FRect(900, 400, 100, 100), A::COORD_ALIGN_BOTTOMRIGHT_SCALE, A::COORD_ALIGN_BOTTOMRIGHT_SCALE,
+         A::SIZE_SCALE_UNIFORM, A::SIZE_FIXED, FRect(562.5f, 480 - 76 * sy - 100, 62.5f, 100)},
         // Full screen covers the frame buffer.
         {FRect(10, 10, 1, 1), A::COORD_ALIGN_FULLSCREEN, A::COORD_ALIGN_FULLSCREEN, A::SIZE_ALIGN_FULLSCREEN,
          A::SIZE_ALIGN_FULLSCREEN, FRect(0, 0, 640, 480)},
@@ -118,6 +121,20 @@ TEST_F(Align2dTest, AScopeRestoresThePreviousScreen)
     }
     EXPECT_FLOAT_EQ(Align2d::referenceSize.x, 1024.0f);
     EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScale.x, 0.625f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScale.y, 480.0f / 576.0f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScaleUniform.x, 0.625f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScaleUniform.y, 0.625f);
+}
+
+TEST_F(Align2dTest, ANewCurrentSizeKeepsTheReferenceAndRescales)
+{
+    Align2d::SetCurrentSize(800.0f, 600.0f);
+    EXPECT_FLOAT_EQ(Align2d::currentSize.x, 800.0f);
+    EXPECT_FLOAT_EQ(Align2d::currentSize.y, 600.0f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScale.x, 800.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScale.y, 600.0f / 576.0f);
+    EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScaleUniform.y, 800.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(Align2d::fullscreenRect.height, 600.0f);
 }
 
 TEST_F(Align2dTest, ResizeAnnouncesTheReferenceScreenAgain)
