@@ -421,16 +421,18 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             rgba[4 * i + 3] = 255;
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
         // Spans several pixels a step, the same with the baseline's vector
-        // steps, spans one by one, the general path.
-        std::vector<GXColor> colours[4];
-        std::vector<uint32_t> depths[4];
+        // steps, spans one by one, the general path, and several a step in
+        // lanes no wider than 32 bytes.
+        std::vector<GXColor> colours[5];
+        std::vector<uint32_t> depths[5];
         std::vector<GXColor> ramp;
-        for (const int way : {0, 1, 2, 3})
+        for (const int way : {0, 1, 2, 3, 4})
         {
-            const bool spans = way < 3;
+            const bool spans = way < 3 || way == 4;
             GXHostSetModulateSpans(spans);
-            GXHostSetWideSpans(way < 2);
+            GXHostSetWideSpans(way < 2 || way == 4);
             GXHostSetWideSpanLoops(way != 1);
+            GXHostSetWidestLanes(way != 4);
             // The same background and depths each time: a colour ramp at
             // depths rising across the frame.
             Ortho();
@@ -498,8 +500,10 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         GXHostSetModulateSpans(true);
         GXHostSetWideSpans(true);
         GXHostSetWideSpanLoops(true);
-        const char* const ways[] = {"several pixels a step", "several a step, baseline vector steps", "one by one"};
-        for (const int way : {0, 1, 2})
+        GXHostSetWidestLanes(true);
+        const char* const ways[] = {"several pixels a step", "several a step, baseline vector steps",
+                                    "one by one", "", "several a step, lanes of 32 bytes"};
+        for (const int way : {0, 1, 2, 4})
         {
             size_t different = 0;
             for (size_t i = 0; i < colours[3].size(); ++i)
@@ -685,14 +689,16 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // Several pixels a step, one by one, the general path.
-        std::vector<GXColor> colours[3];
-        std::vector<uint32_t> depths[3];
+        // Several pixels a step, one by one, the general path, several a
+        // step in lanes no wider than 32 bytes.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
         // The pixels through the top depth test and those reaching the colour.
-        uint32_t counters[3][2] = {};
-        for (const int way : {0, 1, 2})
+        uint32_t counters[4][2] = {};
+        for (const int way : {0, 1, 2, 3})
         {
-            GXHostSetWideSpans(way == 0);
+            GXHostSetWideSpans(way == 0 || way == 3);
+            GXHostSetWidestLanes(way != 3);
             // The same background and depths each time: a colour ramp at
             // depths rising across the frame.
             Ortho();
@@ -747,13 +753,16 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
+        GXHostSetWidestLanes(true);
         GXSetZCompLoc(1);
-        for (const int way : {0, 1})
+        for (const int way : {0, 1, 3})
         {
             size_t different = 0;
             for (size_t i = 0; i < colours[2].size(); ++i)
                 different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
-            const char* name = way == 0 ? "four pixels a step" : "one by one";
+            const char* name = way == 0   ? "four pixels a step"
+                               : way == 1 ? "one by one"
+                                          : "lanes of 32 bytes";
             EXPECT_EQ(different, 0u) << name;
             EXPECT_EQ(counters[way][0], counters[2][0]) << name;
             EXPECT_EQ(counters[way][1], counters[2][1]) << name;
