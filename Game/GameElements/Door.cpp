@@ -143,7 +143,7 @@ void Door::Serialize(Serializer* serializer, const char* name)
     SoundEngine& sound = SoundEngine::Instance();
     for (const DoorSound& entry : DOOR_SOUNDS)
     {
-        serializer->Section(entry.section, name);
+        serializer->Section(entry.section, "Unknown");
         String path;
         serializer->Update("Sfx_door", path);
         serializer->SectionEnd();

@@ -18,11 +18,11 @@ void EnemyGroup::Serialize(Serializer* serializer, const char* name)
     serializer->Section("Enemy Group", name);
     Vector3 position = GetPosition();
     serializer->Update("Position", &position);
-    serializer->Section("Group Radii", name);
+    serializer->Section("Group Radii", "Unknown");
     serializer->Update("max Distance", &maxDistance);
     serializer->Update("awareness Distance", &awarenessDistance);
     serializer->SectionEnd();
-    serializer->Section("Enemies", name);
+    serializer->Section("Enemies", "Unknown");
     for (int i = 0; i < MAX_MEMBERS; ++i)
     {
         char key[24];

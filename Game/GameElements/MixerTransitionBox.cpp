@@ -134,7 +134,7 @@ void MixerTransitionBox::Serialize(Serializer* serializer, const char* name)
     serializer->Update("use music volume", &useMusicVolumeSetting);
     serializer->Update("use ambience volume", &useAmbienceVolumeSetting);
 
-    serializer->Section("Box Settings", name);
+    serializer->Section("Box Settings", "Unknown");
     serializer->Update("Percentage to middle", &percentageToMiddle);
     serializer->Update("Percent Add Blue", &additionalToBlue);
     serializer->Update("Percent Add Red", &additionalToRed);
@@ -142,12 +142,12 @@ void MixerTransitionBox::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Percent Add Right", &additionalToRight);
     serializer->SectionEnd();
 
-    serializer->Section("MusicSettings", name);
+    serializer->Section("MusicSettings", "Unknown");
     SerializeSide(serializer, SIDE_RED, "red");
     SerializeSide(serializer, SIDE_BLUE, "blue");
     serializer->SectionEnd();
 
-    serializer->Section("groupsToLoad", name);
+    serializer->Section("groupsToLoad", "Unknown");
     SerializeGroups(serializer, SIDE_RED, "numGroupsRed", "redGroup%d");
     SerializeGroups(serializer, SIDE_BLUE, "numGroupsBlue", "blueGroup%d");
     serializer->SectionEnd();

@@ -69,13 +69,13 @@ void MixerTransitionSphere::Serialize(Serializer* serializer, const char* name)
     serializer->Section("MixerTriggerBox", name);
     TriggerShape::Serialize(serializer, name);
     serializer->Update("Inner Radius", &innerRadius);
-    serializer->Section("Reverb Settings", name);
+    serializer->Section("Reverb Settings", "Unknown");
     serializer->Update("outsideReverb", reverbOutside);
     serializer->Update("outsideReverbAmount", &amountReverbOutside);
     serializer->Update("insideReverb", reverbInside);
     serializer->Update("insideReverbAmount", &amountReverbInside);
     serializer->SectionEnd();
-    serializer->Section("Music/Ambience Settings", name);
+    serializer->Section("Music/Ambience Settings", "Unknown");
     eventName("outer Music Name", outerMusicName);
     serializer->Update("outer Music Volume", &outerMusicVolume);
     serializer->Update("outer Ambience Volume", &outerAmbienceVolume);
@@ -86,10 +86,10 @@ void MixerTransitionSphere::Serialize(Serializer* serializer, const char* name)
     eventName("inner Ambience Name", innerAmbienceName);
     serializer->Update("Stinger Name", stingerName);
     serializer->SectionEnd();
-    serializer->Section("Inner Groups", name);
+    serializer->Section("Inner Groups", "Unknown");
     preloadInnerModule.Serialize(serializer, name);
     serializer->SectionEnd();
-    serializer->Section("OuterGroups", name);
+    serializer->Section("OuterGroups", "Unknown");
     preloadOuterModule.Serialize(serializer, name);
     serializer->SectionEnd();
     serializer->SectionEnd();

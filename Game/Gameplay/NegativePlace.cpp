@@ -188,15 +188,15 @@ void NegativePlace::ApplyRiftDamage(float dt)
 void NegativePlace::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("NegativePlace", name);
-    serializer->Section("Unknown", "General");
+    serializer->Section("General", "Unknown");
     serializer->Hint("CameraTilt", "angle");
     SerializeFinite(serializer, "CameraTilt", maxCameraTilt);
     SerializeFinite(serializer, "Noise Intensity", maxNoiseIntensity);
     SerializeFinite(serializer, "Vignette Intensity", maxVignetteIntensity);
     SerializeFinite(serializer, "Max Desaturation", maxDesaturation);
     serializer->SectionEnd();
-    serializer->Section("Unknown", "ShadowRift");
-    serializer->Section("Unknown", "Flash");
+    serializer->Section("ShadowRift", "Unknown");
+    serializer->Section("Flash", "Unknown");
     serializer->Update("Color", &flashColor);
     SerializeFinite(serializer, "Fade In Time", flashFadeInTime);
     SerializeFinite(serializer, "Stay Time", flashStayTime);

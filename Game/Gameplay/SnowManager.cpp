@@ -429,7 +429,7 @@ void SnowManager::Serialize(Serializer* serializer, const char* name)
         Group& group = groups[i];
         const String section = String::Create("Group %d", static_cast<int>(i));
         const int oldPoints = group.numPoints;
-        serializer->Section(section.c_str(), name);
+        serializer->Section(section.c_str(), "Unknown");
         SerializeFinite(serializer, "Extent min", group.serExtentMin);
         SerializeFinite(serializer, "Extent max", group.serExtentMax);
         SerializeFinite(serializer, "Wind factor", group.windFactor);

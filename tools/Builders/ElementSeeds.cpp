@@ -233,9 +233,9 @@ std::vector<NamedBlob> MakeLevelElementSeeds()
         {"group", SeedSectionText(
                       "Enemy Group", n,
                       std::string(SEED_ORIGIN) +
-                          SeedSectionText("Group Radii", n,
+                          SeedSectionText("Group Radii", "Unknown",
                                           "\"max Distance\" 12.000000\n\"awareness Distance\" 8.000000\n") +
-                          SeedSectionText("Enemies", n, SeedPointerText("Enemy 1", "Farmer1")))},
+                          SeedSectionText("Enemies", "Unknown", SeedPointerText("Enemy 1", "Farmer1")))},
         {"player_position", SeedSectionText("PlayerPosition", n,
                                             SeedElementText(n) + "\"Position\" 0.000000 0.000000 -4.000000\n"
                                                                  "\"Rotation Y\" 90.000000\n")},
@@ -345,12 +345,12 @@ std::vector<NamedBlob> MakeAmbientElementSeeds()
                  "\"Flip X\" 1\n\"Use Colors\" 1\n\"Rotate Y\" 1\n\"Rotation Y Base\" 30.000000\n"
                  "\"Rotation Y Variation\" 10.000000\n")},
         {"fly_manager",
-         SeedSectionText(
-             "FlyManager", n,
-             "\"Texture\" \"\"\n\"Size\" 0.050000\n\"Avoid Player Distance\" 1.000000\n"
-             "\"Flies Per Cubic Meter\" 0.500000\n\"Max Distance of Active Space\" 10.000000\n"
-             "\"Fade In Time\" 1.000000\n\"Fade Out Time\" 1.000000\n" +
-                 SeedSectionText("Movement", n, "\"Max Speed\" 2.000000\n\"Smoothness\" 0.500000\n"))},
+         SeedSectionText("FlyManager", n,
+                         "\"Texture\" \"\"\n\"Size\" 0.050000\n\"Avoid Player Distance\" 1.000000\n"
+                         "\"Flies Per Cubic Meter\" 0.500000\n\"Max Distance of Active Space\" 10.000000\n"
+                         "\"Fade In Time\" 1.000000\n\"Fade Out Time\" 1.000000\n" +
+                             SeedSectionText("Movement", "Unknown",
+                                             "\"Max Speed\" 2.000000\n\"Smoothness\" 0.500000\n"))},
         {"sky_dome",
          SeedSectionText("SkyDome", n,
                          "\"FileName\" \"\"\n\"Translation\" 0.000000 -10.000000 0.000000\n"
@@ -400,11 +400,11 @@ std::vector<NamedBlob> MakeTriggerSeeds()
              TriggerElementText(n) +
                  "\"targetPosition\" 0.000000 0.000000 1.000000\n"
                  "\"aabbScale\" 2.000000 4.000000 1.000000\n" +
-                 SeedSectionText("Camera", n,
+                 SeedSectionText("Camera", "Unknown",
                                  "\"Use snap & secondary Cam\" 1\n\"Snap start height\" 1.000000\n"
                                  "\"Snap length\" 0.500000\n") +
-                 SeedSectionText("Input", n, "\"Invert Left/Right\" 1\n") +
-                 SeedSectionText("Climb Parameters", n,
+                 SeedSectionText("Input", "Unknown", "\"Invert Left/Right\" 1\n") +
+                 SeedSectionText("Climb Parameters", "Unknown",
                                  "\"climbDown\" 1\n\"Player Wall Offset\" 0.400000\n\"Ladder Climb\" 1\n"
                                  "\"Allow sideways climbing\" 1\n\"Time to save from falling\" 0.500000\n") +
                  PreloadText("preloadModule"))},
@@ -416,22 +416,22 @@ std::vector<NamedBlob> MakeTriggerSeeds()
                          TriggerShapeText(n) +
                              "\"redReverb\" \"Cave\"\n\"redReverbAmount\" 0.500000\n"
                              "\"blueReverb\" \"\"\n\"blueReverbAmount\" 0.000000\n\"use music volume\" 1\n" +
-                             SeedSectionText("Box Settings", n,
+                             SeedSectionText("Box Settings", "Unknown",
                                              "\"Percentage to middle\" 40.000000\n"
                                              "\"Percent Add Blue\" 10.000000\n"))},
         {"mixer_sphere",
          SeedSectionText(
              "MixerTriggerBox", n,
              TriggerShapeText(n, 1) + "\"Inner Radius\" 0.500000\n" +
-                 SeedSectionText("Reverb Settings", n,
+                 SeedSectionText("Reverb Settings", "Unknown",
                                  "\"insideReverb\" \"Cave\"\n\"insideReverbAmount\" 0.700000\n") +
-                 SeedSectionText("Music/Ambience Settings", n, "\"inner Music Volume\" 0.300000\n") +
-                 SeedSectionText("Inner Groups", n, PreloadText(n)))},
+                 SeedSectionText("Music/Ambience Settings", "Unknown", "\"inner Music Volume\" 0.300000\n") +
+                 SeedSectionText("Inner Groups", "Unknown", PreloadText(n)))},
         {"ghostbird",
          SeedSectionText(
              "GhostbirdTrigger", n,
              quicktime +
-                 SeedSectionText("GhostbirdSetting", n,
+                 SeedSectionText("GhostbirdSetting", "Unknown",
                                  "\"Fade in outer radius\" 20.000000\n\"Fade in inner radius\" 5.000000\n"
                                  "\"Fly duration\" 3.000000\n\"Model Count\" 4\n\"Opacity\" 0.800000\n"
                                  "\"spline index for player\" 1\n\"num times a necessary\" 3\n"
@@ -444,7 +444,7 @@ std::vector<NamedBlob> MakeTriggerSeeds()
                              "\"Hand model\" \"\"\n\"num hand model groups\" 2\n\"lifetime\" 2.000000\n"
                              "\"min speed\" 1.000000\n\"max speed\" 2.000000\n\"spawn min time\" 0.100000\n"
                              "\"spawn max time\" 0.300000\n\"max hands\" 6\n\"can grab player\" 1\n" +
-                             SeedSectionText("Grab Settings", n,
+                             SeedSectionText("Grab Settings", "Unknown",
                                              "\"num wiggles\" 3\n\"grab damage\" 0.100000\n"
                                              "\"cooldown time\" 1.000000\n"))},
     };
@@ -468,7 +468,7 @@ std::vector<NamedBlob> MakeMinigameTriggerSeeds()
             SeedSectionText(
                 "BalanceTrigger", n,
                 TriggerElementText(n) + target +
-                    SeedSectionText("Balance Parameters", n,
+                    SeedSectionText("Balance Parameters", "Unknown",
                                     "\"startMinImbalance\" 0.100000\n\"startMaxImbalance\" 0.300000\n"
                                     "\"imbalanceGainRatio\" 1.500000\n\"fadeOutTime\" 1.000000\n"
                                     "\"respawnDelay\" 0.500000\n\"speedFactor\" 1.000000\n"
@@ -479,7 +479,7 @@ std::vector<NamedBlob> MakeMinigameTriggerSeeds()
                  SeedSectionText(
                      "BalanceSideTrigger", n,
                      TriggerElementText(n) + target + "\"startPosition\" 0.000000 0.000000 -2.000000\n" +
-                         SeedSectionText("Balance Parameters", n,
+                         SeedSectionText("Balance Parameters", "Unknown",
                                          "\"useLeftSideAnims\" 1\n\"Snap to ground\" 1\n\"Use Spline\" 1\n"
                                          "\"Animation Speed\" 1.000000\n\"Force Linear\" 1\n"
                                          "\"Spline Point Count\" 2\n\"Point 1\" 0.000000 0.000000 -2.000000\n"
@@ -498,7 +498,7 @@ std::vector<NamedBlob> MakeMinigameTriggerSeeds()
                             TriggerElementText(n) + target +
                                 "\"restartPosition\" 0.000000 0.000000 -3.000000\n"
                                 "\"playFinishAnimations\" 1\n" +
-                                SeedSectionText("Unknown", "Rockfall Settings",
+                                SeedSectionText("Rockfall Settings", "Unknown",
                                                 "\"Avoid Time\" 1.500000\n\"Rock1AnimationSpeed\" 1.000000\n"
                                                 "\"Instruction Icon ChangeTime\" 0.500000\n") +
                                 PreloadText(n))),
@@ -589,7 +589,7 @@ std::vector<NamedBlob> MakeSnowSettingsSeeds()
     std::string groups;
     for (int i = 0; i < 2; ++i)
         groups += SeedSectionText(
-            "Group " + std::to_string(i), "SnowManager",
+            "Group " + std::to_string(i), "Unknown",
             "\"Extent min\" -10.000000 -2.000000 -10.000000\n\"Extent max\" 10.000000 8.000000 10.000000\n"
             "\"Wind factor\" 1.000000\n\"Point size\" 0.050000\n\"Size decrease\" 0.500000\n"
             "\"Num. buckets\" 4\n\"Bucket scale\" 1.000000\n\"Num. twist layers\" 2\n"

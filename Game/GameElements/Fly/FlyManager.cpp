@@ -61,7 +61,7 @@ void FlyManager::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Alpha Reference", &properties.alphaTest);
     serializer->Update("Z Write", &properties.zWrite);
     serializer->Update("Z Test", &properties.zTest);
-    serializer->Section("Movement", name);
+    serializer->Section("Movement", "Unknown");
     serializer->Update("Max Speed", &properties.maxSpeed);
     serializer->Update("Flee Speed Factor", &properties.fleeSpeedFactor);
     serializer->Update("Smoothness", &properties.smoothness);

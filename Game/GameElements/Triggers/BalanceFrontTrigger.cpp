@@ -123,7 +123,7 @@ void BalanceFrontTrigger::Serialize(Serializer* serializer, const char* name)
     TriggerElement::Serialize(serializer, name);
     serializer->Update("targetPosition", &targetPosition);
     serializer->Update("targetRotation", &targetRotation);
-    serializer->Section("Balance Parameters", name);
+    serializer->Section("Balance Parameters", "Unknown");
     serializer->Update("startMinImbalance", &startMinImbalance);
     serializer->Update("startMaxImbalance", &startMaxImbalance);
     serializer->Update("imbalanceGainRatio", &imbalanceGainRatio);

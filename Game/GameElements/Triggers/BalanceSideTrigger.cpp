@@ -94,10 +94,10 @@ void BalanceSideTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Update("targetRotation", &targetRotation);
     serializer->Update("startPosition", &startPosition);
     serializer->Update("startRotation", &startRotation);
-    serializer->Section("Camera", name);
+    serializer->Section("Camera", "Unknown");
     serializer->Update("camera", cameraGameElement);
     serializer->SectionEnd();
-    serializer->Section("Balance Parameters", name);
+    serializer->Section("Balance Parameters", "Unknown");
     serializer->Update("useLeftSideAnims", &useLeftSideAnims);
     serializer->Update("Snap to ground", &snapToGround);
     serializer->Update("Use Spline", &useSpline);

@@ -149,7 +149,7 @@ void BaseActionTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Section("BaseActionTrigger", name);
     TriggerElement::Serialize(serializer, name);
     SerializePlacements(serializer);
-    SerializeCamera(serializer, name);
+    SerializeCamera(serializer);
     serializer->SectionEnd();
     if (serializer->IsReading())
     {
@@ -166,9 +166,9 @@ void BaseActionTrigger::SerializePlacements(Serializer* serializer)
     serializer->Update("Target Rotation", &targetRotation);
 }
 
-void BaseActionTrigger::SerializeCamera(Serializer* serializer, const char* name)
+void BaseActionTrigger::SerializeCamera(Serializer* serializer)
 {
-    serializer->Section("Camera", name);
+    serializer->Section("Camera", "Unknown");
     serializer->Update("camera", cameraGameElement);
     serializer->SectionEnd();
 }

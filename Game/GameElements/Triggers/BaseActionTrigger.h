@@ -87,7 +87,7 @@ protected:
     void PopActionCamera();
     // The keys of the start and target placements, and the camera's section.
     void SerializePlacements(Serializer* serializer);
-    void SerializeCamera(Serializer* serializer, const char* name);
+    void SerializeCamera(Serializer* serializer);
 
 private:
     bool isSyncListener = false;

@@ -225,7 +225,7 @@ void ClimbTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Update("aabbScale", &aabbScale);
     serializer->Update("Climb center position", &climbCenterPosition);
     serializer->Update("Climb center rotation", &climbCenterRotation);
-    serializer->Section("Camera", name);
+    serializer->Section("Camera", "Unknown");
     serializer->Update("Primary camera", cameraGameElement);
     serializer->Update("Use snap & secondary Cam", &snapPositionAndChangeCam);
     serializer->Update("Secondary camera", secondaryCameraGameElement);
@@ -235,11 +235,11 @@ void ClimbTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Top camera", topCamera);
     serializer->Update("Top camera animated", &topCameraAnimatedTransition);
     serializer->SectionEnd();
-    serializer->Section("Input", name);
+    serializer->Section("Input", "Unknown");
     serializer->Update("Invert Left/Right", &invertLeftRightInput);
     serializer->Update("Invert Up/Down", &invertUpDownInput);
     serializer->SectionEnd();
-    serializer->Section("Climb Parameters", name);
+    serializer->Section("Climb Parameters", "Unknown");
     serializer->Update("climbDown", &climbDown);
     serializer->Update("Player Wall Offset", &playerWallOffset);
     const bool ladderBefore = ladderClimb;
@@ -261,7 +261,7 @@ void ClimbTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Tutorial Mode", &tutorialMode);
     serializer->Update("BlackColl RayOffset", &climbCollRayStartOffset);
     serializer->SectionEnd();
-    serializer->Section("Sounds", name);
+    serializer->Section("Sounds", "Unknown");
     serializer->Update("Falling Bits sound", iceBitsSoundName);
     serializer->Update("Icepick sound", icePickName);
     serializer->Update("Step sound", stepName);

@@ -328,7 +328,7 @@ void GhostHandsTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Update("project to wall", &projectStartPositionToWall);
     serializer->Update("anim speed", &handAnimSpeed);
     serializer->Update("can grab player", &canGrabPlayer);
-    serializer->Section("Grab Settings", name);
+    serializer->Section("Grab Settings", "Unknown");
     serializer->Update("grab hand offset", &grabPointHandOffset);
     serializer->Update("num wiggles", &numWigglesNecessary);
     serializer->Update("grab damage", &grabDamage);

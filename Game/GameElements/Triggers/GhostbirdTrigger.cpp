@@ -353,7 +353,7 @@ void GhostbirdTrigger::Serialize(Serializer* serializer, const char* name)
     deferCreate = true;
     QuicktimeEventWithGesture::Serialize(serializer, name);
     deferCreate = false;
-    serializer->Section("GhostbirdSetting", name);
+    serializer->Section("GhostbirdSetting", "Unknown");
     serializer->Update("Fade in outer radius", &fadeinOuterRadius);
     serializer->Update("Fade in inner radius", &fadeinInnerRadius);
     serializer->Update("Fly duration", &flyTime);

@@ -183,7 +183,7 @@ void QuicktimeEventWithGesture::Serialize(Serializer* serializer, const char* na
     SerializePlacements(serializer);
     serializer->Update("Unsuccesful_position", unsuccesfulGameElement);
     serializer->Update("Succesful_position", succesfulGameElement);
-    SerializeCamera(serializer, name);
+    SerializeCamera(serializer);
     serializer->SectionEnd();
     if (serializer->IsReading())
     {

@@ -96,7 +96,7 @@ void RockfallTrigger::Serialize(Serializer* serializer, const char* name)
     serializer->Update("quickactionPosition", &playerQuickactionPosition);
     serializer->Update("quickactionRotation", &playerQuickactionRotation);
     serializer->Update("playFinishAnimations", &playFinishAnims);
-    serializer->Section("Unknown", "Rockfall Settings");
+    serializer->Section("Rockfall Settings", "Unknown");
     serializer->Update("Avoid Time", &avoidRocksTime);
     serializer->Hint("Rock1Model", AssetManager::GRANNY_FILE_HINT);
     serializer->Update("Rock1Model", rock1ModelName);

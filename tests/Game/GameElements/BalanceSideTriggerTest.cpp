@@ -222,7 +222,8 @@ TEST_F(BalanceSideTest, OnASplineTheWalkStartsAlongItAndEndsAtEitherEnd)
 TEST_F(BalanceSideTest, ASplineOfNoLengthIsRefusedByItsKey)
 {
     BalanceSideTrigger read;
-    SerializationTest::StringFile file("[BalanceSideTrigger] \"L\"\n{\n[Balance Parameters] \"L\"\n{\n\"Use Spline\" 1\n}\n}\n");
+    SerializationTest::StringFile file(
+        "[BalanceSideTrigger] \"L\"\n{\n[Balance Parameters] \"Unknown\"\n{\n\"Use Spline\" 1\n}\n}\n");
     AsciiSerializer reader(&file, false);
     ScopedReportCapture reports;
     read.Serialize(&reader, "L");

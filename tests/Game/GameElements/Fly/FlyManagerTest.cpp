@@ -176,7 +176,7 @@ TEST_F(FlyManagerTest, TheSettingsReadTheFlyAndMovementSections)
         AsciiSerializer writer(&file, true);
         Manager().Serialize(&writer, "FlyManager");
     }
-    EXPECT_NE(file.text.find("[Movement] \"FlyManager\""), std::string::npos) << file.text;
+    EXPECT_NE(file.text.find("[Movement] \"Unknown\""), std::string::npos) << file.text;
     Manager().SetToDefaultProperties();
     SerializationTest::StringFile readFrom(file.text);
     AsciiSerializer reader(&readFrom, false);

@@ -298,10 +298,10 @@ TEST_F(SnowManagerTest, SettingsBuildTheSnowAndBadCountsDrawNothing)
 {
     const std::string text = "[SnowManager] \"SnowManager\"\n{\n\"IsActive\" 1\n\"Wind direction\" 0 -2 0\n"
                              "\"Depth cue [min, max]\" 1 30\n\"Num. groups\" 3\n"
-                             "[Group 0] \"SnowManager\"\n{\n\"Extent min\" -1 -1 -1\n\"Extent max\" 1 1 1\n"
+                             "[Group 0] \"Unknown\"\n{\n\"Extent min\" -1 -1 -1\n\"Extent max\" 1 1 1\n"
                              "\"Point size\" 2\n\"Num. buckets\" 2\n\"Num. twist layers\" 2\n\"Num. points\" 8\n}\n"
-                             "[Group 1] \"SnowManager\"\n{\n\"Num. buckets\" 0\n\"Num. points\" 5\n}\n"
-                             "[Group 2] \"SnowManager\"\n{\n\"Num. twist layers\" -3\n\"Num. points\" 70000\n}\n"
+                             "[Group 1] \"Unknown\"\n{\n\"Num. buckets\" 0\n\"Num. points\" 5\n}\n"
+                             "[Group 2] \"Unknown\"\n{\n\"Num. twist layers\" -3\n\"Num. points\" 70000\n}\n"
                              "}\n";
     ScopedReportCapture reports;
     StringFile file(text);
