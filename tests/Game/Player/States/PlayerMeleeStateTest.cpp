@@ -10,6 +10,8 @@
 #include "Game/Player/HitEffect.h"
 #include "Game/Player/States/PlayerMeleeState.h"
 #include "Game/Player/Weapon/IcePick.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Player/PlayerFigureFixture.h"
 
@@ -224,21 +226,35 @@ TEST_F(MeleeTest, DuringThePreparationSensingOrARunLeavesOnlyAfterATenthOfASecon
     const struct
     {
         bool sense;
-        bool pressRun; // pressed at the start and held, with the stick pushed
+        bool press; // the run button pressed in the preparation's first frame
+        bool hold;  // the run button held with the stick pushed, from that frame or the next
         bool leaves;
-    } rows[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    } rows[] = {{true, false, false, true},
+                {false, true, true, true},
+                {false, false, true, false},
+                {false, true, false, true},
+                {false, false, false, false}};
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(testing::Message() << row.sense << row.pressRun);
+        SCOPED_TRACE(testing::Message() << row.sense << row.press << row.hold);
+        player->icePick->SetVisible(false);
         Start();
+        EXPECT_TRUE(player->icePick->IsVisible()) << "the pick is out on entry";
         mapper.values[PlayerBaseState::ACTION_SENSE] = row.sense ? 1.0f : 0.0f;
-        mapper.values[Melee::ACTION_RUN_PRESSED] = row.pressRun ? 1.0f : 0.0f;
-        mapper.values[PlayerBaseState::ACTION_RUN] = row.pressRun ? 1.0f : 0.0f;
-        mapper.values[PlayerBaseState::ACTION_STICK_Y] = row.pressRun ? 1.0f : 0.0f;
-        // The strike started in Start's frame: 0.1 s is 6.4 frames more.
-        Frame(MELEE_DT, 6);
-        EXPECT_EQ(Current(), State::STATE_MELEE);
+        mapper.values[Melee::ACTION_RUN_PRESSED] = row.press ? 1.0f : 0.0f;
+        mapper.values[PlayerBaseState::ACTION_RUN] = row.hold ? 1.0f : 0.0f;
+        mapper.values[PlayerBaseState::ACTION_STICK_Y] = row.hold ? 1.0f : 0.0f;
+        Frame(MELEE_DT);
         mapper.values[Melee::ACTION_RUN_PRESSED] = 0.0f;
+        if (row.press && !row.hold)
+        {
+            // Held and pushed only after the press: the press still counts.
+            mapper.values[PlayerBaseState::ACTION_RUN] = 1.0f;
+            mapper.values[PlayerBaseState::ACTION_STICK_Y] = 1.0f;
+        }
+        // The strike started in Start's frame: 0.1 s is 6.4 frames more.
+        Frame(MELEE_DT, 5);
+        EXPECT_EQ(Current(), State::STATE_MELEE);
         Frame(MELEE_DT, 2);
         EXPECT_EQ(Current(), row.leaves ? State::STATE_MOVEMENT : State::STATE_MELEE);
         mapper.values[PlayerBaseState::ACTION_SENSE] = 0.0f;
@@ -247,6 +263,20 @@ TEST_F(MeleeTest, DuringThePreparationSensingOrARunLeavesOnlyAfterATenthOfASecon
         for (int i = 0; i < 200 && Current() == State::STATE_MELEE; ++i)
             Frame(MELEE_DT);
     }
+}
+
+TEST_F(MeleeTest, WithTheStickPushedThePreparationTurnsAtMostHalfATurnASecond)
+{
+    // The camera looks along +x and the stick points straight ahead: the heading sought is +x.
+    Camera* camera = CameraOf(Player::CAMERA_DEFAULT);
+    camera->position = Vector3(-5.0f, 1.0f, 0.0f);
+    camera->direction = Vector3::X_AXIS;
+    CameraManager::Instance().PushCameraAndSetActive(camera, false, 0.0f, 100, 360.0f);
+    mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.5f;
+    Start();
+    EXPECT_NEAR(PlayerBaseState::currentPlayerAngle, Math::PI / 64.0f, 1e-4f);
+    Frame(MELEE_DT, 10);
+    EXPECT_NEAR(PlayerBaseState::currentPlayerAngle, 11.0f * Math::PI / 64.0f, 1e-4f);
 }
 
 TEST_F(MeleeTest, EachStrikeRecoilsWithItsOwnClip)
@@ -326,6 +356,25 @@ TEST_F(MeleeTest, AtRestTheStrikeTurnsToThePhysicalEnemyMostNearlyAheadWithinRea
         Frame(MELEE_DT);
     Start();
     EXPECT_NEAR(PlayerBaseState::currentPlayerAngle, 0.0f, 1e-4f);
+
+    // Ahead but not physical: no turn; physical for a moment longer: the turn.
+    const struct
+    {
+        float physicalTime;
+        float angle;
+    } rows[] = {{0.0f, 0.0f}, {0.05f, 0.3f}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.physicalTime);
+        EnemyManager::Instance().activeEnemies.clear();
+        auto faint = MakeEnemy(Vector3(std::sin(0.3f), 0.0f, std::cos(0.3f)));
+        faint->physicalTime = row.physicalTime;
+        player->ForceAngleY(0.0f);
+        for (int i = 0; i < 200 && Current() == State::STATE_MELEE; ++i)
+            Frame(MELEE_DT);
+        Start();
+        EXPECT_NEAR(PlayerBaseState::currentPlayerAngle, row.angle, 1e-4f);
+    }
 }
 
 TEST_F(MeleeTest, AStrikeOrRecoilWithoutLengthKeepsTheSpeedFactorAtOne)
