@@ -183,6 +183,9 @@ TEST_F(PlayerWindAffectionTest, TheRunButtonPicksTheRunAnimationButTheModeStaysW
     mapper.values[PlayerBaseState::ACTION_RUN] = 1.0f;
     Step(0.1f);
     EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_FAST);
+    mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.7f; // "Walk fast min movement" itself
+    Step(0.1f);
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_FAST);
     mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.5f;
     Step(0.1f);
     EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_SLOW);
@@ -242,8 +245,9 @@ TEST_F(PlayerWindAffectionTest, TheWindHalvesTheWalkingTurnRateAndAStepTurnsTwic
         mapper.values[PlayerBaseState::ACTION_RUN] = row.run ? 1.0f : 0.0f;
         Step(0.1f);
         ASSERT_EQ(Current(), PlayerStateMachine::STATE_WIND_AFFECTION);
+        // A quarter turn to the right, scaled by the stick's length.
         const float turn = PlayerBaseState::playerControls.movementData.deltaAngle;
-        ASSERT_GT(std::fabs(turn), 0.1f);
+        EXPECT_NEAR(turn, 0.25f * Math::PI * std::sqrt(0.5f), 1e-4f);
         EXPECT_NEAR(player->GetTargetAngleY(), 2.0f * turn * 0.1f * row.rate, 1e-5f);
     }
 }
