@@ -212,6 +212,13 @@ TEST_F(PlayerControlsTest, StandingBelowALevelCameraKeepsASteadyDirection)
         EXPECT_GT(reference.DotProduct(first), 0.95f) << i;
     }
     EXPECT_LT(controls.cameraPositionOffset.z, -0.5f);
+
+    // One unit away or more the pivot stays where it is.
+    controls.SwitchCamera(&levelCamera, false, 0.0f);
+    player.position = Vector3(1.0f, 0.0f, 0.0f);
+    const Vector3 aside = controls.CalcReferenceDirection();
+    EXPECT_FLOAT_EQ(controls.cameraPositionOffset.Length(), 0.0f);
+    EXPECT_TRUE(aside.Equals(Vector3::X_AXIS, 1e-5f));
 }
 
 TEST_F(PlayerControlsTest, TheSteeringReBasesOnlyOnceTheStickHasTurnedEnough)

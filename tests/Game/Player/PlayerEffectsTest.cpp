@@ -138,6 +138,9 @@ TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
     const float before = run.currentIntensity;
     run.Update(0.1f);
     EXPECT_NEAR(before - run.currentIntensity, 0.2f, 1e-5f);
+    run.Update(1.0f);
+    EXPECT_FLOAT_EQ(run.currentIntensity, 0.0f) << "at rest it settles at none";
+    EXPECT_FLOAT_EQ(run.rotateIntensity, 0.0f);
 
     float fov = 0.5f;
     run.currentIntensity = 0.5f;
@@ -188,6 +191,11 @@ TEST(CameraRunEffectTest, EqualMinAndFullSpeedStepsAtTheMinimum)
     EXPECT_FLOAT_EQ(run.TargetIntensity(), 1.0f);
     run.Update(0.1f);
     EXPECT_TRUE(std::isfinite(run.currentIntensity));
+
+    // A narrow range still ramps: halfway through a tenth.
+    run.fullSpeed = 2.1f;
+    run.playerSpeed = 2.05f;
+    EXPECT_NEAR(run.TargetIntensity(), 0.5f, 1e-4f);
 }
 
 class PlayerBlinkTest : public ::testing::Test
