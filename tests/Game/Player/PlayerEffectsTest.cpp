@@ -124,10 +124,11 @@ TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
     EXPECT_NEAR(run.currentIntensity, 0.5f, 1e-5f);
     EXPECT_NEAR(run.rotateIntensity, 0.5f, 1e-5f);
 
-    run.playerSpeed = 3.0f;
+    run.playerSpeed = 3.4f; // beyond full speed the effect stays full
     for (int i = 0; i < 30; ++i)
         run.Update(1.0f / 30.0f);
     EXPECT_FLOAT_EQ(run.currentIntensity, 1.0f);
+    EXPECT_FLOAT_EQ(run.rotateIntensity, 1.0f);
     run.playerSpeed = 0.0f;
     for (int i = 0; i < 11; ++i) // 0.367 s
         run.Update(1.0f / 30.0f);

@@ -239,15 +239,15 @@ TEST_F(PlayerWindAffectionTest, TheWindHalvesTheWalkingTurnRateAndAStepTurnsTwic
     {
         SCOPED_TRACE(row.run);
         PlayerBaseState::ForceAngleY(0.0f);
-        // 45 degrees off the facing: a step, not a turn on the spot.
-        mapper.values[PlayerBaseState::ACTION_STICK_X] = 0.5f;
-        mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.5f;
+        // About 63 degrees off the facing: a step, not a turn on the spot.
+        mapper.values[PlayerBaseState::ACTION_STICK_X] = 0.6f;
+        mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.3f;
         mapper.values[PlayerBaseState::ACTION_RUN] = row.run ? 1.0f : 0.0f;
         Step(0.1f);
         ASSERT_EQ(Current(), PlayerStateMachine::STATE_WIND_AFFECTION);
-        // A quarter turn to the right, scaled by the stick's length.
+        // The largest turn of an update to the right, scaled by the stick's length.
         const float turn = PlayerBaseState::playerControls.movementData.deltaAngle;
-        EXPECT_NEAR(turn, 0.25f * Math::PI * std::sqrt(0.5f), 1e-4f);
+        EXPECT_NEAR(turn, 0.8f * std::sqrt(0.45f), 1e-4f);
         EXPECT_NEAR(player->GetTargetAngleY(), 2.0f * turn * 0.1f * row.rate, 1e-5f);
     }
 }
