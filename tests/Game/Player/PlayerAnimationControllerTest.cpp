@@ -230,10 +230,22 @@ TEST_F(PlayerAnimationTest, AForwardWindLeanReachesFullWeightAtHalfItsClip)
     EXPECT_FLOAT_EQ(back.GetWeight(), 0.8f);
     EXPECT_FLOAT_EQ(back.GetLocalClock(), back.GetLocalDuration());
     EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_LEFT).GetWeight(), 0.6f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+
+    // To the right alone: the left and both forward and back poses stop.
+    controller->targetWindLean = Vector2(0.7f, 0.0f);
+    controller->Update(10.0f);
+    AnimationTracker& right = Tracker(Controller::OVERLAYANIM_WIND_LEAN_RIGHT);
+    EXPECT_TRUE(right.IsActive());
+    EXPECT_FLOAT_EQ(right.GetWeight(), 0.7f);
+    EXPECT_FLOAT_EQ(right.GetLocalClock(), right.GetLocalDuration());
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    EXPECT_FALSE(back.IsActive());
+    EXPECT_FALSE(forward.IsActive());
 
     controller->ResetWindLean();
     EXPECT_FLOAT_EQ(controller->currentWindLean.GetLength(), 0.0f);
-    EXPECT_FALSE(back.IsActive());
+    EXPECT_FALSE(right.IsActive());
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
 }
 

@@ -97,12 +97,30 @@ TEST_F(PlayerControlsTest, StraightBackUnderAPlayerCameraWalksBackwardsFacingFor
     EXPECT_FLOAT_EQ(data.directionalComponent, -1.0f);
     EXPECT_TRUE(data.direction.Equals(Vector3::Z_AXIS, 1e-5f));
 
-    // Sideways while backing off is limited to 0.4 of the stick.
-    controls.UpdateMovements(-0.3f, -1.0f);
-    EXPECT_TRUE(data.isWalkingBack);
-    Vector3 expected(0.3f, 0.0f, 1.0f);
-    expected.Normalize();
-    EXPECT_TRUE(data.direction.Equals(expected, 1e-5f));
+    // Sideways while backing off is limited to 0.4 of the stick; backing off needs the stick
+    // within about 25.8 degrees of straight back (a directional component below -0.9).
+    const float back155x = std::sin(Math::ToRadians(155.0f)), back155y = std::cos(Math::ToRadians(155.0f));
+    const struct
+    {
+        float x, y;
+        bool walkingBack;
+        Vector3 direction; // before normalising
+    } rows[] = {{-0.3f, -1.0f, true, Vector3(0.3f, 0.0f, 1.0f)},
+                {-0.45f, -1.0f, true, Vector3(0.4f, 0.0f, 1.0f)},
+                {0.45f, -1.0f, true, Vector3(-0.4f, 0.0f, 1.0f)},
+                {back155x, back155y, true, Vector3(-0.4f, 0.0f, -back155y)},
+                {-back155x, back155y, true, Vector3(0.4f, 0.0f, -back155y)},
+                {0.5f, -0.866f, false, Vector3(0.5f, 0.0f, -0.866f)},
+                {-0.5f, -0.866f, false, Vector3(-0.5f, 0.0f, -0.866f)}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.x << ", " << row.y);
+        controls.UpdateMovements(row.x, row.y);
+        EXPECT_EQ(data.isWalkingBack, row.walkingBack);
+        Vector3 expected = row.direction;
+        expected.Normalize();
+        EXPECT_TRUE(data.direction.Equals(expected, 1e-5f));
+    }
 }
 
 TEST_F(PlayerControlsTest, ALevelCameraNeverWalksBackNorTurnsOnTheSpot)
@@ -194,6 +212,13 @@ TEST_F(PlayerControlsTest, StandingBelowALevelCameraKeepsASteadyDirection)
         EXPECT_GT(reference.DotProduct(first), 0.95f) << i;
     }
     EXPECT_LT(controls.cameraPositionOffset.z, -0.5f);
+
+    // One unit away or more the pivot stays where it is.
+    controls.SwitchCamera(&levelCamera, false, 0.0f);
+    player.position = Vector3(1.0f, 0.0f, 0.0f);
+    const Vector3 aside = controls.CalcReferenceDirection();
+    EXPECT_FLOAT_EQ(controls.cameraPositionOffset.Length(), 0.0f);
+    EXPECT_TRUE(aside.Equals(Vector3::X_AXIS, 1e-5f));
 }
 
 TEST_F(PlayerControlsTest, TheSteeringReBasesOnlyOnceTheStickHasTurnedEnough)

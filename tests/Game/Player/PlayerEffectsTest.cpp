@@ -10,6 +10,7 @@
 #include "Game/Player/PlayerBlink.h"
 #include "Game/Player/PlayerConditionFeedback.h"
 #include "Game/Player/PlayerSoundController.h"
+#include "Game/Player/States/PlayerBaseState.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -20,6 +21,7 @@
 #include "Library/Math/Random.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "Library/Util/TimeInfo.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,44 @@ TEST(HitEffectTest, AStrongHitEmitsTheSharedEffectThriceAndGrowsItsFlash)
     system->Create(String(), colors, 0.1f, 0.1f);
 
     HitEffect hit;
+    {
+        // Each kind has its size and its share of the shared effect, which flies off to the
+        // player's right with the side flag, to the left without it: facing +x, along -z or +z.
+        Player player;
+        Player::singletonPointer = &player;
+        PlayerBaseState::ForceAngleY(Math::HALF_PI);
+        const struct
+        {
+            HitEffect::HitType type;
+            bool side;
+            float size;
+            unsigned particles;
+            float velocityZ;
+        } rows[] = {{HitEffect::HIT_WEAK, false, 0.75f, 5u, 1.0f},
+                    {HitEffect::HIT_NORMAL, true, 1.0f, 10u, -1.0f},
+                    {HitEffect::HIT_STRONG, false, 1.25f, 15u, 1.0f}};
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.type);
+            system->Create(String(), colors, 0.1f, 0.1f);
+            hit.Start(Vector3(1, 2, 3), row.side, true, row.type);
+            EXPECT_FLOAT_EQ(hit.currentSize, row.size);
+            EXPECT_FLOAT_EQ(hit.billboard.size, row.size);
+            EXPECT_EQ(hit.billboard.uvFlipX, row.side);
+            ASSERT_EQ(system->CountLiveParticles(), row.particles);
+            for (unsigned k = 0; k < system->GetNumParticles(); ++k)
+            {
+                const FastParticle& particle = system->GetParticles()[k];
+                if (particle.timer <= 0.0f)
+                    continue;
+                EXPECT_NEAR(particle.velocityX, 0.0f, 1e-5f);
+                EXPECT_NEAR(particle.velocityZ, row.velocityZ, 1e-5f);
+            }
+        }
+        PlayerBaseState::ForceAngleY(0.0f);
+        Player::singletonPointer = nullptr;
+        system->Create(String(), colors, 0.1f, 0.1f);
+    }
     hit.Start(Vector3(1, 2, 3), true, true, HitEffect::HIT_STRONG);
     EXPECT_EQ(system->CountLiveParticles(), 15u); // 3 x 5
     EXPECT_TRUE(hit.billboard.uvFlipX);
@@ -75,15 +115,20 @@ TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
 {
     CameraRunEffect run;
     run.playerSpeed = 2.6f;
+    // On the way: the turn's intensity moves twice as fast as the lift's.
+    run.Update(0.1f);
+    EXPECT_NEAR(run.rotateIntensity, 0.4f, 1e-5f);
+    EXPECT_NEAR(run.currentIntensity, 0.2f, 1e-5f);
     for (int i = 0; i < 60; ++i)
         run.Update(1.0f / 30.0f);
     EXPECT_NEAR(run.currentIntensity, 0.5f, 1e-5f);
     EXPECT_NEAR(run.rotateIntensity, 0.5f, 1e-5f);
 
-    run.playerSpeed = 3.0f;
+    run.playerSpeed = 3.4f; // beyond full speed the effect stays full
     for (int i = 0; i < 30; ++i)
         run.Update(1.0f / 30.0f);
     EXPECT_FLOAT_EQ(run.currentIntensity, 1.0f);
+    EXPECT_FLOAT_EQ(run.rotateIntensity, 1.0f);
     run.playerSpeed = 0.0f;
     for (int i = 0; i < 11; ++i) // 0.367 s
         run.Update(1.0f / 30.0f);
@@ -94,6 +139,9 @@ TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
     const float before = run.currentIntensity;
     run.Update(0.1f);
     EXPECT_NEAR(before - run.currentIntensity, 0.2f, 1e-5f);
+    run.Update(1.0f);
+    EXPECT_FLOAT_EQ(run.currentIntensity, 0.0f) << "at rest it settles at none";
+    EXPECT_FLOAT_EQ(run.rotateIntensity, 0.0f);
 
     float fov = 0.5f;
     run.currentIntensity = 0.5f;
@@ -103,6 +151,35 @@ TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
     fov = 0.5f;
     EXPECT_FALSE(run.Apply(nullptr, fov));
     EXPECT_FLOAT_EQ(fov, 0.5f);
+}
+
+TEST(CameraRunEffectTest, TheCameraRisesByTheLiftAndTurnsAboutItsUpByTheTurnIntensity)
+{
+    CameraRunEffect run;
+    run.currentIntensity = 0.5f;
+    run.rotateIntensity = 0.25f;
+    run.yAmplitude = 0.2f;
+    run.yShakeSpeed = 20.0f;
+    run.rotateAmplitude = 0.4f;
+    run.rotateShakeSpeed = 10.0f;
+    TimeInfo& time = TimeInfo::Instance();
+    const float gameTime = time.gameTime;
+    time.gameTime = 0.1f;
+    Vector3 position(1.0f, 2.0f, 3.0f), up = Vector3::Y_AXIS, direction = Vector3::Z_AXIS;
+    EXPECT_TRUE(run.Apply(nullptr, position, up, direction));
+    time.gameTime = gameTime;
+    EXPECT_NEAR(position.y, 2.0f + 0.5f * 0.2f * std::sin(2.0f), 1e-6f);
+    EXPECT_FLOAT_EQ(position.x, 1.0f);
+    EXPECT_FLOAT_EQ(position.z, 3.0f);
+    const float turn = 0.25f * 0.4f * std::sin(1.0f);
+    EXPECT_TRUE(direction.Equals(Vector3(std::sin(turn), 0.0f, std::cos(turn)), 1e-5f))
+        << direction.x << " " << direction.z;
+    EXPECT_TRUE(up.Equals(Vector3::Y_AXIS, 1e-6f));
+
+    run.OnLevelExit();
+    position = Vector3(1.0f, 2.0f, 3.0f);
+    EXPECT_FALSE(run.Apply(nullptr, position, up, direction));
+    EXPECT_FLOAT_EQ(position.y, 2.0f);
 }
 
 TEST(CameraRunEffectTest, EqualMinAndFullSpeedStepsAtTheMinimum)
@@ -115,6 +192,11 @@ TEST(CameraRunEffectTest, EqualMinAndFullSpeedStepsAtTheMinimum)
     EXPECT_FLOAT_EQ(run.TargetIntensity(), 1.0f);
     run.Update(0.1f);
     EXPECT_TRUE(std::isfinite(run.currentIntensity));
+
+    // A narrow range still ramps: halfway through a tenth.
+    run.fullSpeed = 2.1f;
+    run.playerSpeed = 2.05f;
+    EXPECT_NEAR(run.TargetIntensity(), 0.5f, 1e-4f);
 }
 
 class PlayerBlinkTest : public ::testing::Test

@@ -91,6 +91,17 @@ TEST_F(PlayerWindAffectionTest, TheWindLeansFrom055AtHalfLengthAndDragsFullyFrom
         EXPECT_FLOAT_EQ(player->speedFactor, 0.7f);
     }
 
+    // Behind a wind barrier the drag goes along the barrier's direction instead.
+    WindSystem& wind = WindSystem::Instance();
+    wind.windBarrierActive = true;
+    wind.windBarrierDirectionAsVector3 = Vector3::Z_AXIS;
+    Blow(0.75f, 0.9f);
+    Step(0.1f);
+    wind.windBarrierActive = false;
+    wind.windBarrierDirectionAsVector3 = Vector3::ZERO;
+    EXPECT_NEAR(state.drag.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(state.drag.z, 0.5f * 0.1f, 1e-5f);
+
     // Facing along the wind the lean points backwards, still half long.
     PlayerBaseState::ForceAngleY(Math::PI / 2.0f);
     Blow(0.6f, 0.9f);
@@ -172,6 +183,9 @@ TEST_F(PlayerWindAffectionTest, TheRunButtonPicksTheRunAnimationButTheModeStaysW
     mapper.values[PlayerBaseState::ACTION_RUN] = 1.0f;
     Step(0.1f);
     EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_FAST);
+    mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.7f; // "Walk fast min movement" itself
+    Step(0.1f);
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_FAST);
     mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.5f;
     Step(0.1f);
     EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_SLOW);
@@ -180,6 +194,31 @@ TEST_F(PlayerWindAffectionTest, TheRunButtonPicksTheRunAnimationButTheModeStaysW
     EXPECT_EQ(state.GetRunAnimation(25.0f, true), PlayerAnimationController::ANIM_RUN_HURT);
     EXPECT_EQ(state.GetWalkBackAnimation(-25.0f, false), PlayerAnimationController::ANIM_WALK_BACK);
 
+    // Every choice by slope (strictly beyond 20 degrees) and health, hurt first.
+    using A = PlayerAnimationController;
+    const struct
+    {
+        float slope;
+        bool hurt;
+        A::AnimationId run, walk, back, idle;
+    } choices[] = {
+        {0.0f, false, A::ANIM_RUN, A::ANIM_WALK, A::ANIM_WALK_BACK, A::ANIM_IDLE},
+        {20.0f, false, A::ANIM_RUN, A::ANIM_WALK, A::ANIM_WALK_BACK, A::ANIM_IDLE},
+        {-20.0f, false, A::ANIM_RUN, A::ANIM_WALK, A::ANIM_WALK_BACK, A::ANIM_IDLE},
+        {21.0f, false, A::ANIM_RUN_20_30_UP, A::ANIM_WALK_20_30_UP, A::ANIM_WALK_BACK, A::ANIM_IDLE_20_30_UP},
+        {-21.0f, false, A::ANIM_RUN_20_30_DOWN, A::ANIM_WALK_20_30_DOWN, A::ANIM_WALK_BACK, A::ANIM_IDLE_20_30_DOWN},
+        {25.0f, true, A::ANIM_RUN_HURT, A::ANIM_WALK_HURT, A::ANIM_WALK_HURT_BACK, A::ANIM_IDLE_HURT},
+        {-25.0f, true, A::ANIM_RUN_HURT, A::ANIM_WALK_HURT, A::ANIM_WALK_HURT_BACK, A::ANIM_IDLE_HURT},
+    };
+    for (const auto& c : choices)
+    {
+        SCOPED_TRACE(testing::Message() << c.slope << (c.hurt ? " hurt" : ""));
+        EXPECT_EQ(state.GetRunAnimation(c.slope, c.hurt), c.run);
+        EXPECT_EQ(state.GetWalkAnimation(c.slope, c.hurt), c.walk);
+        EXPECT_EQ(state.GetWalkBackAnimation(c.slope, c.hurt), c.back);
+        EXPECT_EQ(state.GetIdleAnimation(c.slope, c.hurt), c.idle);
+    }
+
     // Releasing the stick: the idle for slope and health, no lean.
     player->animationController->SetLeaning(0.8f);
     mapper.values.clear();
@@ -187,6 +226,30 @@ TEST_F(PlayerWindAffectionTest, TheRunButtonPicksTheRunAnimationButTheModeStaysW
     EXPECT_FLOAT_EQ(player->animationController->leanTarget, 0.0f);
     EXPECT_EQ(state.GetIdleAnimation(-25.0f, false), PlayerAnimationController::ANIM_IDLE_20_30_DOWN);
     EXPECT_EQ(state.GetIdleAnimation(-25.0f, true), PlayerAnimationController::ANIM_IDLE_HURT);
+}
+
+TEST_F(PlayerWindAffectionTest, TheWindHalvesTheWalkingTurnRateAndAStepTurnsTwice)
+{
+    const struct
+    {
+        bool run;
+        float rate; // "Rotation Speed" halved, or "Rotation Speed run"
+    } rows[] = {{false, 6.5f * 0.5f}, {true, 7.5f}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.run);
+        PlayerBaseState::ForceAngleY(0.0f);
+        // About 63 degrees off the facing: a step, not a turn on the spot.
+        mapper.values[PlayerBaseState::ACTION_STICK_X] = 0.6f;
+        mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.3f;
+        mapper.values[PlayerBaseState::ACTION_RUN] = row.run ? 1.0f : 0.0f;
+        Step(0.1f);
+        ASSERT_EQ(Current(), PlayerStateMachine::STATE_WIND_AFFECTION);
+        // The largest turn of an update to the right, scaled by the stick's length.
+        const float turn = PlayerBaseState::playerControls.movementData.deltaAngle;
+        EXPECT_NEAR(turn, 0.8f * std::sqrt(0.45f), 1e-4f);
+        EXPECT_NEAR(player->GetTargetAngleY(), 2.0f * turn * 0.1f * row.rate, 1e-5f);
+    }
 }
 
 } // namespace

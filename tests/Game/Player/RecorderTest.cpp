@@ -73,6 +73,16 @@ TEST_F(RecorderTest, RecordingEveryFrameFillsUpThreeSecondsAfterTheLoopStarts)
     recorder.Recording();
     recorder.Update(0.1f);
     EXPECT_FLOAT_EQ(recorder.currentRecordingTime, 3.0f);
+    // A shorter time set by the script meanwhile reads as done, not beyond.
+    recorder.SetRecordingTime(2.0f);
+    EXPECT_FLOAT_EQ(recorder.GetPercentageRecorded(), 1.0f);
+    recorder.SetRecordingTime(3.0f);
+
+    // One frame without a request drops what was recorded, ends the loop and hides the HUD.
+    recorder.Update(0.1f);
+    EXPECT_FLOAT_EQ(recorder.currentRecordingTime, 0.0f);
+    EXPECT_EQ(recorder.currentStage, Recorder::STAGE_STOP);
+    EXPECT_FALSE(HudShown());
 }
 
 TEST_F(RecorderTest, OneRequestRunsTheStagesThroughAndBackToIdle)
