@@ -36,12 +36,13 @@ const SectionsCase CASES[] = {
      []
      {
          SummitBoss::ParticleSettings tuning;
-         auto unread = ReadSettingsBlock(tuning, "SummitBoss|ParticleSettings", "ParticleSettings",
-                                         "[ParticleSettings] \"SummitBoss|ParticleSettings\"\n{\n"
-                                         "[Blades Particles] \"Unknown\"\n{\n\"Max Emit\" 17\n\"Suckup Max Dist Y\" 2.5\n}\n"
-                                         "[Wind Particles] \"Unknown\"\n{\n\"Blow Emit Number\" 32\n}\n"
-                                         "[Smash Particles] \"Unknown\"\n{\n\"Emit Rate\" 8\n}\n"
-                                         "[Smash Wave] \"Unknown\"\n{\n\"Y Distance To Ground\" 0.3\n}\n}\n");
+         auto unread = ReadSettingsBlock(
+             tuning, "SummitBoss|ParticleSettings", "ParticleSettings",
+             "[ParticleSettings] \"SummitBoss|ParticleSettings\"\n{\n"
+             "[Blades Particles] \"Unknown\"\n{\n\"Max Emit\" 17\n\"Suckup Max Dist Y\" 2.5\n}\n"
+             "[Wind Particles] \"Unknown\"\n{\n\"Blow Emit Number\" 32\n}\n"
+             "[Smash Particles] \"Unknown\"\n{\n\"Emit Rate\" 8\n}\n"
+             "[Smash Wave] \"Unknown\"\n{\n\"Y Distance To Ground\" 0.3\n}\n}\n");
          EXPECT_EQ(tuning.maxNumBladeParticles, 17);
          EXPECT_FLOAT_EQ(tuning.suckUpMaxDistY, 2.5f);
          EXPECT_EQ(tuning.windBlowParticlesEmitNumber, 32);
@@ -115,13 +116,13 @@ const SectionsCase CASES[] = {
          inventory.GetHoveringConfig(xSpeed, xAmplitude, ySpeed, yAmplitude);
          const PlayerInventory::ItemConfig first = inventory.GetItemConfig(1);
          const PlayerInventory::ItemConfig last = inventory.GetItemConfig(PlayerInventory::MODEL_COUNT - 1);
-         auto unread = ReadSettingsBlock(
-             inventory, "Inventory|Player Inventory", "PlayerInventory",
-             "[PlayerInventory] \"Inventory|Player Inventory\"\n{\n"
-             "[Hovering] \"Unknown\"\n{\n\"Y Rot Ampl\" 0.5\n}\n"
-             "[ItemConfig 1] \"Unknown\"\n{\n\"Scale\" 2 3 4\n}\n"
-             "[ItemConfig " + std::to_string(PlayerInventory::MODEL_COUNT - 1) +
-                 "] \"Unknown\"\n{\n\"Offset\" 1 0 0\n}\n}\n");
+         auto unread = ReadSettingsBlock(inventory, "Inventory|Player Inventory", "PlayerInventory",
+                                         "[PlayerInventory] \"Inventory|Player Inventory\"\n{\n"
+                                         "[Hovering] \"Unknown\"\n{\n\"Y Rot Ampl\" 0.5\n}\n"
+                                         "[ItemConfig 1] \"Unknown\"\n{\n\"Scale\" 2 3 4\n}\n"
+                                         "[ItemConfig " +
+                                             std::to_string(PlayerInventory::MODEL_COUNT - 1) +
+                                             "] \"Unknown\"\n{\n\"Offset\" 1 0 0\n}\n}\n");
          float ampl = 0.0f;
          inventory.GetHoveringConfig(xSpeed, xAmplitude, ySpeed, ampl);
          EXPECT_FLOAT_EQ(ampl, 0.5f);
@@ -153,13 +154,13 @@ TEST_F(SummitBossSectionsTest, TheBossReadsItsSafeSpotsIdleTimesAndWeakSpotsWhol
 {
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
     boss->SetName("Summit");
-    const std::vector<std::string> unread =
-        ReadSettingsBlock(*boss, "Summit", "SummitBoss",
-                          "[SummitBoss] \"Summit\"\n{\n\"Attack Prop\" 0.25\n"
-                          "[SafeSpots] \"Unknown\"\n{\n[GameElementPointer] \"Spot 2\"\n{\n"
-                          "\"GameElementsCount\" 1\n\"Element0\" \"Ledge\"\n}\n}\n"
-                          "[Idle Times] \"Unknown\"\n{\n\"Random Strafe Base\" 4.5\n\"After Sweep Variance\" 0.125\n}\n"
-                          "[Weak Spots] \"Unknown\"\n{\n}\n}\n");
+    const std::vector<std::string> unread = ReadSettingsBlock(
+        *boss, "Summit", "SummitBoss",
+        "[SummitBoss] \"Summit\"\n{\n\"Attack Prop\" 0.25\n"
+        "[SafeSpots] \"Unknown\"\n{\n[GameElementPointer] \"Spot 2\"\n{\n"
+        "\"GameElementsCount\" 1\n\"Element0\" \"Ledge\"\n}\n}\n"
+        "[Idle Times] \"Unknown\"\n{\n\"Random Strafe Base\" 4.5\n\"After Sweep Variance\" 0.125\n}\n"
+        "[Weak Spots] \"Unknown\"\n{\n}\n}\n");
     EXPECT_TRUE(unread.empty()) << unread.front();
     EXPECT_FLOAT_EQ(boss->attackProp, 0.25f);
     const std::vector<String>* spot = boss->safeSpots[1].GetUnresolvedNames();

@@ -15,8 +15,8 @@
 
 // body: the object's block from its class section to its end; the header
 // lines naming the class and the object come before it.
-inline std::vector<std::string> ReadSettingsBlock(Object& object, const char* objectName, const char* className,
-                                                  const std::string& body)
+inline std::vector<std::string> ReadSettingsBlock(Object& object, const char* objectName,
+                                                  const char* className, const std::string& body)
 {
     std::string text = std::string("OBJECT START\nclass type: \"") + className + "\"\n" + body + "\n";
     Cast cast(String("Sections"), String(""), Cast::GROUP_PERSISTENT);

@@ -175,7 +175,8 @@ TEST_F(PlayerElementTest, SaveDataInTheCurrentAndTheEarlierLayoutLoadsWhole)
             "[Player Cameras] \"" +
             c.camerasName +
             "\"\n{\nclass type: \"Camera\"\n[Camera] \"PlayerCam 0\"\n{\n\"NumEffects\" 1\n"
-            "[GameElementPointer] \"Effect 0\"\n{\n\"GameElementsCount\" 1\n\"Element0\" \"Nowhere\"\n}\n}\n}\n}\n");
+            "[GameElementPointer] \"Effect 0\"\n{\n\"GameElementsCount\" 1\n\"Element0\" "
+            "\"Nowhere\"\n}\n}\n}\n}\n");
         ScopedReportCapture reports;
         {
             SaveGameSerializer reader(&save, false);

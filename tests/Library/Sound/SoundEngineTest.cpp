@@ -248,7 +248,8 @@ TEST_F(SoundEngineTest, SaveDataListsTheLoadedGroupsAndReadingSkipsUnknownOnesAn
          {"\"numSoundGroups\" 2\n", "\"SoundGroups0\" \"ZAV_01/Sfx/GUI\"\n", "\"loadedXTimes0\" 2\n",
           "\"SoundGroups1\" \"ZAV_01/Sfx/World\"\n", "\"loadedXTimes1\" 1\n"})
         EXPECT_NE(file.text.find(line), std::string::npos) << line << " in\n" << file.text;
-    EXPECT_EQ(file.text.find("[SoundEngine] \"Sound\"\n{\n[Loaded soundgroups] \"Unknown\"\n{\n"), 0u) << file.text;
+    EXPECT_EQ(file.text.find("[SoundEngine] \"Sound\"\n{\n[Loaded soundgroups] \"Unknown\"\n{\n"), 0u)
+        << file.text;
 
     // Read back into a different state: world unloaded, voices loaded, and a group that no longer exists.
     world->SetXTimesLoaded(0);

@@ -7,10 +7,10 @@
 #include "Library/Graphics/3d/MeshAttributesManager.h"
 #include "Library/Graphics/3d/ModelAttributes.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
+#include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Util/String.h"
-#include "Library/Graphics/3d/PropAttributes.h"
 #include "tests/Support/RecordingSerializer.h"
 #include "tests/Support/SettingsBlock.h"
 
@@ -277,10 +277,12 @@ TEST_F(RenderAttributesTest, TheVisibilityGroupOfMeshModelAndPropAttributesIsRea
         {"mesh", &mesh, "MeshAttributes",
          "[MeshAttributes] \"house|roof\"\n{\n[Visibility] \"Unknown\"\n{\n\"Visibility Flag\" 1\n}\n}\n"},
         {"model", &model, "ModelAttributes",
-         "[ModelAttributes] \"house\"\n{\n[Visibility] \"Unknown\"\n{\n\"Visibility Flag\" 2\n\"Min Dist\" 5\n"
+         "[ModelAttributes] \"house\"\n{\n[Visibility] \"Unknown\"\n{\n\"Visibility Flag\" 2\n\"Min Dist\" "
+         "5\n"
          "\"Max Dist\" 40\n\"Depthbias Factor\" 3\n}\n}\n"},
         {"prop", &prop, "PropAttributes",
-         "[PropAttributes] \"barrel\"\n{\n[Visibility] \"Unknown\"\n{\n\"Min Dist\" 2\n\"Max Dist\" 30\n}\n}\n"},
+         "[PropAttributes] \"barrel\"\n{\n[Visibility] \"Unknown\"\n{\n\"Min Dist\" 2\n\"Max Dist\" "
+         "30\n}\n}\n"},
     };
     for (const auto& c : cases)
     {
