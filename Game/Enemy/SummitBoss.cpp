@@ -109,7 +109,7 @@ float Variation(float base, float variance)
 void SummitBoss::ParticleSettings::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("ParticleSettings", name);
-    serializer->Section("Blades Particles", "");
+    serializer->Section("Blades Particles", "Unknown");
     serializer->Update("Max Ground Dist", &maxGroundDistance);
     serializer->Update("Max Emit", &maxNumBladeParticles);
     serializer->Update("Rotation Speed", &rotSpeedFactor);
@@ -120,15 +120,15 @@ void SummitBoss::ParticleSettings::Serialize(Serializer* serializer, const char*
     serializer->Update("Suckup Min Dist Y", &suckUpMinDistY);
     serializer->Update("Suckup Max Dist Y", &suckUpMaxDistY);
     serializer->SectionEnd();
-    serializer->Section("Wind Particles", "");
+    serializer->Section("Wind Particles", "Unknown");
     serializer->Update("Suck Emit Number", &windSuckParticlesEmitNumber);
     serializer->Update("Blow Emit Number", &windBlowParticlesEmitNumber);
     serializer->SectionEnd();
-    serializer->Section("Smash Particles", "");
+    serializer->Section("Smash Particles", "Unknown");
     serializer->Update("Max Emit Time After Groundhit", &smashMaxEmitTime);
     serializer->Update("Emit Rate", &smashEmitRate);
     serializer->SectionEnd();
-    serializer->Section("Smash Wave", "");
+    serializer->Section("Smash Wave", "Unknown");
     serializer->Update("Y Distance To Ground", &smashWaveYOffset);
     serializer->SectionEnd();
     serializer->SectionEnd();
@@ -241,7 +241,7 @@ void SummitBoss::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Attack Prop", &attackProp);
     serializer->Update("Lightning Attack after Smash Prob", &probabilityLightningAfterSmash);
     serializer->Update("Stage1 Position Offset", &stage1PositionOffset);
-    serializer->Section("SafeSpots", "");
+    serializer->Section("SafeSpots", "Unknown");
     for (int i = 0; i < NUM_SAFE_SPOTS; ++i)
     {
         char key[32];
@@ -249,13 +249,13 @@ void SummitBoss::Serialize(Serializer* serializer, const char* name)
         serializer->Update(key, safeSpots[i]);
     }
     serializer->SectionEnd();
-    serializer->Section("Idle Times", "");
+    serializer->Section("Idle Times", "Unknown");
     serializer->Update("Random Strafe Base", &randomStrafeIdleTimeBase);
     serializer->Update("Random Strafe Variance", &randomStrafeIdleTimeVariance);
     serializer->Update("After Sweep Base", &afterSweepIdleTime);
     serializer->Update("After Sweep Variance", &afterSweepIdleTimeVariance);
     serializer->SectionEnd();
-    serializer->Section("Weak Spots", "");
+    serializer->Section("Weak Spots", "Unknown");
     SerializeWeakSpots(serializer);
     serializer->SectionEnd();
     lightningFx.Serialize(serializer, name);

@@ -824,7 +824,7 @@ void Hud::Serialize(Serializer* serializer, const char* name)
     serializer->Section("Hud", name);
     SerializeFinite(serializer, "Cinematic bars height [0-0.5]", cinematicBarsPercentage);
     cinematicBarsPercentage = std::clamp(cinematicBarsPercentage, 0.0f, 0.5f);
-    serializer->Section("Standard Messages", "Standard Messages");
+    serializer->Section("Standard Messages", "Unknown");
     const struct
     {
         const char* key;
@@ -848,7 +848,7 @@ void Hud::Serialize(Serializer* serializer, const char* name)
         serializer->Update("Gesture Left Side", gestureLeftSide);
     if (gestureRightSide != nullptr)
         serializer->Update("Gesture Right Side", gestureRightSide);
-    serializer->Section("Gesture Config", "Gesture Config");
+    serializer->Section("Gesture Config", "Unknown");
     for (int i = 0; i < GESTURETYPE_COUNT; ++i)
     {
         serializer->Hint(HudGesture::GESTURE_NAMES[i], "popup");

@@ -32,7 +32,7 @@ void GestureConfig::Serialize(Serializer* serializer, const char* name)
     serializer->Section("Gesture", name);
     serializer->Hint("Texture", "filename");
     serializer->Update("Texture", filename);
-    serializer->Section("Steps", "Steps");
+    serializer->Section("Steps", "Unknown");
     int count = static_cast<int>(steps.size());
     serializer->Update("Count", &count);
     count = std::clamp(count, 0, MAX_STEPS);

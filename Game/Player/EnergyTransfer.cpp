@@ -49,7 +49,7 @@ void EnergyTransfer::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Particles", particleSystem);
     serializer->Update("Fade In Time", &fadeInTime);
     serializer->Update("Particle Spawn Time", &particleSpawnTime);
-    serializer->Section("Band", name);
+    serializer->Section("Band", "Unknown");
     serializer->Hint("Texture", "filename");
     serializer->Update("Texture", textureName);
     serializer->Update("Texture Repeat", &textureRepeat);

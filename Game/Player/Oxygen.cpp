@@ -59,7 +59,7 @@ void Oxygen::Serialize(Serializer* serializer, const char* name)
     if (!GetHudItem())
         CreateHudItem();
     serializer->Hint("Oxygen Hud", "popup");
-    serializer->Section("Oxygen Hud", name);
+    serializer->Section("Oxygen Hud", "Unknown");
     serializer->Update("Oxygen Bottle Hud", GetHudItem());
     serializer->SectionEnd();
     serializer->SectionEnd();

@@ -421,7 +421,7 @@ void PlayerInventory::HandleSpecialItem(int id)
 void PlayerInventory::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("PlayerInventory", name);
-    serializer->Section("Hovering", name);
+    serializer->Section("Hovering", "Unknown");
     serializer->Update("X Rot Speed", &modelRotXSpeed);
     serializer->Update("X Rot Ampl", &modelRotXAmp);
     serializer->Update("Y Rot Speed", &modelRotYSpeed);
@@ -431,7 +431,7 @@ void PlayerInventory::Serialize(Serializer* serializer, const char* name)
     {
         char section[32];
         std::snprintf(section, sizeof(section), "ItemConfig %i", i);
-        serializer->Section(section, name);
+        serializer->Section(section, "Unknown");
         serializer->Update("Offset", &itemConfigs[i].offset);
         serializer->Update("Rotation", &itemConfigs[i].rotation);
         serializer->Update("Scale", &itemConfigs[i].scale);

@@ -282,7 +282,7 @@ void GameText::DebugRenderGameTextArea()
 void GameText::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("GameText", name);
-    serializer->Section("HudOverlayText", "HudOverlayText");
+    serializer->Section("HudOverlayText", "Unknown");
     SerializeFinite(serializer, "left", gameTextWindow.x);
     SerializeFinite(serializer, "top", gameTextWindow.y);
     SerializeFinite(serializer, "width", gameTextWindow.width);

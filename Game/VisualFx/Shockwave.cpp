@@ -268,7 +268,7 @@ void Shockwave::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Mirror Texture U", &p.mirrorTextureU);
     serializer->Update("Mirror Texture V", &p.mirrorTextureV);
     SerializeFinite(serializer, "Start Radius", p.startRadius);
-    serializer->Section("Colors", name);
+    serializer->Section("Colors", "Unknown");
     for (int i = 0; i < NUM_KEYS; ++i)
     {
         const String velocity = String::Create("Velocity for Color %d", i);

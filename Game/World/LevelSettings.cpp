@@ -44,7 +44,7 @@ void Level::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Collision File", commonFile);
     serializer->Hint("Collision File", "filename");
 
-    serializer->Section("Fog", "Unknown");
+    serializer->Section("Fog", name);
     serializer->Update("Use fog", &useFog);
     FogProfile::UpdateMode(serializer, "Wii Fog Mode", fogModeWii);
     serializer->Update("Wii Fog Start", &fogStartWii);
@@ -62,24 +62,24 @@ void Level::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Background Color", &backgroundColor);
     serializer->Update("Default DepthBias Factor", &defaultDepthBiasFactor);
 
-    serializer->Section("PVS", "Unknown");
+    serializer->Section("PVS", name);
     UpdateMemoryLimit(serializer, "Memory Limit PC", pvsMemoryLimitPC);
     UpdateMemoryLimit(serializer, "Memory Limit Wii", pvsMemoryLimitWii);
     serializer->SectionEnd();
 
-    serializer->Section("PolyCount", "Unknown");
+    serializer->Section("PolyCount", name);
     serializer->Update("Limit PC", &polyLimitPC);
     serializer->Update("Limit Wii", &polyLimitWii);
     serializer->SectionEnd();
 
-    serializer->Section("Default Shadow", "Unknown");
+    serializer->Section("Default Shadow", name);
     serializer->Update("Light Direction", &defaultLightDirection);
     serializer->Update("Shadow Color", &defaultShadowColor);
     serializer->Update("Filter Samples", &defaultFilterSamples);
     serializer->Update("Blur Factor", &defaultBlurFactor);
     serializer->SectionEnd();
 
-    serializer->Section("Water Settings", "Unknown");
+    serializer->Section("Water Settings", name);
     serializer->Update("Max VertexAlpha", &waterParameters.maxAlpha);
     serializer->Update("Calc Interval", &waterParameters.calcInterval);
     serializer->Update("Fresnel Scale", &waterParameters.fresnelScale);

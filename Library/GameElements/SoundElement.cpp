@@ -168,10 +168,10 @@ void SoundElement::SerializeEventElement(Serializer* serializer, const char* nam
     shouldPlay = shouldPlayOnStart;
     serializer->Update("minLoopCount", &minLoopCount);
     serializer->Update("maxLoopCount", &maxLoopCount);
-    serializer->Section("Override template", name);
+    serializer->Section("Override template", "Unknown");
     serializer->Update("overRideTemplate", &overRideTemplateSettings);
     serializer->SectionEnd();
-    serializer->Section("User Properties", name);
+    serializer->Section("User Properties", "Unknown");
     serializer->Update("numUserProperties", &numParameters);
     if (reading)
     {

@@ -657,6 +657,11 @@ String AsciiSerializer::GetSectionType(const char* name)
     return String();
 }
 
+bool AsciiSerializer::HasSection(const char* type, const char* name)
+{
+    return !isWriting && FindLine(LINE_SECTION_START, name, type != nullptr ? type : "") >= 0;
+}
+
 void AsciiSerializer::ReportUnread(const char* objectName) const
 {
     if (reportName == nullptr)

@@ -105,6 +105,7 @@ public:
     using Serializer::Update;
 
     String GetSectionType(const char* name) override;
+    bool HasSection(const char* type, const char* name) override;
     void Section(const char* type, const char* name) override;
     void SectionEnd() override;
 

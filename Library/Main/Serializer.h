@@ -50,6 +50,9 @@ public:
     // While reading: the type of the section at the read position under that
     // name. Only the text form answers.
     virtual String GetSectionType(const char* name);
+    // While reading: whether Section(type, name) would find its section from
+    // the read position. Only the text form answers.
+    virtual bool HasSection(const char* type, const char* name);
 
     // An editor button; no serializer of this program acts on it.
     virtual void Update(const char* name, bool (*action)(Object*, int), Object* target, int argument);

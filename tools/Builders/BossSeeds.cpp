@@ -140,8 +140,8 @@ std::vector<NamedBlob> MakeSummitBossSeeds()
         "SummitBoss", 15,
         "\"Attack Prop\" 0.500000\n\"Lightning Attack after Smash Prob\" 0.300000\n"
         "\"Stage1 Position Offset\" 0.000000 2.000000 0.000000\n" +
-            SeedSectionText("SafeSpots", "", SeedPointerText("Spot 1", "Spot")) +
-            SeedSectionText("Idle Times", "",
+            SeedSectionText("SafeSpots", "Unknown", SeedPointerText("Spot 1", "Spot")) +
+            SeedSectionText("Idle Times", "Unknown",
                             "\"Random Strafe Base\" 1.000000\n\"Random Strafe Variance\" 0.500000\n"
                             "\"After Sweep Base\" 2.000000\n\"After Sweep Variance\" 0.500000\n"));
 }
@@ -150,16 +150,16 @@ std::vector<NamedBlob> MakeSummitParticleSettingsSeeds()
 {
     const std::string text = SeedSectionText(
         "ParticleSettings", "ParticleSettings",
-        SeedSectionText("Blades Particles", "",
+        SeedSectionText("Blades Particles", "Unknown",
                         "\"Max Ground Dist\" 3.000000\n\"Max Emit\" 40\n\"Rotation Speed\" 2.000000\n"
                         "\"Centrifugal Force\" 1.000000\n\"Max Y-Dist For Rotation\" 4.000000\n\"Suckup "
                         "Factor\" 0.500000\n"
                         "\"Suckup Max Dist XZ\" 6.000000\n\"Suckup Min Dist Y\" 0.500000\n\"Suckup Max Dist "
                         "Y\" 3.000000\n") +
-            SeedSectionText("Wind Particles", "", "\"Suck Emit Number\" 4\n\"Blow Emit Number\" 6\n") +
-            SeedSectionText("Smash Particles", "",
+            SeedSectionText("Wind Particles", "Unknown", "\"Suck Emit Number\" 4\n\"Blow Emit Number\" 6\n") +
+            SeedSectionText("Smash Particles", "Unknown",
                             "\"Max Emit Time After Groundhit\" 0.500000\n\"Emit Rate\" 30.000000\n") +
-            SeedSectionText("Smash Wave", "", "\"Y Distance To Ground\" 0.200000\n"));
+            SeedSectionText("Smash Wave", "Unknown", "\"Y Distance To Ground\" 0.200000\n"));
     BigEndianWriter w;
     w.F32(3.0f).S32(40).F32(2.0f);
     const std::vector<uint8_t> binary = w.Take();

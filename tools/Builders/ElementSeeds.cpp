@@ -570,7 +570,7 @@ std::vector<NamedBlob> MakeShockwaveSeeds()
         "\"TextureScale U\" 2.000000\n\"TextureScale V\" 1.000000\n\"Mirror Texture U\" 1\n\"Mirror Texture "
         "V\" 0\n"
         "\"Start Radius\" 0.500000\n" +
-            SeedSectionText("Colors", "Wave", colors) +
+            SeedSectionText("Colors", "Unknown", colors) +
             "\"Render Additive\" 1\n\"Z Test\" 1\n\"Z Write\" 0\n\"Radial Speed\" 6.000000\n"
             "\"Radial Acceleration\" -1.000000\n\"Angular Speed\" 0.500000\n\"Texture\" \"\"\n\"Span "
             "Particles\" 1\n"

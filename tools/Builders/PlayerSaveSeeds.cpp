@@ -33,7 +33,8 @@ struct PlayerSave
     bool hasPickAxe;
 };
 
-std::string PlayerText(const PlayerSave& save, bool withCamera)
+// oldGroupNames: the layout of earlier builds, the groups named after their headings.
+std::string PlayerText(const PlayerSave& save, bool withCamera, bool oldGroupNames = false)
 {
     char values[512];
     std::snprintf(values, sizeof values,
@@ -45,8 +46,10 @@ std::string PlayerText(const PlayerSave& save, bool withCamera)
     std::string text = "[Player] \"Player\"\n{\n";
     text += std::string("\"isVisible\" ") + (save.visible ? "1" : "0") + "\n";
     text += std::string("\"isEnable\" ") + (save.enabled ? "1" : "0") + "\n";
-    text += "[Player parameters] \"Player parameters\"\n{\n" + std::string(values) + "}\n";
-    text += "[Player Cameras] \"Player Cameras\"\n{\n";
+    const char* parametersName = oldGroupNames ? "Player parameters" : "Unknown";
+    const char* camerasName = oldGroupNames ? "Player Cameras" : "Unknown";
+    text += std::string("[Player parameters] \"") + parametersName + "\"\n{\n" + values + "}\n";
+    text += std::string("[Player Cameras] \"") + camerasName + "\"\n{\n";
     if (withCamera)
         text += "class type: \"Camera\"\n[Camera] \"PlayerCam 0\"\n{\n}\n";
     text += "}\n}\n\n";
@@ -86,6 +89,7 @@ std::vector<NamedBlob> MakePlayerSaveSeeds()
     out.push_back(SaveText("low_life.txt", PlayerText(low, true)));
     out.push_back(SaveText("high_life.txt", PlayerText(high, false)));
     out.push_back(SaveText("nan_life.txt", PlayerText(nan, true)));
+    out.push_back(SaveText("old_layout.txt", PlayerText(normal, true, true)));
     out.push_back(SaveBytes("player.bin", PlayerBytes(normal)));
     out.push_back(SaveBytes("low_life.bin", PlayerBytes(low)));
     out.push_back(SaveBytes("high_life.bin", PlayerBytes(high)));

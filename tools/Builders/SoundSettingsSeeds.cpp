@@ -40,8 +40,8 @@ void EventElementKeys(SettingsText& t, const std::string& name, const char* even
     t.Open("GameElement", name).Key("Enabled", "1").Key("Visible", "1").Close();
     t.Text("groupName", "").Text("eventName", eventName).Key("volume", "0.800000").Key("shouldPlay", "1");
     t.Key("minLoopCount", "2").Key("maxLoopCount", "4");
-    t.Open("Override template", name).Key("overRideTemplate", "0").Close();
-    t.Open("User Properties", name).Key("numUserProperties", std::to_string(properties));
+    t.Open("Override template", "Unknown").Key("overRideTemplate", "0").Close();
+    t.Open("User Properties", "Unknown").Key("numUserProperties", std::to_string(properties));
     for (int i = 0; i < properties; ++i)
         t.Text("prop" + std::to_string(i) + "name", i == 0 ? "flow" : "sustain")
             .Key("prop" + std::to_string(i) + "value", "0.500000");

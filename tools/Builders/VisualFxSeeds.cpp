@@ -15,9 +15,12 @@ std::string BandText(const char* sides, const char* segments, const char* spawnT
     return std::string("[EnergyTransfer] \"Band\"\n{\n") +
            "class type: \"FastParticleSystem\"\n[FastParticleSystem] \"Particles\"\n{\n"
            "\"autoGenerateParticles\" 0\n\"numParticles\" 64\n}\n"
-           "\"Fade In Time\" 1.5\n\"Particle Spawn Time\" " + spawnTime + "\n[Band] \"Band\"\n{\n"
-           "\"Texture\" \"\"\n\"Texture Repeat\" 2\n\"Radius\" 0.02\n\"Sides\" " + sides + "\n\"Segments\" " +
-           segments + "\n\"Color\" 1.0 1.0 1.0 1.0\n\"Damage color\" 1.0 0.0 0.0 1.0\n}\n}\n";
+           "\"Fade In Time\" 1.5\n\"Particle Spawn Time\" " +
+           spawnTime +
+           "\n[Band] \"Unknown\"\n{\n"
+           "\"Texture\" \"\"\n\"Texture Repeat\" 2\n\"Radius\" 0.02\n\"Sides\" " +
+           sides + "\n\"Segments\" " + segments +
+           "\n\"Color\" 1.0 1.0 1.0 1.0\n\"Damage color\" 1.0 0.0 0.0 1.0\n}\n}\n";
 }
 
 // The image space's level block: the HDR section's keys.

@@ -31,7 +31,7 @@ void PropAttributes::SerializeWithDefault(Serializer* serializer, bool& useDefau
 void PropAttributes::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("PropAttributes", name);
-    serializer->Section("Visibility", "Visibility");
+    serializer->Section("Visibility", "Unknown");
     serializer->Update("Min Dist", &lodMinDist);
     serializer->Update("Max Dist", &lodMaxDist);
     serializer->SectionEnd();

@@ -197,7 +197,7 @@ MeshAttributes::~MeshAttributes()
 void MeshAttributes::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("MeshAttributes", name);
-    serializer->Section("Visibility", "Visibility");
+    serializer->Section("Visibility", "Unknown");
     serializer->Update("Visibility Flag", &visibilityFlag);
     serializer->Hint("Visibility Flag", "combobox [Always][Never]");
     serializer->SectionEnd();
@@ -267,7 +267,7 @@ ModelAttributes::~ModelAttributes()
 void ModelAttributes::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("ModelAttributes", name);
-    serializer->Section("Visibility", "Visibility");
+    serializer->Section("Visibility", "Unknown");
     int flag = visibilityFlag;
     serializer->Update("Visibility Flag", &flag);
     serializer->Hint("Visibility Flag", "combobox [AskMesh][Never][Lod Settings]");

@@ -310,14 +310,14 @@ void SoundEngine::Update(float dt)
 
 void SoundEngine::Serialize(Serializer* serializer, const char* name)
 {
-    serializer->Section(name, "SoundEngine");
+    serializer->Section("SoundEngine", name);
     serializer->SectionEnd();
 }
 
 void SoundEngine::SerializeSaveData(Serializer* serializer, const char* name)
 {
-    serializer->Section(name, "SoundEngine");
-    serializer->Section("Unknown", "Loaded soundgroups");
+    serializer->Section("SoundEngine", name);
+    serializer->Section("Loaded soundgroups", "Unknown");
     if (serializer->IsWriting())
     {
         int count = static_cast<int>(loadedSoundGroups.size());

@@ -197,9 +197,10 @@ TEST(EnergyTransfer, FewerThanTwoSegmentsMakeNoRibbonAndEndsAtOnePointNoSwayNorN
 
 TEST(EnergyTransfer, SettingsReadTheBandSectionAndUnknownCountsStayBounded)
 {
-    const std::string text = "[EnergyTransfer] \"band\"\n{\n\"Fade In Time\" 2.5\n\"Particle Spawn Time\" 0.02\n"
-                             "[Band] \"band\"\n{\n\"Texture\" \"\"\n\"Texture Repeat\" 3\n\"Radius\" 0.05\n"
-                             "\"Sides\" 3\n\"Segments\" 2000000000\n\"Color\" 0 1 0 1\n\"Damage color\" 0 0 1 1\n}\n}\n";
+    const std::string text =
+        "[EnergyTransfer] \"band\"\n{\n\"Fade In Time\" 2.5\n\"Particle Spawn Time\" 0.02\n"
+        "[Band] \"Unknown\"\n{\n\"Texture\" \"\"\n\"Texture Repeat\" 3\n\"Radius\" 0.05\n"
+        "\"Sides\" 3\n\"Segments\" 2000000000\n\"Color\" 0 1 0 1\n\"Damage color\" 0 0 1 1\n}\n}\n";
     EnergyTransfer band;
     StringFile file(text);
     AsciiSerializer reader(&file, false);

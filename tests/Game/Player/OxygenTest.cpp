@@ -6,10 +6,12 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/SettingsBlock.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using SerializationTest::StringFile;
 
@@ -215,12 +217,16 @@ TEST_F(OxygenTest, TheGaugeSettingsTravelInsideTheOxygenSection)
     EXPECT_FLOAT_EQ(gauge->oxygenStartAngle, -27.9f);
     EXPECT_FLOAT_EQ(gauge->oxygenEndAngle, 209.4f);
 
-    ReadSettings("\"Use Oxygene Bottle\" 1\n"
-                 "[Oxygen Hud] \"Oxygen Bottle\"\n{\n"
-                 "class type: \"HudOxygenBottle\"\n"
-                 "[Oxygen Bottle Hud] \"Oxygen Bottle Hud\"\n{\n"
-                 "\"Position\" 0.3 -0.5\n\"Y Offset\" 12\n\"Start Angle\" 10\n\"Border Angle\" 4\n"
-                 "\"EndAngle\" 150\n}\n}\n");
+    // Read as the level's settings file is: nothing of it is left out.
+    const std::vector<std::string> unread =
+        ReadSettingsBlock(oxygen, "Oxygen Bottle", "Oxygen",
+                          "[Oxygen] \"Oxygen Bottle\"\n{\n\"Use Oxygene Bottle\" 1\n"
+                          "[Oxygen Hud] \"Unknown\"\n{\n"
+                          "class type: \"HudOxygenBottle\"\n"
+                          "[Oxygen Bottle Hud] \"Oxygen Bottle Hud\"\n{\n"
+                          "\"Position\" 0.3 -0.5\n\"Y Offset\" 12\n\"Start Angle\" 10\n\"Border Angle\" 4\n"
+                          "\"EndAngle\" 150\n}\n}\n}\n");
+    EXPECT_TRUE(unread.empty()) << unread.front();
     EXPECT_FLOAT_EQ(gauge->oxygenStartAngle, 10.0f);
     EXPECT_FLOAT_EQ(gauge->oxygenEndAngle, 150.0f);
     EXPECT_FLOAT_EQ(gauge->oxygenBorderAngle, 4.0f);
@@ -235,7 +241,7 @@ TEST_F(OxygenTest, TheGaugeSettingsTravelInsideTheOxygenSection)
         AsciiSerializer writer(&written, true);
         oxygen.Serialize(&writer, "Oxygen Bottle");
     }
-    const std::string hud = "[Oxygen Hud] \"Oxygen Bottle\"\n{\nclass type: \"HudOxygenBottle\"\n"
+    const std::string hud = "[Oxygen Hud] \"Unknown\"\n{\nclass type: \"HudOxygenBottle\"\n"
                             "[Oxygen Bottle Hud] \"Oxygen Bottle Hud\"\n{\n";
     EXPECT_NE(written.text.find(hud), std::string::npos) << written.text;
     gauge->oxygenStartAngle = restore.start;

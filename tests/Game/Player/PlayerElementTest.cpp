@@ -7,6 +7,7 @@
 #include "Game/Player/CameraRunEffect.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Game/SaveGame/SaveGameSerializer.h"
 #include "Library/Graphics/Camera/CameraEffect.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
@@ -135,6 +136,58 @@ TEST_F(PlayerElementTest, SaveDataRoundTripsAndALowLifeComesBackAtTheMinimum)
         EXPECT_TRUE(player->isAlive);
         EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED), 2.5f);
         EXPECT_FALSE(player->parameters.GetBool(PlayerParameters::PARAM_RUNNING_ENABLED, true));
+    }
+}
+
+// The save's two groups are plain groups, [heading] "Unknown"; a save from an
+// earlier build named them after their headings and still loads whole.
+TEST_F(PlayerElementTest, SaveDataInTheCurrentAndTheEarlierLayoutLoadsWhole)
+{
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    SerializationTest::StringFile written;
+    {
+        SaveGameSerializer writer(&written, true);
+        player->SerializeSaveData(&writer, "Player");
+    }
+    EXPECT_NE(written.text.find("[Player parameters] \"Unknown\"\n{\n"), std::string::npos) << written.text;
+    EXPECT_NE(written.text.find("[Player Cameras] \"Unknown\"\n{\n"), std::string::npos) << written.text;
+
+    const struct
+    {
+        const char* what;
+        const char* parametersName;
+        const char* camerasName;
+    } cases[] = {{"current", "Unknown", "Unknown"}, {"earlier", "Player parameters", "Player Cameras"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        player->currentLife = 0.9f;
+        player->parameters.SetValue(PlayerParameters::PARAM_RIP_SPEED, 1.0f);
+        player->parameters.SetValue(PlayerParameters::PARAM_RUNNING_ENABLED, true);
+        player->parameters.SetValue(PlayerParameters::PARAM_WALK_SPEED_FACTOR, 0.3f);
+        player->SetVisible(true);
+        // The camera names an effect no level holds: reading it says so,
+        // which shows the cameras' group was read.
+        SerializationTest::StringFile save(
+            std::string("[Player] \"Player\"\n{\n\"isVisible\" 0\n\"isEnable\" 1\n[Player parameters] \"") +
+            c.parametersName +
+            "\"\n{\n\"currentLife\" 0.45\n\"ripSpeed\" 3.5\n\"runningEnabled\" 0\n\"walkSlowSpeed\" 0.7\n}\n"
+            "[Player Cameras] \"" +
+            c.camerasName +
+            "\"\n{\nclass type: \"Camera\"\n[Camera] \"PlayerCam 0\"\n{\n\"NumEffects\" 1\n"
+            "[GameElementPointer] \"Effect 0\"\n{\n\"GameElementsCount\" 1\n\"Element0\" "
+            "\"Nowhere\"\n}\n}\n}\n}\n");
+        ScopedReportCapture reports;
+        {
+            SaveGameSerializer reader(&save, false);
+            player->SerializeSaveData(&reader, "Player");
+        }
+        EXPECT_FALSE(player->IsVisible());
+        EXPECT_FLOAT_EQ(player->currentLife, 0.45f);
+        EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED), 3.5f);
+        EXPECT_FALSE(player->parameters.GetBool(PlayerParameters::PARAM_RUNNING_ENABLED, true));
+        EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_WALK_SPEED_FACTOR), 0.7f);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Loaded Camera Effect was NULL"));
     }
 }
 

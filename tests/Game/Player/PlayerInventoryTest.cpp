@@ -272,15 +272,15 @@ TEST_F(PlayerInventoryTest, TheSettingsHoldTheHoveringAndTheModelsFromIndexOne)
     inventory.Serialize(&keys, "Inventory|Player Inventory");
     ASSERT_GE(keys.calls.size(), 8u);
     EXPECT_EQ(keys.calls[0], "section PlayerInventory Inventory|Player Inventory");
-    EXPECT_EQ(keys.calls[1], "section Hovering Inventory|Player Inventory");
-    EXPECT_EQ(keys.calls[7], "section ItemConfig 1 Inventory|Player Inventory");
+    EXPECT_EQ(keys.calls[1], "section Hovering Unknown");
+    EXPECT_EQ(keys.calls[7], "section ItemConfig 1 Unknown");
     int configs = 0;
     for (const std::string& call : keys.calls)
         configs += call.rfind("section ItemConfig ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(configs, 39);
 
-    StringFile file("[PlayerInventory] \"P\"\n{\n[Hovering] \"P\"\n{\n\"Y Rot Ampl\" 0.5\n}\n"
-                    "[ItemConfig 22] \"P\"\n{\n\"Scale\" 2 3 4\n}\n}\n\n");
+    StringFile file("[PlayerInventory] \"P\"\n{\n[Hovering] \"Unknown\"\n{\n\"Y Rot Ampl\" 0.5\n}\n"
+                    "[ItemConfig 22] \"Unknown\"\n{\n\"Scale\" 2 3 4\n}\n}\n\n");
     AsciiSerializer reader(&file, false);
     inventory.Serialize(&reader, "P");
     float xs, xa, ys, ya;

@@ -82,6 +82,29 @@ TEST_F(LevelSettingsTest, MemoryLimitsAreReadAndWrittenInWholeMebibytes)
     EXPECT_NE(text.find("\"Memory Limit PC\" 20\n"), std::string::npos) << text;
 }
 
+// The level's groups open under the level's own name, as its class section
+// does; a file laid out so is read whole.
+TEST_F(LevelSettingsTest, TheGroupsUnderTheLevelsNameAreReadWhole)
+{
+    const std::string name = level->GetName();
+    auto group = [&](const char* heading, const char* keys)
+    { return "[" + std::string(heading) + "] \"" + name + "\"\n{\n" + keys + "}\n"; };
+    StringFile file("OBJECT START\nclass type: \"Level\"\n[Level] \"" + name + "\"\n{\n" +
+                    group("Fog", "\"Wii Fog End\" 340\n") + "\"Near Plane\" 0.5\n" +
+                    group("PVS", "\"Memory Limit Wii\" 24\n") + group("PolyCount", "\"Limit Wii\" 1234\n") +
+                    group("Default Shadow", "\"Blur Factor\" 2.5\n") +
+                    group("Water Settings", "\"Calc Interval\" 7\n") + "}\n\n");
+    ScopedReportCapture reports;
+    AsciiSerializer::ParseOpenFile(&file, "level.txt", LevelCast(), nullptr, nullptr);
+    EXPECT_FALSE(reports.Contains(ReportLevel::Warning, " reads no "));
+    EXPECT_FLOAT_EQ(level->fogEndWii, 340.0f);
+    EXPECT_FLOAT_EQ(level->nearPlane, 0.5f);
+    EXPECT_EQ(level->pvsMemoryLimitWii, 24 * 1048576);
+    EXPECT_EQ(level->polyLimitWii, 1234);
+    EXPECT_FLOAT_EQ(level->defaultBlurFactor, 2.5f);
+    EXPECT_EQ(level->waterParameters.calcInterval, 7);
+}
+
 TEST_F(LevelSettingsTest, AMemoryLimitTooLargeForBytesIsClampedNotOverflowed)
 {
     LevelSettingsWriter::LevelValues values;

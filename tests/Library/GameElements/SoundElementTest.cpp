@@ -6,6 +6,7 @@
 #include "tests/Library/Sound/MusicFixture.h"
 #include "tests/Support/RecordingSerializer.h"
 #include "tests/Support/ReportCapture.h"
+#include "tests/Support/SettingsBlock.h"
 
 #include <algorithm>
 #include <memory>
@@ -219,10 +220,29 @@ TEST_F(SoundElementTest, ReadingAnElementCreatesItsEventWithTheNewSettings)
     ScopedReportCapture reports;
     SoundElement2D damaged;
     ReadSettings(damaged, "Bad",
-                 "[EventElement] \"Bad\"\n{\n[EventElement] \"Bad\"\n{\n[User Properties] \"Bad\"\n{\n"
+                 "[EventElement] \"Bad\"\n{\n[EventElement] \"Bad\"\n{\n[User Properties] \"Unknown\"\n{\n"
                  "\"numUserProperties\" -2\n}\n}\n}\n");
     EXPECT_EQ(damaged.numParameters, 0);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "numUserProperties"));
+}
+
+// The template switch and the event's properties are plain groups of the
+// element's section, [heading] "Unknown"; laid out so they are read whole.
+TEST_F(SoundElementTest, TheTemplateAndPropertyGroupsAreReadWhole)
+{
+    SoundElement2D element;
+    const std::vector<std::string> unread = ReadSettingsBlock(
+        element, "Drone", "SoundElement2D",
+        std::string("[EventElement] \"Drone\"\n{\n[EventElement] \"Drone\"\n{\n\"eventName\" \"") + DRONE +
+            "\"\n[Override template] \"Unknown\"\n{\n\"overRideTemplate\" 1\n}\n"
+            "[User Properties] \"Unknown\"\n{\n\"numUserProperties\" 1\n\"prop0name\" \"flow\"\n"
+            "\"prop0value\" 4.5\n}\n}\n}\n");
+    EXPECT_TRUE(unread.empty()) << unread.front();
+    EXPECT_TRUE(element.overRideTemplateSettings);
+    ASSERT_EQ(element.numParameters, 1);
+    ASSERT_EQ(element.parameters.size(), 1u);
+    EXPECT_STREQ(element.parameters[0].parameterName.c_str(), "flow");
+    EXPECT_FLOAT_EQ(element.parameters[0].parameterValue, 4.5f);
 }
 
 TEST_F(SoundElementTest, ThreeDElementsTakeTheEventsDistancesUnlessOverriddenAndRectanglesTheirOwnSizes)

@@ -212,6 +212,24 @@ TEST_F(SoundEngineTest, SwitchingTheEngineOffAndOnKeepsEveryEventsValues)
     engine.ReleaseEvent(event);
 }
 
+// The engine's save: its own section under the name it is given, the loaded
+// groups a plain group [Loaded soundgroups] "Unknown" inside it.
+TEST_F(SoundEngineTest, SaveDataInTheSavesLayoutIsReadWhole)
+{
+    SoundGroup* gui = engine.GetSoundGroup("ZAV_01/Sfx/GUI");
+    ASSERT_NE(gui, nullptr);
+    SerializationTest::StringFile file("[SoundEngine] \"Sound\"\n{\n[Loaded soundgroups] \"Unknown\"\n{\n"
+                                       "\"numSoundGroups\" 1\n\"SoundGroups0\" \"ZAV_01/Sfx/GUI\"\n"
+                                       "\"loadedXTimes0\" 2\n}\n}\n");
+    {
+        AsciiSerializer reader(&file, false);
+        engine.SerializeSaveData(&reader, "Sound");
+    }
+    EXPECT_EQ(gui->eventDataLoadedCount, 2);
+    EXPECT_TRUE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/GUI"));
+    gui->SetXTimesLoaded(0);
+}
+
 TEST_F(SoundEngineTest, SaveDataListsTheLoadedGroupsAndReadingSkipsUnknownOnesAndFreesUnlisted)
 {
     SoundGroup* gui = engine.GetSoundGroup("ZAV_01/Sfx/GUI");
@@ -230,7 +248,8 @@ TEST_F(SoundEngineTest, SaveDataListsTheLoadedGroupsAndReadingSkipsUnknownOnesAn
          {"\"numSoundGroups\" 2\n", "\"SoundGroups0\" \"ZAV_01/Sfx/GUI\"\n", "\"loadedXTimes0\" 2\n",
           "\"SoundGroups1\" \"ZAV_01/Sfx/World\"\n", "\"loadedXTimes1\" 1\n"})
         EXPECT_NE(file.text.find(line), std::string::npos) << line << " in\n" << file.text;
-    EXPECT_NE(file.text.find("\"Loaded soundgroups\""), std::string::npos) << file.text;
+    EXPECT_EQ(file.text.find("[SoundEngine] \"Sound\"\n{\n[Loaded soundgroups] \"Unknown\"\n{\n"), 0u)
+        << file.text;
 
     // Read back into a different state: world unloaded, voices loaded, and a group that no longer exists.
     world->SetXTimesLoaded(0);

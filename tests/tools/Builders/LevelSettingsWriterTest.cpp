@@ -16,9 +16,9 @@ TEST(LevelSettingsWriterTest, TheLevelBlockIsAnObjectOfClassLevelWithItsSections
     writer.Level(values);
     const std::string& text = writer.Text();
     EXPECT_EQ(text.find("OBJECT START\nclass type: \"Level\"\n[Level] \"Level Settings\"\n{\n"
-                        "\"Collision File\" \"<CP>/Level001/level.col\"\n[Fog] \"Unknown\"\n{\n"),
+                        "\"Collision File\" \"<CP>/Level001/level.col\"\n[Fog] \"Level Settings\"\n{\n"),
               text.find("OBJECT START"));
-    EXPECT_NE(text.find("[PVS] \"Unknown\"\n{\n\"Memory Limit PC\" 100\n\"Memory Limit Wii\" 24\n}\n"),
+    EXPECT_NE(text.find("[PVS] \"Level Settings\"\n{\n\"Memory Limit PC\" 100\n\"Memory Limit Wii\" 24\n}\n"),
               std::string::npos);
     EXPECT_NE(text.find("\"Loading Screen Fading Time\" 1.000000\n}\n"), std::string::npos);
 }

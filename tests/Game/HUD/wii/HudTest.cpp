@@ -363,15 +363,20 @@ TEST_F(HudTest, SettingsFromOutsideStayWithinTheirBounds)
 {
     std::string text = "OBJECT START\nclass type: \"Hud\"\n[Hud] \"Hud\"\n{\n"
                        "\"Cinematic bars height [0-0.5]\" 7\n"
-                       "[Standard Messages] \"Standard Messages\"\n{\n\"Max Char/second\" -5\n"
-                       "[Gesture Config] \"Gesture Config\"\n{\n"
-                       "[Gesture] \"Wiggle\"\n{\n\"Texture\" \"\"\n[Steps] \"Steps\"\n{\n"
+                       "[Standard Messages] \"Unknown\"\n{\n\"Max Char/second\" -5\n"
+                       "[Gesture Config] \"Unknown\"\n{\n"
+                       "[Gesture] \"Wiggle\"\n{\n\"Texture\" \"\"\n[Steps] \"Unknown\"\n{\n"
                        "\"Count\" 100000\n\"Type 1\" 9\n\"Time 2\" nan\n}\n}\n}\n}\n}\n";
     Cast cast(String("HudSettings"), String(""), Cast::GROUP_PERSISTENT);
     cast.AddMember(&hud, "Hud", false, false);
     MemFile file;
     file.OpenMemory(reinterpret_cast<unsigned char*>(text.data()), static_cast<int>(text.size()), nullptr);
-    AsciiSerializer::ParseOpenFile(&file, "hud.txt", &cast, nullptr, nullptr);
+    {
+        ScopedReportCapture reports;
+        AsciiSerializer::ParseOpenFile(&file, "hud.txt", &cast, nullptr, nullptr);
+        // The plain groups are found under "Unknown": none is left out.
+        EXPECT_FALSE(reports.Contains(ReportLevel::Warning, " reads no "));
+    }
     cast.RemoveMember(&hud);
     EXPECT_FLOAT_EQ(hud.cinematicBarsPercentage, 0.5f);
     EXPECT_FLOAT_EQ(hud.maxCharactersPerSecond, 0.0f);

@@ -7,10 +7,12 @@
 #include "Library/Graphics/3d/MeshAttributesManager.h"
 #include "Library/Graphics/3d/ModelAttributes.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
+#include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Util/String.h"
 #include "tests/Support/RecordingSerializer.h"
+#include "tests/Support/SettingsBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,48 @@ TEST_F(RenderAttributesTest, MeshAttributesLinkTheModelBeforeTheLastBar)
     second.SetName("house|roof");
     EXPECT_FALSE(MeshAttributesManager::Instance().RegisterAttributes(&second)) << "the first one keeps the name";
     EXPECT_EQ(MeshAttributesManager::Instance().GetAttributes("house|roof"), &roof);
+}
+
+// The visibility keys sit in a plain group [Visibility] "Unknown" inside each
+// class's section; settings laid out so are read whole.
+TEST_F(RenderAttributesTest, TheVisibilityGroupOfMeshModelAndPropAttributesIsReadWhole)
+{
+    MeshAttributes mesh;
+    mesh.SetName("house|roof");
+    ModelAttributes model;
+    model.SetName("house");
+    PropAttributes prop;
+    prop.SetName("barrel");
+    const struct
+    {
+        const char* what;
+        Object* object;
+        const char* className;
+        std::string body;
+    } cases[] = {
+        {"mesh", &mesh, "MeshAttributes",
+         "[MeshAttributes] \"house|roof\"\n{\n[Visibility] \"Unknown\"\n{\n\"Visibility Flag\" 1\n}\n}\n"},
+        {"model", &model, "ModelAttributes",
+         "[ModelAttributes] \"house\"\n{\n[Visibility] \"Unknown\"\n{\n\"Visibility Flag\" 2\n\"Min Dist\" "
+         "5\n"
+         "\"Max Dist\" 40\n\"Depthbias Factor\" 3\n}\n}\n"},
+        {"prop", &prop, "PropAttributes",
+         "[PropAttributes] \"barrel\"\n{\n[Visibility] \"Unknown\"\n{\n\"Min Dist\" 2\n\"Max Dist\" "
+         "30\n}\n}\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<std::string> unread =
+            ReadSettingsBlock(*c.object, c.object->GetName(), c.className, c.body);
+        EXPECT_TRUE(unread.empty()) << c.what << ": " << unread.front();
+    }
+    EXPECT_EQ(mesh.visibilityFlag, BaseAttributes::VF_VISIBLE_NEVER);
+    EXPECT_EQ(model.visibilityFlag, BaseAttributes::VF_VISIBLE_LOD);
+    EXPECT_FLOAT_EQ(model.originalLodMinDist, 5.0f);
+    EXPECT_FLOAT_EQ(model.originalLodMaxDist, 40.0f);
+    EXPECT_FLOAT_EQ(model.depthBiasFactor, 3.0f);
+    EXPECT_FLOAT_EQ(prop.lodMinDist, 2.0f);
+    EXPECT_FLOAT_EQ(prop.lodMaxDist, 30.0f);
 }
 
 TEST_F(RenderAttributesTest, MaterialBoxesReadAsZeroKeepThePreviousBox)
