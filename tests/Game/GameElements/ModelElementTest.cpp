@@ -324,6 +324,17 @@ TEST_F(ModelElementStreamingTest, UpdatingAfterADeferredUnloadNeverReadsTheModel
             }))
             << round;
         leaving.Unload(true);
+        // No window yet: the loader may not unload meanwhile, and the
+        // updates must not meet it.
+        for (int i = 0; i < 400; ++i)
+        {
+            leaving.Update(0.0f);
+            if (shared)
+            {
+                sharing.Unload(false);
+                sharing.Load();
+            }
+        }
         ASSERT_TRUE(Settle(
             [&]
             {
