@@ -25,6 +25,7 @@
 #include "Library/Math/Plane.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Streaming/ResourceManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,11 +60,18 @@ GeometryUnloadTask::~GeometryUnloadTask()
 
 bool GeometryUnloadTask::Execute()
 {
-    // The element waits on the lock in Destroy until the geometry is unloaded.
-    std::lock_guard<std::mutex> guard(ModelElement::UnloadLock());
-    if (geometry != nullptr)
-        geometry->Unload();
-    geometry = nullptr;
+    // The unload may drop the last reference of the streamed model, which the
+    // main thread reads holding the global lock: it happens in the safe state
+    // (taken before the unload lock, in the order the main thread takes them).
+    GlobalSyncPoint::AcquireSafeState();
+    {
+        // The element waits on the lock in Destroy until the geometry is unloaded.
+        std::lock_guard<std::mutex> guard(ModelElement::UnloadLock());
+        if (geometry != nullptr)
+            geometry->Unload();
+        geometry = nullptr;
+    }
+    GlobalSyncPoint::ReleaseSafeState();
     return true;
 }
 
@@ -382,11 +390,10 @@ void ModelElement::Update(float dt)
     if (geometry != nullptr)
     {
         geometry->Update(dt);
-        const StreamingModel* model = geometry->GetStreamingModel();
-        if (!texturesReady && !loadingError && model != nullptr && model->GetState() == RESOURCE_STATE_READY &&
-            const_cast<StreamingModel*>(model)->AreTexturesReady())
+        bool failed = false;
+        if (!texturesReady && !loadingError && geometry->AreModelTexturesSettled(failed))
         {
-            if (model->GetTexturesError())
+            if (failed)
             {
                 loadingError = true;
                 Unload(true);

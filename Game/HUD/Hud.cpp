@@ -807,6 +807,13 @@ std::string Hud::DescribeShown() const
             text += ", model" + onFrame(legend->modelArea);
         if (legend->GetText()[0] != '\0')
             text += std::string(", text \"") + legend->GetText() + "\"";
+        // A paged text: whether what the box shows is its end or more pages follow.
+        if (legend->displayTextPaged && legend->currentPage >= 0)
+        {
+            std::snprintf(line, sizeof(line), ", page %d%s", legend->currentPage + 1,
+                          legend->isLastPageDisplayed ? ", the last" : ", more to come");
+            text += line;
+        }
     }
     if (cinematicBarsFader.GetValue() > 0.0f)
     {

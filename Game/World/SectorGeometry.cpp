@@ -221,6 +221,16 @@ bool SectorGeometry::AreTexturesReady()
     return gimgModel->AreTexturesReady();
 }
 
+bool SectorGeometry::AreModelTexturesSettled(bool& failed) const
+{
+    ScopedLock<CriticalSection> guard(lock);
+    failed = false;
+    if (gimgModel == nullptr || gimgModel->GetState() != RESOURCE_STATE_READY || !gimgModel->AreTexturesReady())
+        return false;
+    failed = gimgModel->GetTexturesError();
+    return true;
+}
+
 void SectorGeometry::GetTextures(std::set<Texture*>& textures)
 {
     ScopedLock<CriticalSection> guard(lock);

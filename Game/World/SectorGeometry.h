@@ -42,6 +42,11 @@ public:
     bool IsReady() const;
     bool IsDataReady() override;
     bool AreTexturesReady() override;
+    // The streamed model is there, ready, and every texture of it has settled;
+    // failed tells whether one of them failed to load. False without a model.
+    // Read under the geometry's lock, so that an unload cannot free the model
+    // meanwhile.
+    bool AreModelTexturesSettled(bool& failed) const;
     void GetTextures(std::set<Texture*>& textures) override;
     void GetAdditionalResourceFiles(std::set<String>&, bool) override {}
     unsigned GetRequiredMemory(bool forPC) const override;

@@ -116,6 +116,7 @@ RequestScheduler::RequestScheduler(const Callback& callback)
     : delegate(callback), lastActivityTime(NO_ACTIVITY), signal(new WakeSignal)
 {
     BeginAllocGroup(ALLOCGROUP_STREAMING);
+    runningSteps.reserve(MAX_NESTED_STEPS);
     lock = new CriticalSection;
     for (TaskList*& list : pendingTasks)
         list = new TaskList;
@@ -200,13 +201,7 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
             ScopedInterruptLock guard;
             task = list->PopFront();
             if (task)
-            {
-                pushedPriority.store(priority);
-                pushedGroupId.store(task->groupId);
-                executingCancelled = false;
-                executingCancelable = task->IsCancelable();
-                stepRunning.store(true);
-            }
+                BeginStep(task, priority);
         }
         if (!task)
             continue;
@@ -215,6 +210,8 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
         const bool done = task->Execute();
         if (done)
         {
+            // The step is over before the result goes out: its delivery may
+            // wait for the global lock, which a cancelling main thread holds.
             EndStep();
             FinishTask(task);
             delete task;
@@ -231,13 +228,14 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
         SchedulerTask* cancelled = nullptr;
         {
             ScopedInterruptLock guard;
-            if (executingCancelled)
+            if (runningSteps.back().cancelled)
                 cancelled = task;
             else
                 list->PushFront(task);
             pushedPriority.store(-1);
             pushedGroupId.store(0);
         }
+        // A cancel waiting for this step waits for the task's deletion too.
         delete cancelled;
         EndStep();
     }
@@ -245,16 +243,41 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
     return finishedAny;
 }
 
+// Called under the interrupt lock.
+void RequestScheduler::BeginStep(SchedulerTask* task, int priority)
+{
+    if (runningSteps.size() >= MAX_NESTED_STEPS)
+        FatalError("RequestScheduler: steps nested more than %u deep\n", static_cast<unsigned>(MAX_NESTED_STEPS));
+    RunningStep step;
+    step.id = ++lastStepId;
+    step.groupId = task->groupId;
+    step.cancelable = task->IsCancelable();
+    step.cancelWaits = task->CancelWaitsForStep();
+    runningSteps.push_back(step);
+    pushedPriority.store(priority);
+    pushedGroupId.store(task->groupId);
+}
+
 void RequestScheduler::EndStep()
 {
-    stepRunning.store(false);
-    stepsEnded.fetch_add(1);
+    ScopedInterruptLock guard;
+    runningSteps.pop_back();
+}
+
+bool RequestScheduler::IsStepRunning(uint64_t id) const
+{
+    ScopedInterruptLock guard;
+    for (const RunningStep& step : runningSteps)
+        if (step.id == id)
+            return true;
+    return false;
 }
 
 void RequestScheduler::FillResult(RequestResult& result, SchedulerTask* task)
 {
     result.state = task->resultState;
     result.groupId = task->groupId;
+    result.requestId = task->requestId;
     if (!task->isLoadFileTask)
         return;
     LoadFileTask* load = static_cast<LoadFileTask*>(task);
@@ -364,6 +387,7 @@ unsigned RequestScheduler::CreateTasksForRequest(const Request& request, Request
     task->callbackInThread = request.callbackInThread;
     const unsigned groupId = GetNewGroupId();
     task->groupId = groupId;
+    task->requestId = groupId;
     AddTask(task, priority);
     return groupId;
 }
@@ -393,30 +417,39 @@ void RequestScheduler::AddTask(SchedulerTask* task, RequestPriority priority)
 int RequestScheduler::CancelGroup(unsigned groupId)
 {
     std::vector<SchedulerTask*> tasks;
-    bool executing = false;
-    const unsigned step = stepsEnded.load();
+    // The steps of the group running now (on the loader thread, or on a
+    // flushing one), taken in the same instant as the queued tasks: a step
+    // begun after this is not of the group any more.
+    uint64_t waitFor[MAX_NESTED_STEPS];
+    size_t waitCount = 0;
     {
         ScopedInterruptLock guard;
         for (TaskList* list : pendingTasks)
             list->TakeTasks(groupId, tasks);
-        // A step that cannot be cancelled runs to its end and uses none of the
-        // group's memory; it may be waiting for the global lock this caller
-        // holds (a reference drop), so waiting for it could wait forever.
-        if (groupId != 0 && pushedPriority.load() >= 0 && pushedGroupId.load() == groupId && executingCancelable)
+        for (RunningStep& step : runningSteps)
         {
-            executingCancelled = true;
-            executing = true;
+            if (groupId == 0 || step.groupId != groupId)
+                continue;
+            if (step.cancelable)
+                step.cancelled = true;
+            // A step that cannot be cancelled runs to its end and uses none of
+            // the group's memory; it may be waiting for the global lock this
+            // caller holds (a reference drop), so waiting for it could wait
+            // forever.
+            if (step.cancelable && step.cancelWaits)
+                waitFor[waitCount++] = step.id;
         }
     }
     for (SchedulerTask* task : tasks)
         delete task;
     // The caller frees the group's memory once this returns: a step of the
     // group running on another thread (and the deletion of its task, if the
-    // step did not finish it) must be over by then. (A cancel from
-    // inside a step, on the executing thread, has nothing to wait for.)
-    if (executing && t_executingScheduler != this)
-        while (stepRunning.load() && stepsEnded.load() == step)
-            Thread::Sleep(0.0f);
+    // step did not finish it) must be over by then. (A cancel from inside a
+    // step, on the executing thread, has nothing to wait for.)
+    if (t_executingScheduler != this)
+        for (size_t i = 0; i < waitCount; ++i)
+            while (IsStepRunning(waitFor[i]))
+                Thread::Sleep(0.0f);
     return static_cast<int>(tasks.size());
 }
 

@@ -107,9 +107,12 @@ private:
     // One round over the lists; returns whether a task finished.
     bool ExecuteTasks(bool onlyOne);
     void FinishTask(SchedulerTask* task);
-    void EndStep();
     void FillResult(RequestResult& result, SchedulerTask* task);
     void InvokeCallback(RequestResult& result);
+    // A step of the task begins (under the interrupt lock) and ends.
+    void BeginStep(SchedulerTask* task, int priority);
+    void EndStep();
+    bool IsStepRunning(uint64_t id) const;
     unsigned CreateTasksForRequest(const Request& request, RequestPriority priority);
     void MarkActivity();
     void StopThread();
@@ -134,14 +137,23 @@ private:
     std::atomic<int64_t> lastActivityTime;
     std::atomic<int> pushedPriority{-1};
     std::atomic<unsigned> pushedGroupId{0};
-    // Set by CancelGroup when it meets the group of the executing task.
-    bool executingCancelled = false;
-    // Whether the running step's task may be cancelled (also under the interrupt lock).
-    bool executingCancelable = false;
-    // While a task's Execute runs: what it reads (a caller's movable block)
-    // must outlive the step, so a cancel from another thread waits for it.
-    std::atomic<bool> stepRunning{false};
-    std::atomic<unsigned> stepsEnded{0};
+    // The steps running now, innermost last (a flush from inside a task runs
+    // steps within it). Under the interrupt lock; room is reserved up front,
+    // as nothing may allocate inside it.
+    struct RunningStep
+    {
+        uint64_t id = 0;
+        unsigned groupId = 0;
+        bool cancelable = false;
+        // What it reads (a caller's movable block) must outlive the step: a
+        // cancel from another thread waits for its end.
+        bool cancelWaits = false;
+        // Set by CancelGroup: the task is not retried.
+        bool cancelled = false;
+    };
+    static constexpr size_t MAX_NESTED_STEPS = 16;
+    std::vector<RunningStep> runningSteps;
+    uint64_t lastStepId = 0;
     std::atomic<unsigned> newGroupId{0};
     std::unique_ptr<WakeSignal> signal;
 };

@@ -30,6 +30,7 @@ struct RequestResult
     RequestState state = REQUEST_STATE_UNDEFINED;
     MemoryBuffer* internal = nullptr; // the scheduler buffer holding memory
     unsigned groupId = 0;             // host addition: the request's group
+    unsigned requestId = 0;           // host addition: the id AddRequest returned for the request
 
     const char* GetFilename() const { return tempFilename ? tempFilename : filename.c_str(); }
 };

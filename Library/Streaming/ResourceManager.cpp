@@ -363,19 +363,15 @@ void ResourceManager::SchedulerCallback(const RequestResult& result)
     unsigned group = 0;
     {
         ScopedLock<CriticalSection> guard(lock);
-        auto it = loadedResources.find(result.GetFilename());
-        if (it == loadedResources.end())
-            return; // released meanwhile
-        resource = it->second;
-        // A request made from a running loader task joined that task's group:
-        // the manager's reference may be recorded under the id it was given.
-        auto held = groupIdToResource.find(result.groupId);
-        if (held == groupIdToResource.end() || held->second != resource)
-            held = std::find_if(groupIdToResource.begin(), groupIdToResource.end(),
-                                [resource](const std::pair<const unsigned, Resource*>& entry)
-                                { return entry.second == resource; });
+        // Only the resource of this very request: a load cancelled while its
+        // step ran still finishes, and a newer resource of the same file may
+        // be waiting for its own data by then. (A request made from a running
+        // loader task joined that task's group: the manager's reference is
+        // recorded under the id the request was given.)
+        auto held = groupIdToResource.find(result.requestId != 0 ? result.requestId : result.groupId);
         if (held == groupIdToResource.end())
-            return; // cancelled meanwhile
+            return; // cancelled or released meanwhile
+        resource = held->second;
         group = held->first;
         deliveringGroups[group] = false;
     }

@@ -18,6 +18,11 @@ public:
 
     virtual bool Execute() = 0;
     virtual bool IsCancelable() { return true; }
+    // Host addition: whether a cancel of the task's group from another thread
+    // waits for a step of it that is running (the group's owner frees what the
+    // step reads once the cancel returns). A step that takes the global lock
+    // itself must not be waited for: the cancelling main thread holds it.
+    virtual bool CancelWaitsForStep() { return IsCancelable(); }
     virtual bool IsFinalRequestTask() { return isFinalTask; }
 
     RequestScheduler* scheduler;
@@ -26,6 +31,10 @@ public:
     bool callbackInThread = false;
     unsigned groupId = 0;
     bool isLoadFileTask = false;
+    // Host addition: the id AddRequest gave the request this task loads for
+    // (its group differs when the request joined the group of a running task);
+    // 0 for tasks of no request.
+    unsigned requestId = 0;
     // Host addition: the state of the result a final task produces; tasks
     // that can fail set it before reporting done.
     RequestState resultState = REQUEST_STATE_SUCCESS;

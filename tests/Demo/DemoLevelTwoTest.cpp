@@ -275,7 +275,14 @@ void CheckPowerUpAndGate(const DemoRun& run)
     ASSERT_TRUE(ReadPicture(run.shots / "blessing-panel.png", shown));
     ASSERT_TRUE(ReadPicture(run.shots / "gate-shut.png", closed));
     const int letters = CountBright(shown, 310, 112, 470, 270);
-    EXPECT_GT(letters, 1200) << "the panel's title and its six lines";
+    EXPECT_GT(letters, 1200) << "the panel's title and its lines";
+    // The longest description of the demo's pickups, whole on one page: its
+    // seventh line ("hard.") drawn in the text box, no page after it.
+    EXPECT_NE(panel->what.find(", page 1, the last"), std::string::npos) << panel->what;
+    PixelRect textRect;
+    ASSERT_TRUE(RectAfter(panel->what, "PickupText (", "frame", shown, textRect)) << panel->what;
+    EXPECT_EQ(TextLinesIn(shown, textRect.left, textRect.top, textRect.right, textRect.bottom), 7)
+        << "the description on its seven lines";
     EXPECT_LT(CountBright(closed, 310, 112, 470, 270), letters / 3) << "no panel once closed, the gate's motes there";
     // The gate's wall of motes drawn while it is shut, gone once it is open.
     const Event* motes = run.Find("picture gate-shut: particle systems drawn (live particles): ");

@@ -371,6 +371,24 @@ int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom
     return lines;
 }
 
+bool RectAfter(const std::string& line, const std::string& after, const char* what, const Picture& picture,
+               PixelRect& rect)
+{
+    const size_t at = line.find(after);
+    const size_t within = at == std::string::npos ? at : line.find(" within (", at + after.size());
+    const size_t close = within == std::string::npos ? within : line.find(")-(", within);
+    const size_t end = close == std::string::npos ? close : line.find(')', close + 3);
+    const std::string of = std::string(" of the ") + what;
+    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+    if (end == std::string::npos || line.compare(end + 1, of.size(), of) != 0 ||
+        std::sscanf(line.c_str() + within, " within (%f, %f)-(%f, %f)", &l, &t, &r, &b) != 4)
+        return false;
+    const auto pixels = [](float share, int size)
+    { return static_cast<int>(std::clamp(share, 0.0f, 1.0f) * static_cast<float>(size) + 0.5f); };
+    rect = {pixels(l, picture.width), pixels(t, picture.height), pixels(r, picture.width), pixels(b, picture.height)};
+    return rect.right > rect.left && rect.bottom > rect.top;
+}
+
 int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least)
 {
     int count = 0;

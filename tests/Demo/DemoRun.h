@@ -153,6 +153,16 @@ int CountBright(const Picture& picture, int left, int top, int right, int bottom
 // several).
 int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
 
+// The rectangle "<after>... within (L, T)-(R, B) of the <what>" of a line, in
+// a picture's pixels, clamped to it: a HUD panel's (of the frame) or a
+// bounding sphere's (of the view). False when the line has none.
+struct PixelRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+bool RectAfter(const std::string& line, const std::string& after, const char* what, const Picture& picture,
+               PixelRect& rect);
+
 // The events that begin with each of `lines`, found one after the other from
 // `from` on; a missing one fails the test and ends the list there.
 std::vector<const Event*> FindInOrder(const DemoRun& run, std::span<const char* const> lines, double from = 0.0);

@@ -67,31 +67,6 @@ std::vector<DoorChange> ShedDoorChanges(const DemoRun& run)
     return changes;
 }
 
-// The rectangle "<after>... within (L, T)-(R, B) of the <what>" of a line, in
-// a picture's pixels, clamped to it: a HUD panel's (of the frame) or a
-// bounding sphere's (of the view). False when the line has none.
-struct PixelRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-bool RectAfter(const std::string& line, const std::string& after, const char* what, const Picture& picture,
-               PixelRect& rect)
-{
-    const size_t at = line.find(after);
-    const size_t within = at == std::string::npos ? at : line.find(" within (", at + after.size());
-    const size_t close = within == std::string::npos ? within : line.find(")-(", within);
-    const size_t end = close == std::string::npos ? close : line.find(')', close + 3);
-    const std::string of = std::string(" of the ") + what;
-    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
-    if (end == std::string::npos || line.compare(end + 1, of.size(), of) != 0 ||
-        std::sscanf(line.c_str() + within, " within (%f, %f)-(%f, %f)", &l, &t, &r, &b) != 4)
-        return false;
-    const auto pixels = [](float share, int size)
-    { return static_cast<int>(std::clamp(share, 0.0f, 1.0f) * static_cast<float>(size) + 0.5f); };
-    rect = {pixels(l, picture.width), pixels(t, picture.height), pixels(r, picture.width), pixels(b, picture.height)};
-    return rect.right > rect.left && rect.bottom > rect.top;
-}
-
 int CountIn(const Picture& picture, const PixelRect& rect, bool (*wanted)(const uint8_t*))
 {
     int count = 0;

@@ -22,6 +22,9 @@ public:
     // empty slot when nothing loads; always done.
     bool Execute() override;
     bool IsCancelable() override { return true; }
+    // A step waits for the global lock, which a cancelling main thread holds;
+    // the material's deletion notice cancels it instead.
+    bool CancelWaitsForStep() override { return false; }
     void OnDestroy(BaseMaterial* material) override;
     bool IsCanceled() const { return isCanceled; }
 

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -259,6 +260,111 @@ TEST_F(ModelElementStreamingTest, DestroyingDuringADeferredUnloadLeavesTheTaskNo
         prop.reset();
     }
     EXPECT_TRUE(LoaderIdle());
+}
+
+// Props destroyed at every moment of their load: its file step queued,
+// running or done, its data delivered or not, a deferred unload queued
+// behind it. Other steps keep ending on the loader meanwhile, so that a
+// cancel meets a step begun just before it. The cancel waits for a file step
+// of the prop's model (which reads the model's block); under ASan a step or
+// a delivery that outlives the model reads freed memory.
+TEST_F(ModelElementStreamingTest, DestroyingAPropAtAnyMomentOfItsLoadLeavesTheLoaderNothingFreedToTouch)
+{
+    StreamingTest::ResourceManagerScope resources;
+    RequestScheduler* scheduler = ResourceManager::Instance().GetScheduler();
+    for (int round = 0; round < 40; ++round)
+    {
+        for (int i = 0; i < 3; ++i)
+            scheduler->AddTask(new StreamingTest::FunctionTask([](StreamingTest::FunctionTask&) { return true; }),
+                               REQUEST_PRIORITY_LOW);
+        auto prop = std::make_unique<ModelElement>();
+        prop->SetName("Racer");
+        prop->modelName = STATUE_MODEL;
+        prop->Create();
+        prop->priority = round % 3 == 0 ? 1 : 0;
+        prop->Load();
+        ASSERT_TRUE(prop->isLoaded);
+        if (round % 4 == 1)
+            prop->Unload(true);
+        // The destruction lands before, during or after the file step.
+        for (int spin = 0; spin < (round % 5) * 200; ++spin)
+            std::this_thread::yield();
+        if (round % 4 == 3)
+            ResourceManager::Instance().Update(); // a window: the data may arrive
+        prop.reset();
+    }
+    EXPECT_TRUE(LoaderIdle());
+    EXPECT_EQ(ResourceManager::Instance().GetPendingCount(), 0u) << "every load let go";
+    EXPECT_EQ(ResourceManager::Instance().GetLoadedCount(), 0u) << "every model gone";
+}
+
+// A deferred unload runs on the loader thread while the main thread goes on
+// updating the prop, and another prop sharing the model takes and drops its
+// own reference: the model goes (or its count changes) only while the main
+// thread lets the loader into the global lock, never under the main thread's
+// reads. Under ASan an update reading the model the task freed fails; under
+// TSan the count changed on both threads at once does.
+TEST_F(ModelElementStreamingTest, UpdatingAfterADeferredUnloadNeverReadsTheModelTheLoaderFrees)
+{
+    StreamingTest::ResourceManagerScope resources;
+    ModelElement& leaving = Prop(ModelElement::LOADING_WITH_SECTOR);
+    ModelElement& sharing = Prop(ModelElement::LOADING_WITH_SECTOR);
+    for (int round = 0; round < 24; ++round)
+    {
+        const bool shared = round % 2 == 1;
+        leaving.Load();
+        if (shared)
+            sharing.Load();
+        ASSERT_TRUE(Settle(
+            [&]
+            {
+                leaving.Update(0.0f);
+                sharing.Update(0.0f);
+                return leaving.texturesReady && (!shared || sharing.texturesReady);
+            }))
+            << round;
+        leaving.Unload(true);
+        // No window yet: the loader may not unload meanwhile, and the
+        // updates must not meet it.
+        for (int i = 0; i < 400; ++i)
+        {
+            leaving.Update(0.0f);
+            if (shared)
+            {
+                sharing.Unload(false);
+                sharing.Load();
+            }
+        }
+        ASSERT_TRUE(Settle(
+            [&]
+            {
+                for (int i = 0; i < 20; ++i)
+                {
+                    leaving.Update(0.0f);
+                    if (shared)
+                    {
+                        sharing.Unload(false);
+                        sharing.Load();
+                        sharing.Update(0.0f);
+                    }
+                }
+                return !leaving.HasPendingUnload();
+            }))
+            << round;
+        EXPECT_EQ(leaving.GetGeometry()->GetStreamingModel(), nullptr) << round;
+        if (shared)
+        {
+            // The last drop may have let the model go and the next load begun anew.
+            ASSERT_TRUE(Settle([&] { return sharing.IsReady(); })) << round;
+            EXPECT_TRUE(LoaderIdle());
+            const StreamingModel* model = sharing.GetGeometry()->GetStreamingModel();
+            ASSERT_NE(model, nullptr) << round;
+            EXPECT_EQ(model->GetReferenceCount(), 1) << "only the sharing prop holds it, round " << round;
+            sharing.Unload(false);
+        }
+        EXPECT_TRUE(LoaderIdle());
+        EXPECT_EQ(ResourceManager::Instance().GetLoadedCount(), 0u) << "the model went, round " << round;
+    }
 }
 
 TEST_F(ModelElementStreamingTest, ALoadWhileAnUnloadIsQueuedKeepsTheGeometry)

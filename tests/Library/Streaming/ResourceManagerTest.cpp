@@ -678,6 +678,35 @@ TEST_F(ResourceManagerTest, ALoadAskedForFromALoaderTaskIsDeliveredAndLetGo)
     resource->RemoveReference();
 }
 
+// A load cancelled once its file step is over still leaves a result; by the
+// time it is delivered a new resource of the same file may be waiting for its
+// own load. The result belongs to the request, not to the file's name.
+TEST_F(ResourceManagerTest, TheResultOfACancelledLoadNeverReachesANewerResourceOfTheSameFile)
+{
+    PutOnDisc("same.bin", Pattern(100, 1));
+    Init();
+    RequestScheduler* scheduler = Manager().GetScheduler();
+    auto* first = new BytesResource;
+    Resource* r = first;
+    const unsigned firstGroup = Manager().LoadResourceData(r, "same.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0);
+    ASSERT_TRUE(WaitUntil([&] { return scheduler->GetQueuedResultCount() == 1; }));
+    Manager().CancelGroup(firstGroup);
+    first->RemoveReference(); // its owner's: it is gone
+    EXPECT_EQ(g_resourcesDestroyed, 1);
+
+    PutOnDisc("same.bin", Pattern(100, 2));
+    auto* second = new BytesResource;
+    r = second;
+    ASSERT_NE(Manager().LoadResourceData(r, "same.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0), 0u);
+    ASSERT_TRUE(scheduler->CallbackForNextFinishedRequest()) << "the cancelled load's result";
+    EXPECT_EQ(second->loads, 0) << "the first load's bytes went to the second resource";
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(second->loads, 1);
+    EXPECT_EQ(second->bytes, Pattern(100, 2));
+    EXPECT_EQ(second->GetState(), RESOURCE_STATE_READY);
+    second->RemoveReference();
+}
+
 // ---- Letting go -----------------------------------------------------------------------------
 
 TEST_F(ResourceManagerTest, FlushAllDropsOnlyTheManagersReferencesAndUnmarksWhatOthersHold)

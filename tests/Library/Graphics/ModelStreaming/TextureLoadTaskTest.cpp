@@ -8,10 +8,14 @@
 #include "Library/Graphics/ModelStreaming/TextureLoadTask.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
+#include "Library/Streaming/RequestScheduler.h"
+#include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/GlobalSyncPoint.h"
+#include "tests/Library/Streaming/StreamingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -101,6 +105,51 @@ TEST(TextureLoadTaskTest, ATaskThatGetsNoTextureLeavesItsSlotEmptyAndSettled)
     }
     GraphicsManager::Instance().renderDevice = savedDevice;
     textures.missingTexture = savedPlaceholder;
+}
+
+// The task joins its model's load group and waits for the global lock, which
+// the main thread holds when it unloads the model and cancels that group: the
+// cancel must not wait for the task (the main thread would wait for itself).
+// Here another thread cancels, so that a wait shows as a cancel that does not
+// return until the lock is let go.
+TEST(TextureLoadTaskTest, CancellingItsGroupWhileItWaitsForTheGlobalLockDoesNotWaitForIt)
+{
+    GlobalSyncPoint::OnInit();
+    Texture placeholder{"missing", 4, 4};
+    TextureManager& textures = TextureManager::Instance();
+    Texture* saved = textures.missingTexture;
+    textures.missingTexture = &placeholder;
+    StreamingModel model("m.gimg");
+    BaseMaterial material("stone");
+    // A hold an earlier test left on this thread stays out of the way.
+    const bool held = GlobalSyncPoint::IsInGlobalLock();
+    if (held)
+        GlobalSyncPoint::GetGlobalLock().Unlock();
+    {
+        RequestScheduler scheduler{RequestScheduler::Callback()};
+        scheduler.Start();
+        GlobalSyncPoint::AcquireSafeState();
+        TextureLoadTask* task = new TextureLoadTask(&model, &material, "no/such/texture");
+        task->groupId = 9;
+        scheduler.AddTask(task, REQUEST_PRIORITY_HIGH);
+        ASSERT_TRUE(StreamingTest::WaitUntil([&] { return scheduler.IsTaskExecuting(); }));
+        std::atomic<bool> returned{false};
+        std::thread canceller(
+            [&]
+            {
+                scheduler.CancelGroup(9);
+                returned.store(true);
+            });
+        EXPECT_TRUE(StreamingTest::WaitUntil([&] { return returned.load(); }, 2.0))
+            << "the cancel waited for a step that waits for the global lock";
+        GlobalSyncPoint::ReleaseSafeState();
+        canceller.join();
+        scheduler.Flush();
+    }
+    if (held)
+        GlobalSyncPoint::GetGlobalLock().Lock();
+    EXPECT_EQ(material.GetTextureCount(), 1u) << "the task ran once the lock was free";
+    textures.missingTexture = saved;
 }
 
 } // namespace
