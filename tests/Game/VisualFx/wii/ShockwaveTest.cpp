@@ -15,6 +15,7 @@
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,6 +75,84 @@ TEST_F(ShockwaveTest, WithTheDefaultsTheWaveRunsOneSecondToRadius15FadingInAndOu
         const Color c = wave.CalcCurrentColor();
         EXPECT_NEAR(c.alpha, k.alpha, 0.01f) << k.speed;
         EXPECT_FLOAT_EQ(c.red, 1.0f);
+    }
+}
+
+TEST_F(ShockwaveTest, EachEdgePulsesOnItsOwnPhaseAndTheColourAndEmissionFollowTheirKeysOnTheWay)
+{
+    Shockwave wave;
+    wave.parameters.minSegmentWidth = 1.0f;
+    wave.parameters.maxSegmentWidth = 3.0f; // pulse 1, half band 2
+    wave.parameters.angularSpeed = 1.0f;
+    wave.SetActive(true);
+    wave.Update(0.01f);
+    ASSERT_EQ(wave.segments.size(), 10u);
+    wave.currentRadius = 5.0f;
+    Shockwave::Segment& s = wave.segments[0];
+    const struct
+    {
+        float angle, inner, outer;
+        Vector3 innerPoint, outerPoint;
+    } edges[] = {
+        {0.0f, 0.5f, 0.0f, Vector3(4.0f, 0.0f, 0.0f), Vector3(7.0f, 0.0f, 0.0f)},
+        {Math::PI / 2.0f, 0.0f, 0.5f, Vector3(0.0f, 0.0f, 3.0f), Vector3(0.0f, 0.0f, 8.0f)},
+    };
+    for (const auto& e : edges)
+    {
+        s.angle = e.angle;
+        s.offsetTimeInner = e.inner;
+        s.offsetTimeOuter = e.outer;
+        Vector3 inner, outer;
+        wave.CalcSegmentsPositions(0, inner, outer);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(inner[axis], e.innerPoint[axis], 1e-5f) << e.angle << " inner " << axis;
+            EXPECT_NEAR(outer[axis], e.outerPoint[axis], 1e-5f) << e.angle << " outer " << axis;
+        }
+    }
+    wave.currentRadius = 1.0f;
+    Vector3 inner, outer;
+    wave.CalcSegmentsPositions(0, inner, outer);
+    EXPECT_FLOAT_EQ(inner.z, 0.0f) << "the inner edge stops at the centre";
+    EXPECT_NEAR(outer.z, 4.0f, 1e-5f);
+
+    // A quarter second on: the phases wrap past 1 and the spin past a full turn.
+    s.offsetTimeInner = 0.9f;
+    s.offsetTimeOuter = 0.2f;
+    s.angle = 2.0f * Math::PI - 0.1f;
+    wave.Update(0.25f);
+    EXPECT_NEAR(s.offsetTimeInner, 0.15f, 1e-5f);
+    EXPECT_NEAR(s.offsetTimeOuter, 0.45f, 1e-5f);
+    EXPECT_NEAR(s.angle, 0.15f, 1e-5f);
+
+    // Colour and emission on their way between the keys, by the share of the
+    // initial speed left.
+    wave.parameters.radialSpeed = 2.0f;
+    wave.parameters.gradient[0] = Color(1.0f, 0.0f, 0.0f, 0.0f);
+    wave.parameters.gradient[1] = Color(0.0f, 1.0f, 0.0f, 1.0f);
+    wave.parameters.gradient[2] = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    wave.parameters.gradient[3] = Color(1.0f, 1.0f, 1.0f, 0.0f);
+    const float factors[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    std::copy(factors, factors + 4, wave.parameters.emitFactors);
+    const struct
+    {
+        float left;
+        Color color;
+        float emit;
+    } keys[] = {
+        {1.0f, Color(1.0f, 0.0f, 0.0f, 0.0f), 0.2f},   {0.83f, Color(0.5f, 0.5f, 0.0f, 0.5f), 0.3f},
+        {0.495f, Color(0.0f, 0.5f, 0.5f, 1.0f), 0.5f}, {0.165f, Color(0.5f, 0.5f, 1.0f, 0.5f), 0.7f},
+        {0.0f, Color(1.0f, 1.0f, 1.0f, 0.0f), 0.8f},
+    };
+    for (const auto& k : keys)
+    {
+        wave.currentRadialSpeed = 2.0f * k.left;
+        const Color c = wave.CalcCurrentColor();
+        EXPECT_NEAR(c.red, k.color.red, 1e-4f) << k.left;
+        EXPECT_NEAR(c.green, k.color.green, 1e-4f) << k.left;
+        EXPECT_NEAR(c.blue, k.color.blue, 1e-4f) << k.left;
+        EXPECT_NEAR(c.alpha, k.color.alpha, 1e-4f) << k.left;
+        EXPECT_NEAR(wave.CalcCurrentEmitFactor(), k.emit, 1e-4f) << k.left;
     }
 }
 

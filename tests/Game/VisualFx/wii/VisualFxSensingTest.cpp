@@ -149,6 +149,36 @@ TEST_F(VisualFxSensingTest, GhostPenetrationTintsTheGreyRedAndDrainsWithinAFifth
     EXPECT_FLOAT_EQ(VisualFxImageSpace::Instance().saturation.green, 1.0f);
 }
 
+TEST_F(VisualFxSensingTest, TheGreyTakesTheRiftsMinimumAndTintAndThePenetrationMixesRedIntoTheTint)
+{
+    // The shadow-rift place's minimum holds the grey at least at its level;
+    // past it the fade amount's share of "Desaturation" (0.6) takes over.
+    sensing.desaturationMinimum = 0.3f;
+    sensing.desaturationTint = Color(0.5f, 0.25f, 1.0f, 1.0f);
+    const struct
+    {
+        float amount, penetration;
+        Color saturation;
+    } cases[] = {
+        {0.25f, 0.0f, Color(0.5f, 0.25f, 1.0f, 0.7f)},
+        {1.0f, 0.0f, Color(0.5f, 0.25f, 1.0f, 0.4f)},
+        {1.0f, 0.5f, Color(0.75f, 0.125f, 0.5f, 0.4f)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        SCOPED_TRACE(c.penetration);
+        sensing.SetFadeAmount(c.amount);
+        sensing.ghostPenetration = c.penetration;
+        sensing.Update(0.0f);
+        const Color s = VisualFxImageSpace::Instance().saturation;
+        EXPECT_NEAR(s.red, c.saturation.red, 1e-5f);
+        EXPECT_NEAR(s.green, c.saturation.green, 1e-5f);
+        EXPECT_NEAR(s.blue, c.saturation.blue, 1e-5f);
+        EXPECT_NEAR(s.alpha, c.saturation.alpha, 1e-5f);
+    }
+}
+
 TEST_F(VisualFxSensingTest, WithoutLevelFogTheFogRushesInFromFarAway)
 {
     VisualFxSensingParams& p = *sensing.GetParams();
