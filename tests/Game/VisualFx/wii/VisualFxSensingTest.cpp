@@ -15,7 +15,9 @@
 #include "Game/World/World.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/Mesh.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/RenderTarget.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -26,6 +28,7 @@
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,6 +91,7 @@ TEST_F(VisualFxSensingTest, FadingInTwiceFadesTheElementsOnceAndEnablesTheViewEa
         EXPECT_FLOAT_EQ(element.fadeDirection, -0.5f);
     }
     EXPECT_TRUE(sensing.GetSensibleElements().empty()) << "and leaves when deleted";
+    EXPECT_EQ(sensing.GetSensibleElements().capacity(), 0u) << "the empty list's storage freed";
 }
 
 TEST_F(VisualFxSensingTest, TheFadeAmountMovesAtTheRateReadAndAZeroRateReadsAsOne)
@@ -423,6 +427,64 @@ TEST_F(VisualFxSensingTest, IceDamageDrawsABlueVignetteTowardTheCornersAtOnce)
     GXHostTakePrimitives();
     sensing.Render2d();
     EXPECT_TRUE(GXHostTakePrimitives().empty());
+}
+
+TEST_F(VisualFxSensingTest, TheVignettesEllipseTakesItsSizeFromTheLevelAndItsShapeFromTheFadeAmount)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.eyeRadius[0] = 1.0f;
+    p.eyeRadius[1] = 0.5f;
+    p.eyeOvality[0] = 1.0f;
+    p.eyeOvality[1] = 0.0f;
+    p.eyeFactor[0] = 0.1f;
+    p.eyeFactor[1] = 0.3f;
+    const RenderTarget* frame = GraphicsManager::Instance().GetFramebufferRenderTarget();
+    const float w = static_cast<float>(frame->GetWidth()), h = static_cast<float>(frame->GetHeight());
+    // The level v = 0.5 each time (radius 0.75, edge opacity 0.2), reached by
+    // the rift's minimum, by a fading overlay, or by the fade amount, which
+    // alone also makes the ellipse rounder.
+    const struct
+    {
+        const char* by;
+        float minimum, damage, amount, ovality;
+    } cases[] = {
+        {"minimum", 0.5f, 0.0f, 0.0f, 1.0f},
+        {"damage", 0.0f, 0.5f, 0.0f, 1.0f},
+        {"amount", 0.0f, 0.0f, 0.5f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.by);
+        sensing.vignetteMinimum = c.minimum;
+        sensing.damageIntensity = c.damage;
+        sensing.damageMaxIntensity = 0.0f; // the hold is over, the overlay fading
+        sensing.fadeAmount = c.amount;
+        const float b = w * c.ovality + h * (1.0f - c.ovality);
+        const float rx = (b / 4.0f - 30.0f) * 0.75f, ry = (h / 4.0f - 30.0f) * 0.75f;
+        GXHostTakePrimitives();
+        sensing.Render2d();
+        const GXPrimitiveRecords drawn = GXHostTakePrimitives();
+        ASSERT_FALSE(drawn.empty());
+        int inner = 0;
+        float left = w;
+        for (const GXPrimitiveRecord& primitive : drawn)
+            for (const GXVertexRecord& v : primitive.vertices)
+            {
+                const unsigned alpha = v.color[0] & 0xFF;
+                if (alpha != 0)
+                {
+                    EXPECT_EQ(alpha, 51u) << "edge opacity 0.2";
+                    continue;
+                }
+                // Every inner corner on the clear ellipse, all the way round.
+                const float dx = (v.position[0] - w / 2.0f) / rx, dy = (v.position[1] - h / 2.0f) / ry;
+                EXPECT_NEAR(dx * dx + dy * dy, 1.0f, 0.01f) << v.position[0] << ", " << v.position[1];
+                left = std::min(left, v.position[0]);
+                ++inner;
+            }
+        EXPECT_EQ(inner, 2 * 64);
+        EXPECT_NEAR(left, w / 2.0f - rx, 0.5f);
+    }
 }
 
 TEST_F(VisualFxSensingTest, TheGhostMaterialTakesItsFactorsBlendedByTheFadeOrTheGhostMinimum)
