@@ -554,16 +554,23 @@ TEST_F(VisualFxSensingTest, TheAuraPassDistortsThroughTheViewsDistortionTexture)
     ASSERT_NE(system.EmitParticles(1, nullptr), nullptr);
     Texture* const loaded = sensing.distortTexture;
 
+    // Half way to a rippable object's colour, the aura half way from 0.01 to 0.04 opaque.
+    sensing.auraColorFactor = 0.5f;
     sensing.distortTexture = &distortion;
     sensing.Render();
     AuraShader* aura = dynamic_cast<AuraShader*>(Technique::GetTechnique("AuraShader"));
     ASSERT_NE(aura, nullptr);
     EXPECT_EQ(aura->distortionTexture, &distortion);
     EXPECT_NEAR(aura->currentDistortion, 0.02f, 1e-6f) << "the indirect stage at the pass's distortion";
+    const int opacity = aura->parameters.FindParameterByName("Opacity");
+    ASSERT_GE(opacity, 0);
+    EXPECT_FLOAT_EQ(aura->parameters.GetFloat(opacity), 0.025f);
 
+    sensing.auraColorFactor = 0.0f;
     sensing.distortTexture = nullptr;
     sensing.Render();
     EXPECT_EQ(aura->currentDistortion, 0.0f) << "no texture: no indirect stage";
+    EXPECT_FLOAT_EQ(aura->parameters.GetFloat(opacity), 0.01f);
 
     sensing.distortTexture = loaded;
     system.Destroy();
