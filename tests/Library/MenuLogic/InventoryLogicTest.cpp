@@ -624,6 +624,46 @@ TEST_F(InventoryTest, TheNoteListTurnsPagesAtItsEnds)
     EXPECT_EQ(Shown("BookInfoPage"), "2/2");
 }
 
+TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOpened)
+{
+    for (int i = 0; i < 8; ++i)
+        game.Hold(6100 + i); // eight notes in the second book
+    InventoryLogic& logic = Open();
+    Page("Books");
+    const int books[] = {0, 1, 2, 3, 4, 0};
+    for (const int book : books)
+    {
+        Walk("D");
+        EXPECT_EQ(logic.selectedBook, book) << "down from book 5 goes back to book 1";
+        EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS);
+    }
+    Walk("U");
+    EXPECT_EQ(logic.selectedBook, -1) << "up from book 1 leaves the books";
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS);
+
+    Send("OnBookEnter Book2");
+    Send("OnBookConfirm Book2");
+    Flash();
+    EXPECT_EQ(logic.selectedBook, 1);
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6100);
+    EXPECT_EQ(TextItem("BookPages07")->textId, 6106);
+    Walk("R");
+    EXPECT_EQ(logic.currentBookPage, 1);
+    EXPECT_EQ(logic.selectedNote, 0) << "forward: the first line";
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6107);
+    Send("OnBookPageConfirm 1");
+    EXPECT_TRUE(game.GetItemFlag(6107)) << "the eighth note, the first of page 2";
+    EXPECT_FALSE(game.GetItemFlag(6100));
+    EXPECT_EQ(TextItem("BookDetailHeader")->textId, 6107);
+    EXPECT_EQ(TextItem("BookDetailBody")->textId, 6107 + 20);
+    EXPECT_TRUE(Visible("Book2PageCounterHighlight")) << "seven notes still unread";
+    Send("OnBack");
+    Walk("L");
+    EXPECT_EQ(logic.currentBookPage, 0);
+    EXPECT_EQ(logic.selectedNote, 6) << "back: the last line of the full page";
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6100);
+}
+
 TEST_F(InventoryTest, ReadingTheLastUnreadNoteHidesTheBooksMarkAndItsDot)
 {
     game.Hold(6000);
