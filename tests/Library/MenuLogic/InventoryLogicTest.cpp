@@ -630,12 +630,18 @@ TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOp
         game.Hold(6100 + i); // eight notes in the second book
     InventoryLogic& logic = Open();
     Page("Books");
-    const int books[] = {0, 1, 2, 3, 4, 0};
-    for (const int book : books)
+    Menu* menu = manager.GetMenu("Inventory");
+    const struct
     {
-        Walk("D");
-        EXPECT_EQ(logic.selectedBook, book) << "down from book 5 goes back to book 1";
+        char step;
+        int book;
+    } walk[] = {{'D', 0}, {'D', 1}, {'D', 2}, {'U', 1}, {'D', 2}, {'D', 3}, {'D', 4}, {'D', 0}};
+    for (const auto& w : walk)
+    {
+        Walk(std::string(1, w.step));
+        EXPECT_EQ(logic.selectedBook, w.book) << "down from book 5 goes back to book 1";
         EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS);
+        EXPECT_EQ(menu->GetSelectedItem(), Item(ScreenName("Book%iButtonImage", w.book + 1)));
     }
     Walk("U");
     EXPECT_EQ(logic.selectedBook, -1) << "up from book 1 leaves the books";
@@ -645,12 +651,15 @@ TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOp
     Send("OnBookConfirm Book2");
     Flash();
     EXPECT_EQ(logic.selectedBook, 1);
+    EXPECT_FALSE(Visible("MainButtonGroup"));
+    EXPECT_FALSE(Visible("BookButtons"));
     EXPECT_EQ(TextItem("BookPages01")->textId, 6100);
     EXPECT_EQ(TextItem("BookPages07")->textId, 6106);
     Walk("R");
     EXPECT_EQ(logic.currentBookPage, 1);
     EXPECT_EQ(logic.selectedNote, 0) << "forward: the first line";
     EXPECT_EQ(TextItem("BookPages01")->textId, 6107);
+    EXPECT_EQ(TextItem("BookPages01Highlight")->textId, 6107);
     Send("OnBookPageConfirm 1");
     EXPECT_TRUE(game.GetItemFlag(6107)) << "the eighth note, the first of page 2";
     EXPECT_FALSE(game.GetItemFlag(6100));
@@ -662,6 +671,25 @@ TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOp
     EXPECT_EQ(logic.currentBookPage, 0);
     EXPECT_EQ(logic.selectedNote, 6) << "back: the last line of the full page";
     EXPECT_EQ(TextItem("BookPages01")->textId, 6100);
+    Send("OnBack");
+    EXPECT_TRUE(Visible("BookButtons"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS) << "the cursor back on its book";
+    EXPECT_EQ(menu->GetSelectedItem(), Item("Book2ButtonImage"));
+
+    // A book of three notes: turning back on its only page puts the cursor
+    // on its last line, the third.
+    game.Hold(6200);
+    game.Hold(6201);
+    game.Hold(6202);
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    Open();
+    Page("Books");
+    Send("OnBookEnter Book3");
+    Send("OnBookConfirm Book3");
+    Flash();
+    Send("OnBookInfoConfirm BookInfoPrevious");
+    EXPECT_EQ(logic.currentBookPage, 0);
+    EXPECT_EQ(logic.selectedNote, 2);
 }
 
 TEST_F(InventoryTest, ReadingTheLastUnreadNoteHidesTheBooksMarkAndItsDot)
