@@ -646,6 +646,11 @@ TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOp
     Walk("U");
     EXPECT_EQ(logic.selectedBook, -1) << "up from book 1 leaves the books";
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS);
+    // Menu data naming a sixth book is no book.
+    Send("OnBookConfirm Book6");
+    Flash();
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS);
+    EXPECT_FALSE(Visible("BookInfoBackground"));
 
     Send("OnBookEnter Book2");
     Send("OnBookConfirm Book2");
