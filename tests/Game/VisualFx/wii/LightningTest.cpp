@@ -142,8 +142,11 @@ TEST_F(LightningTest, ForksNeverStartInTheFirstIterationAndMostlyAtMidBoltInTheL
     EXPECT_NEAR(last / 1000.0f, 0.8f, 0.04f) << last;
     EXPECT_LT(forks(4, 0.0f, 0.05f, false, false), last) << "less likely near the ends";
     EXPECT_EQ(forks(4, 0.49f, 0.51f, true, true), 0) << "between two fork origins";
-    const int oneOrigin = forks(4, 0.49f, 0.51f, true, false);
-    EXPECT_NEAR(oneOrigin / 1000.0f, 0.8f, 0.04f) << "one origin: the other end forks as often " << oneOrigin;
+    for (const bool startIsOrigin : {true, false})
+    {
+        const int oneOrigin = forks(4, 0.49f, 0.51f, startIsOrigin, !startIsOrigin);
+        EXPECT_NEAR(oneOrigin / 1000.0f, 0.8f, 0.04f) << "one origin: the other end forks as often " << oneOrigin;
+    }
 }
 
 TEST_F(LightningTest, ASplitOrAForkTipLiesInItsBandToTheRightOfTheSegment)
