@@ -14,6 +14,14 @@ using SerializationTest::StringFile;
 namespace
 {
 
+// Reads as the editor does, not from a file on disk.
+class EditorReader : public AsciiSerializer
+{
+public:
+    explicit EditorReader(File* file) : AsciiSerializer(file, false) {}
+    bool IsSerializingToDisk() const override { return false; }
+};
+
 TEST(ImageSpaceParameters, TheShakeIsTheSumOfBaseAndAdditionalWithinTheMaximum)
 {
     struct Case
@@ -34,6 +42,41 @@ TEST(ImageSpaceParameters, TheShakeIsTheSumOfBaseAndAdditionalWithinTheMaximum)
     EXPECT_FLOAT_EQ(none.GetShakeStrength(), 0.0f);
     EXPECT_FLOAT_EQ(none.local->shakeStrength.GetValue(), 0.0f);
     EXPECT_FLOAT_EQ(none.GetShakeOpacity(), 1.0f) << "the opacity's maximum is 1 by default";
+}
+
+TEST(ImageSpaceParameters, EachFaderFadesOnItsOwnAndEachSumStopsAtItsOwnMaximum)
+{
+    ImageSpaceParameters p;
+    p.global->maxShakeStrength = 4.0f;
+    p.global->maxShakeOpacity = 0.8f;
+    p.SetScreenShake(0.5f, 2.0f);           // strength to 2, opacity to 0.4
+    p.SetAdditionalScreenShake(0.25f, 1.0f); // additional strength to 1, opacity to 0.2
+    p.SetMotionBlurIntensity(0.6f, 3.0f);   // not scaled by a maximum
+    const ImageSpaceParameters::LocalParameters& l = *p.local;
+    struct Step
+    {
+        float strength, opacity, additionalStrength, additionalOpacity, blur, shakeStrength, shakeOpacity;
+    };
+    const Step steps[] = {
+        {1.0f, 0.2f, 1.0f, 0.2f, 0.2f, 2.0f, 0.4f},
+        {2.0f, 0.4f, 1.0f, 0.2f, 0.4f, 3.0f, 0.6f},
+    };
+    for (const Step& s : steps)
+    {
+        p.Update(1.0f);
+        SCOPED_TRACE(s.blur);
+        EXPECT_FLOAT_EQ(l.shakeStrength.GetValue(), s.strength);
+        EXPECT_FLOAT_EQ(l.shakeOpacity.GetValue(), s.opacity);
+        EXPECT_FLOAT_EQ(l.shakeAdditionalStrength.GetValue(), s.additionalStrength);
+        EXPECT_FLOAT_EQ(l.shakeAdditionalOpacity.GetValue(), s.additionalOpacity);
+        EXPECT_FLOAT_EQ(l.motionBlurIntensity.GetValue(), s.blur);
+        EXPECT_FLOAT_EQ(p.GetShakeStrength(), s.shakeStrength);
+        EXPECT_FLOAT_EQ(p.GetShakeOpacity(), s.shakeOpacity);
+    }
+    // A full hit on top: each sum stops at its own maximum.
+    p.SetAdditionalScreenShake(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(p.GetShakeStrength(), 4.0f);
+    EXPECT_FLOAT_EQ(p.GetShakeOpacity(), 0.8f);
 }
 
 TEST(ImageSpaceParameters, ARepeatedShakeRequestKeepsItsFadeAndBlurIsNotScaled)
@@ -60,19 +103,26 @@ TEST(ImageSpaceParameters, ARepeatedShakeRequestKeepsItsFadeAndBlurIsNotScaled)
 TEST(ImageSpaceParameters, ReadingTheLevelBlockStopsAShakeAndTheGlobalBlockSetsTheBaseShake)
 {
     ImageSpaceParameters p;
-    p.global->maxShakeStrength = 1.0f;
-    p.SetScreenShake(0.5f, 0.0f);
-    p.SetMotionBlurIntensity(0.5f, 0.0f);
+    ImageSpaceParameters::LocalParameters& l = *p.local;
+    Fader* faders[5] = {&l.shakeStrength, &l.shakeOpacity, &l.shakeAdditionalStrength,
+                        &l.shakeAdditionalOpacity, &l.motionBlurIntensity};
+    for (Fader* fader : faders)
+        fader->SetFade(0.5f);
     StringFile level("[LocalParameters] \"VisualFx|ImageSpaceLocal\"\n{\n[HDR] \"VisualFx|ImageSpaceLocal\"\n{\n"
-                     "\"Enabled\" 0\n\"Brightness Threshold\" 0.5\n}\n}\n");
+                     "\"Enabled\" 0\n\"Inner bloom color\" 0.1 0.2 0.3 0.4\n"
+                     "\"Middle bloom color\" 0.5 0.6 0.7 0.8\n\"Outer bloom color\" 0.9 0.8 0.7 0.6\n"
+                     "\"Brightness Threshold\" 0.5\n}\n}\n");
     {
         AsciiSerializer reader(&level, false);
-        p.local->Serialize(&reader, "VisualFx|ImageSpaceLocal");
+        l.Serialize(&reader, "VisualFx|ImageSpaceLocal");
     }
-    EXPECT_FALSE(p.local->enableHDR);
-    EXPECT_FLOAT_EQ(p.local->bloomThreshold, 0.5f);
-    EXPECT_FLOAT_EQ(p.GetShakeStrength(), 0.0f);
-    EXPECT_FLOAT_EQ(p.local->motionBlurIntensity.GetValue(), 0.0f);
+    EXPECT_FALSE(l.enableHDR);
+    EXPECT_EQ(l.bloomColor1, Color(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(l.bloomColor2, Color(0.5f, 0.6f, 0.7f, 0.8f));
+    EXPECT_EQ(l.bloomColor3, Color(0.9f, 0.8f, 0.7f, 0.6f));
+    EXPECT_FLOAT_EQ(l.bloomThreshold, 0.5f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(faders[i]->GetValue(), 0.0f) << "fader " << i << " stops at once";
 
     StringFile global("[GlobalParameters] \"VisualFx|ImageSpaceGlobal\"\n{\n[Screen Shake] \"VisualFx|ImageSpaceGlobal\"\n"
                       "{\n\"Shake strength\" 3\n\"Shake Opacity\" 0.5\n}\n}\n");
@@ -85,6 +135,37 @@ TEST(ImageSpaceParameters, ReadingTheLevelBlockStopsAShakeAndTheGlobalBlockSetsT
     EXPECT_FLOAT_EQ(p.global->maxShakeOpacity, 0.5f);
     EXPECT_FLOAT_EQ(p.local->shakeAdditionalStrength.GetValue(), 0.0f) << "the additional shake ends at once";
     EXPECT_FLOAT_EQ(p.GetShakeStrength(), 0.0f) << "not turned on globally: no base shake";
+
+    // The editor's switch, read only from the editor, shakes at both maxima at once.
+    StringFile editor("[GlobalParameters] \"VisualFx|ImageSpaceGlobal\"\n{\n[Screen Shake] \"VisualFx|ImageSpaceGlobal\"\n"
+                      "{\n\"Turn on globally\" 1\n\"Shake strength\" 3\n\"Shake Opacity\" 0.5\n"
+                      "\"Motion Blur Intensity [0, 1]\" 0.7\n}\n"
+                      "[Sensing effect] \"VisualFx|ImageSpaceGlobal\"\n{\n\"Fog skydome on sensing\" 0\n"
+                      "\"Skydome color\" 0.1 0.2 0.3 1\n}\n}\n");
+    for (const bool fromEditor : {false, true})
+    {
+        ImageSpaceParameters q;
+        q.local->shakeAdditionalOpacity.SetFade(0.25f);
+        editor.pos = 0;
+        if (fromEditor)
+        {
+            EditorReader reader(&editor);
+            q.global->Serialize(&reader, "VisualFx|ImageSpaceGlobal");
+        }
+        else
+        {
+            AsciiSerializer reader(&editor, false);
+            q.global->Serialize(&reader, "VisualFx|ImageSpaceGlobal");
+        }
+        SCOPED_TRACE(fromEditor);
+        EXPECT_EQ(q.global->turnOnGlobally, fromEditor);
+        EXPECT_FLOAT_EQ(q.local->shakeStrength.GetValue(), fromEditor ? 3.0f : 0.0f);
+        EXPECT_FLOAT_EQ(q.local->shakeOpacity.GetValue(), fromEditor ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(q.local->shakeAdditionalOpacity.GetValue(), 0.0f);
+        EXPECT_FLOAT_EQ(q.global->maxMotionBlurIntensity, 0.7f);
+        EXPECT_FALSE(q.global->fogSkydomeOnSensing);
+        EXPECT_EQ(q.global->skydomeColor, Color(0.1f, 0.2f, 0.3f, 1.0f));
+    }
 
     // The editor's switch is never written to a file.
     StringFile written;

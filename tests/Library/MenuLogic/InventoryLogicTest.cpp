@@ -624,6 +624,79 @@ TEST_F(InventoryTest, TheNoteListTurnsPagesAtItsEnds)
     EXPECT_EQ(Shown("BookInfoPage"), "2/2");
 }
 
+TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOpened)
+{
+    for (int i = 0; i < 8; ++i)
+        game.Hold(6100 + i); // eight notes in the second book
+    InventoryLogic& logic = Open();
+    Page("Books");
+    Menu* menu = manager.GetMenu("Inventory");
+    const struct
+    {
+        char step;
+        int book;
+    } walk[] = {{'D', 0}, {'D', 1}, {'D', 2}, {'U', 1}, {'D', 2}, {'D', 3}, {'D', 4}, {'D', 0}};
+    for (const auto& w : walk)
+    {
+        Walk(std::string(1, w.step));
+        EXPECT_EQ(logic.selectedBook, w.book) << "down from book 5 goes back to book 1";
+        EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS);
+        EXPECT_EQ(menu->GetSelectedItem(), Item(ScreenName("Book%iButtonImage", w.book + 1)));
+    }
+    Walk("U");
+    EXPECT_EQ(logic.selectedBook, -1) << "up from book 1 leaves the books";
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS);
+    // Menu data naming a sixth book is no book.
+    Send("OnBookConfirm Book6");
+    Flash();
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS);
+    EXPECT_FALSE(Visible("BookInfoBackground"));
+
+    Send("OnBookEnter Book2");
+    Send("OnBookConfirm Book2");
+    Flash();
+    EXPECT_EQ(logic.selectedBook, 1);
+    EXPECT_FALSE(Visible("MainButtonGroup"));
+    EXPECT_FALSE(Visible("BookButtons"));
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6100);
+    EXPECT_EQ(TextItem("BookPages07")->textId, 6106);
+    Walk("R");
+    EXPECT_EQ(logic.currentBookPage, 1);
+    EXPECT_EQ(logic.selectedNote, 0) << "forward: the first line";
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6107);
+    EXPECT_EQ(TextItem("BookPages01Highlight")->textId, 6107);
+    Send("OnBookPageConfirm 1");
+    EXPECT_TRUE(game.GetItemFlag(6107)) << "the eighth note, the first of page 2";
+    EXPECT_FALSE(game.GetItemFlag(6100));
+    EXPECT_EQ(TextItem("BookDetailHeader")->textId, 6107);
+    EXPECT_EQ(TextItem("BookDetailBody")->textId, 6107 + 20);
+    EXPECT_TRUE(Visible("Book2PageCounterHighlight")) << "seven notes still unread";
+    Send("OnBack");
+    Walk("L");
+    EXPECT_EQ(logic.currentBookPage, 0);
+    EXPECT_EQ(logic.selectedNote, 6) << "back: the last line of the full page";
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6100);
+    Send("OnBack");
+    EXPECT_TRUE(Visible("BookButtons"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS) << "the cursor back on its book";
+    EXPECT_EQ(menu->GetSelectedItem(), Item("Book2ButtonImage"));
+
+    // A book of three notes: turning back on its only page puts the cursor
+    // on its last line, the third.
+    game.Hold(6200);
+    game.Hold(6201);
+    game.Hold(6202);
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    Open();
+    Page("Books");
+    Send("OnBookEnter Book3");
+    Send("OnBookConfirm Book3");
+    Flash();
+    Send("OnBookInfoConfirm BookInfoPrevious");
+    EXPECT_EQ(logic.currentBookPage, 0);
+    EXPECT_EQ(logic.selectedNote, 2);
+}
+
 TEST_F(InventoryTest, ReadingTheLastUnreadNoteHidesTheBooksMarkAndItsDot)
 {
     game.Hold(6000);

@@ -121,7 +121,7 @@ TEST_F(LightningTest, ForksNeverStartInTheFirstIterationAndMostlyAtMidBoltInTheL
     Lightning bolt;
     Place(bolt, Vector3::ZERO, Vector3(10.0f, 0.0f, 0.0f), 0);
     bolt.parameters.numIterations = 5;
-    const auto forks = [&](unsigned iteration, float a, float b, bool origins)
+    const auto forks = [&](unsigned iteration, float a, float b, bool originA, bool originB)
     {
         int count = 0;
         for (int trial = 0; trial < 1000; ++trial)
@@ -130,17 +130,23 @@ TEST_F(LightningTest, ForksNeverStartInTheFirstIterationAndMostlyAtMidBoltInTheL
             bolt.segments.resize(1);
             bolt.maxForkIndex = 0;
             const unsigned s = MidSegment(bolt, a, b);
-            bolt.vertices[4].isForkOrigin = bolt.vertices[5].isForkOrigin = origins;
+            bolt.vertices[4].isForkOrigin = originA;
+            bolt.vertices[5].isForkOrigin = originB;
             bolt.MutateSegment(s, iteration);
             count += bolt.segments.back().forkIndex == 1;
         }
         return count;
     };
-    EXPECT_EQ(forks(0, 0.49f, 0.51f, false), 0) << "iteration 0";
-    const int last = forks(4, 0.49f, 0.51f, false);
+    EXPECT_EQ(forks(0, 0.49f, 0.51f, false, false), 0) << "iteration 0";
+    const int last = forks(4, 0.49f, 0.51f, false, false);
     EXPECT_NEAR(last / 1000.0f, 0.8f, 0.04f) << last;
-    EXPECT_LT(forks(4, 0.0f, 0.05f, false), last) << "less likely near the ends";
-    EXPECT_EQ(forks(4, 0.49f, 0.51f, true), 0) << "between two fork origins";
+    EXPECT_LT(forks(4, 0.0f, 0.05f, false, false), last) << "less likely near the ends";
+    EXPECT_EQ(forks(4, 0.49f, 0.51f, true, true), 0) << "between two fork origins";
+    for (const bool startIsOrigin : {true, false})
+    {
+        const int oneOrigin = forks(4, 0.49f, 0.51f, startIsOrigin, !startIsOrigin);
+        EXPECT_NEAR(oneOrigin / 1000.0f, 0.8f, 0.04f) << "one origin: the other end forks as often " << oneOrigin;
+    }
 }
 
 TEST_F(LightningTest, ASplitOrAForkTipLiesInItsBandToTheRightOfTheSegment)

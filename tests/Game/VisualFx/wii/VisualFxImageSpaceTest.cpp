@@ -7,10 +7,12 @@
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Random.h"
 #include "Library/Util/FRect.h"
 #include "Library/Util/IRect.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <cmath>
 #include <limits>
@@ -153,6 +155,31 @@ TEST_F(VisualFxImageSpaceTest, WithEveryFaderAtZeroTheFrameStillGoesToTheBlurCop
     const GXCopyRecords without = GXHostTakeCopies();
     ASSERT_EQ(without.size(), 1u) << "only the blur copy";
     EXPECT_EQ(without[0].destination, BufferOf(fx.motionBlurTarget));
+}
+
+TEST_F(VisualFxImageSpaceTest, ReadingEitherSettingsBlockPutsTheBloomFadersAtTheLevelsAlphasAtOnce)
+{
+    SerializationTest::StringFile level(
+        "[LocalParameters] \"L\"\n{\n[HDR] \"L\"\n{\n\"Inner bloom color\" 1 1 1 0.4\n"
+        "\"Middle bloom color\" 1 1 1 0.8\n\"Outer bloom color\" 1 1 1 0.6\n}\n}\n");
+    {
+        AsciiSerializer reader(&level, false);
+        params->local->Serialize(&reader, "L");
+    }
+    Fader* faders[3] = {&fx.bloomAlpha1, &fx.bloomAlpha2, &fx.bloomAlpha3};
+    const float alphas[3] = {0.4f, 0.8f, 0.6f};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(faders[i]->GetValue(), alphas[i]) << "level block, bloom " << i + 1;
+    // Moved meanwhile, they are put back by the global block too.
+    for (Fader* fader : faders)
+        fader->SetFade(0.0f);
+    SerializationTest::StringFile global("[GlobalParameters] \"G\"\n{\n}\n");
+    {
+        AsciiSerializer reader(&global, false);
+        params->global->Serialize(&reader, "G");
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(faders[i]->GetValue(), alphas[i]) << "global block, bloom " << i + 1;
 }
 
 TEST_F(VisualFxImageSpaceTest, APlayingVideoSkipsTheChainAndTheSkyCopy)

@@ -15,7 +15,9 @@
 #include "Game/World/World.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/Mesh.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/RenderTarget.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -26,6 +28,7 @@
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,6 +91,7 @@ TEST_F(VisualFxSensingTest, FadingInTwiceFadesTheElementsOnceAndEnablesTheViewEa
         EXPECT_FLOAT_EQ(element.fadeDirection, -0.5f);
     }
     EXPECT_TRUE(sensing.GetSensibleElements().empty()) << "and leaves when deleted";
+    EXPECT_EQ(sensing.GetSensibleElements().capacity(), 0u) << "the empty list's storage freed";
 }
 
 TEST_F(VisualFxSensingTest, TheFadeAmountMovesAtTheRateReadAndAZeroRateReadsAsOne)
@@ -147,6 +151,36 @@ TEST_F(VisualFxSensingTest, GhostPenetrationTintsTheGreyRedAndDrainsWithinAFifth
     sensing.Update(0.0f);
     EXPECT_FLOAT_EQ(VisualFxImageSpace::Instance().saturation.alpha, 1.0f - 0.6f);
     EXPECT_FLOAT_EQ(VisualFxImageSpace::Instance().saturation.green, 1.0f);
+}
+
+TEST_F(VisualFxSensingTest, TheGreyTakesTheRiftsMinimumAndTintAndThePenetrationMixesRedIntoTheTint)
+{
+    // The shadow-rift place's minimum holds the grey at least at its level;
+    // past it the fade amount's share of "Desaturation" (0.6) takes over.
+    sensing.desaturationMinimum = 0.3f;
+    sensing.desaturationTint = Color(0.5f, 0.25f, 1.0f, 1.0f);
+    const struct
+    {
+        float amount, penetration;
+        Color saturation;
+    } cases[] = {
+        {0.25f, 0.0f, Color(0.5f, 0.25f, 1.0f, 0.7f)},
+        {1.0f, 0.0f, Color(0.5f, 0.25f, 1.0f, 0.4f)},
+        {1.0f, 0.5f, Color(0.75f, 0.125f, 0.5f, 0.4f)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        SCOPED_TRACE(c.penetration);
+        sensing.SetFadeAmount(c.amount);
+        sensing.ghostPenetration = c.penetration;
+        sensing.Update(0.0f);
+        const Color s = VisualFxImageSpace::Instance().saturation;
+        EXPECT_NEAR(s.red, c.saturation.red, 1e-5f);
+        EXPECT_NEAR(s.green, c.saturation.green, 1e-5f);
+        EXPECT_NEAR(s.blue, c.saturation.blue, 1e-5f);
+        EXPECT_NEAR(s.alpha, c.saturation.alpha, 1e-5f);
+    }
 }
 
 TEST_F(VisualFxSensingTest, WithoutLevelFogTheFogRushesInFromFarAway)
@@ -395,6 +429,64 @@ TEST_F(VisualFxSensingTest, IceDamageDrawsABlueVignetteTowardTheCornersAtOnce)
     EXPECT_TRUE(GXHostTakePrimitives().empty());
 }
 
+TEST_F(VisualFxSensingTest, TheVignettesEllipseTakesItsSizeFromTheLevelAndItsShapeFromTheFadeAmount)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.eyeRadius[0] = 1.0f;
+    p.eyeRadius[1] = 0.5f;
+    p.eyeOvality[0] = 1.0f;
+    p.eyeOvality[1] = 0.0f;
+    p.eyeFactor[0] = 0.1f;
+    p.eyeFactor[1] = 0.3f;
+    const RenderTarget* frame = GraphicsManager::Instance().GetFramebufferRenderTarget();
+    const float w = static_cast<float>(frame->GetWidth()), h = static_cast<float>(frame->GetHeight());
+    // The level v = 0.5 each time (radius 0.75, edge opacity 0.2), reached by
+    // the rift's minimum, by a fading overlay, or by the fade amount, which
+    // alone also makes the ellipse rounder.
+    const struct
+    {
+        const char* by;
+        float minimum, damage, amount, ovality;
+    } cases[] = {
+        {"minimum", 0.5f, 0.0f, 0.0f, 1.0f},
+        {"damage", 0.0f, 0.5f, 0.0f, 1.0f},
+        {"amount", 0.0f, 0.0f, 0.5f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.by);
+        sensing.vignetteMinimum = c.minimum;
+        sensing.damageIntensity = c.damage;
+        sensing.damageMaxIntensity = 0.0f; // the hold is over, the overlay fading
+        sensing.fadeAmount = c.amount;
+        const float b = w * c.ovality + h * (1.0f - c.ovality);
+        const float rx = (b / 4.0f - 30.0f) * 0.75f, ry = (h / 4.0f - 30.0f) * 0.75f;
+        GXHostTakePrimitives();
+        sensing.Render2d();
+        const GXPrimitiveRecords drawn = GXHostTakePrimitives();
+        ASSERT_FALSE(drawn.empty());
+        int inner = 0;
+        float left = w;
+        for (const GXPrimitiveRecord& primitive : drawn)
+            for (const GXVertexRecord& v : primitive.vertices)
+            {
+                const unsigned alpha = v.color[0] & 0xFF;
+                if (alpha != 0)
+                {
+                    EXPECT_EQ(alpha, 51u) << "edge opacity 0.2";
+                    continue;
+                }
+                // Every inner corner on the clear ellipse, all the way round.
+                const float dx = (v.position[0] - w / 2.0f) / rx, dy = (v.position[1] - h / 2.0f) / ry;
+                EXPECT_NEAR(dx * dx + dy * dy, 1.0f, 0.01f) << v.position[0] << ", " << v.position[1];
+                left = std::min(left, v.position[0]);
+                ++inner;
+            }
+        EXPECT_EQ(inner, 2 * 64);
+        EXPECT_NEAR(left, w / 2.0f - rx, 0.5f);
+    }
+}
+
 TEST_F(VisualFxSensingTest, TheGhostMaterialTakesItsFactorsBlendedByTheFadeOrTheGhostMinimum)
 {
     VisualFxSensingParams& p = *sensing.GetParams();
@@ -462,16 +554,23 @@ TEST_F(VisualFxSensingTest, TheAuraPassDistortsThroughTheViewsDistortionTexture)
     ASSERT_NE(system.EmitParticles(1, nullptr), nullptr);
     Texture* const loaded = sensing.distortTexture;
 
+    // Half way to a rippable object's colour, the aura half way from 0.01 to 0.04 opaque.
+    sensing.auraColorFactor = 0.5f;
     sensing.distortTexture = &distortion;
     sensing.Render();
     AuraShader* aura = dynamic_cast<AuraShader*>(Technique::GetTechnique("AuraShader"));
     ASSERT_NE(aura, nullptr);
     EXPECT_EQ(aura->distortionTexture, &distortion);
     EXPECT_NEAR(aura->currentDistortion, 0.02f, 1e-6f) << "the indirect stage at the pass's distortion";
+    const int opacity = aura->parameters.FindParameterByName("Opacity");
+    ASSERT_GE(opacity, 0);
+    EXPECT_FLOAT_EQ(aura->parameters.GetFloat(opacity), 0.025f);
 
+    sensing.auraColorFactor = 0.0f;
     sensing.distortTexture = nullptr;
     sensing.Render();
     EXPECT_EQ(aura->currentDistortion, 0.0f) << "no texture: no indirect stage";
+    EXPECT_FLOAT_EQ(aura->parameters.GetFloat(opacity), 0.01f);
 
     sensing.distortTexture = loaded;
     system.Destroy();
