@@ -278,7 +278,7 @@ TEST_F(ShockwaveTest, EveryKeyIsReadIntoItsOwnFieldAndThreeSegmentsAreTheLeastRi
     StringFile file("[Shockwave] \"Wave\"\n{\n\"Num Segments\" 3\n\"Min Segment Width\" 0.5\n"
                     "\"Max Segment Width\" 2.5\n\"TextureScale U\" 4\n\"TextureScale V\" 2\n"
                     "\"Mirror Texture U\" 0\n\"Mirror Texture V\" 1\n\"Start Radius\" 3\n"
-                    "[Colors] \"Wave\"\n{\n\"Velocity for Color 0\" 0.9\n\"Color 0\" 0.1 0.2 0.3 0.4\n"
+                    "[Colors] \"Unknown\"\n{\n\"Velocity for Color 0\" 0.9\n\"Color 0\" 0.1 0.2 0.3 0.4\n"
                     "\"Velocity for Color 1\" 0.6\n\"Color 1\" 0.5 0.6 0.7 0.8\n"
                     "\"Velocity for Color 2\" 0.3\n\"Color 2\" 0.9 0.8 0.7 0.6\n"
                     "\"Velocity for Color 3\" 0.1\n\"Color 3\" 0.5 0.4 0.3 0.2\n}\n"
