@@ -3,10 +3,13 @@
 #include "Game/Enemy/EnemyStates/EnemyMovePhasingState.h"
 
 #include "Game/Enemy/EnemyManager.h"
+#include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace MovePhasingTests
 {
@@ -92,6 +95,94 @@ TEST_F(MovePhasingTest, TheTargetIsFixedAtEntryButTheEndTestUsesWhereThePlayerIs
     Frame(enemy);
     EXPECT_TRUE(phasing.targetPosition.Equals(Vector3::ZERO, 1e-6f));
     EXPECT_EQ(enemy->startAttacks, 1);
+}
+
+TEST_F(MovePhasingTest, EachMovementTypeFixesItsOwnTarget)
+{
+    struct Case
+    {
+        int type;
+        Vector3 target; // enemy 6 in front of the player, facing him; target distance 3
+    };
+    const Case cases[] = {{S::MOVE_TO_PLAYER, Vector3(0, 0, 0)},
+                          {S::MOVE_THROUGH_PLAYER, Vector3(0, 0, 6)},
+                          {S::MOVE_AWAY_FROM_PLAYER, Vector3(0, 0, -9)}};
+    for (const Case& c : cases)
+    {
+        PhasingEnemy* enemy = EnemyAt(6.0f);
+        const S& phasing = Enter(enemy, c.type, 3.0f);
+        EXPECT_EQ(phasing.movementType, c.type);
+        EXPECT_FLOAT_EQ(phasing.targetDistance, 3.0f);
+        EXPECT_TRUE(phasing.targetPosition.Equals(c.target, 1e-4f)) << c.type;
+    }
+    PhasingEnemy* enemy = EnemyAt(6.0f);
+    const S& around = Enter(enemy, S::MOVE_AROUND_PLAYER, 3.0f);
+    EXPECT_NEAR(around.targetPosition.Length(), 5.0f, 1e-4f);
+    EXPECT_NEAR(around.targetPosition.y, 0.0f, 1e-5f);
+}
+
+TEST_F(MovePhasingTest, ADashSpeedsUpShortensByTheBaseSpeedAndEasesInOverItsFirstThirdOfASecond)
+{
+    struct Case
+    {
+        int type;
+        float low, high; // range of the dash's base duration
+        bool jumps;
+    };
+    const Case cases[] = {{S::MOVE_TO_PLAYER, 0.5f, 0.8f, false},
+                          {S::MOVE_AROUND_PLAYER, 0.8f, 1.2f, false},
+                          {S::MOVE_THROUGH_PLAYER, 0.5f, 0.8f, true}};
+    for (const Case& c : cases)
+    {
+        PhasingEnemy* enemy = EnemyAt(18.0f);
+        S& phasing = Enter(enemy, c.type, 2.5f);
+        ASSERT_EQ(phasing.moveState, S::STATE_MOVING);
+        const float speedBefore = phasing.zagSpeed;
+        const bool sideBefore = phasing.zagToRight;
+        const Vector3 before = enemy->GetPosition();
+        Random::Seed(11);
+        const float u1 = Random::Unit();
+        const float u2 = Random::Unit();
+        Random::Seed(11);
+        phasing.SetSubState(S::STATE_PHASING);
+        ASSERT_EQ(phasing.moveState, S::STATE_PHASING);
+        EXPECT_NEAR(phasing.zagSpeed, speedBefore + 1.5f * u1 - 0.2f, 1e-5f) << c.type;
+        EXPECT_NEAR(phasing.zagDuration, 3.0f * (c.low + (c.high - c.low) * u2) / phasing.zagSpeed, 1e-5f)
+            << c.type;
+        EXPECT_FLOAT_EQ(phasing.zagTimer, phasing.zagDuration);
+        if (c.type != S::MOVE_AROUND_PLAYER)
+        {
+            EXPECT_NE(phasing.zagToRight, sideBefore);
+        }
+        EXPECT_NEAR(phasing.zagDirection.Length(), phasing.zagSpeed, 1e-4f);
+        // Through the player: a jump of 0.4 towards the target behind him.
+        EXPECT_NEAR(enemy->GetPosition().z - before.z, c.jumps ? 0.4f : 0.0f, 1e-5f) << c.type;
+
+        for (int frame = 1; frame <= 12; ++frame)
+        {
+            const Vector3 from = enemy->GetPosition();
+            Frame(enemy);
+            ASSERT_EQ(phasing.moveState, S::STATE_PHASING) << c.type << " " << frame;
+            Vector3 step = enemy->GetPosition() - from;
+            step.y = 0.0f;
+            const float elapsed = phasing.zagDuration - phasing.zagTimer;
+            const float k = std::min(elapsed / 0.3f, 1.0f);
+            EXPECT_NEAR(elapsed, frame * DT, 1e-4f);
+            EXPECT_NEAR(step.Length(), phasing.zagSpeed * DT * k, 1e-4f) << c.type << " " << frame;
+        }
+    }
+}
+
+TEST_F(MovePhasingTest, MovingAwayEndsBeyondTheTargetDistance)
+{
+    PhasingEnemy* enemy = EnemyAt(8.0f);
+    Enter(enemy, S::MOVE_AWAY_FROM_PLAYER, 10.0f);
+    Frame(enemy);
+    EXPECT_EQ(enemy->startAttacks, 0);
+    PlacePlayer(enemy->GetPosition() + Vector3(0.0f, 0.0f, 10.5f));
+    Frame(enemy);
+    EXPECT_EQ(enemy->startAttacks, 1);
+    EXPECT_EQ(enemy->startMoves, 1);
 }
 
 TEST_F(MovePhasingTest, TheEnemysParameterCanForbidTheState)
