@@ -1,9 +1,12 @@
 // An enemy hit, stunned, grabbed or killed: the state it asks for with which
 // record, the events its scripts hear, and the fade requests.
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Game/Input/ForceFeedback.h"
+#include "Game/VisualFx/ScreenFader.h"
 #include "Library/GameElements/GameEvent.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -333,6 +336,68 @@ TEST_F(EnemyHitsTest, FadeRequestsCarryTheirRecordsAndAreRefusedWhenLockedFading
         row.request(dying);
         EXPECT_EQ(Pending(dying), EnemyStateMachine::STATE_DEATH) << row.mode;
     }
+}
+
+TEST_F(EnemyHitsTest, SymbolsZeroToThreeRumbleAndTheGrabAndReleaseRumbleForTheFirstPlayer)
+{
+    ForceFeedback& feedback = ForceFeedback::Instance();
+    const size_t configsBefore = feedback.rumbleConfigs.size();
+    for (const char* name : {"symbol_destroyed_1", "hooked", "unhooked"})
+    {
+        RumbleConfig config;
+        config.name = name;
+        config.pulseSet = {{0.1f, 0.1f, 1.0f}};
+        config.time = 1.0f;
+        feedback.rumbleConfigs.push_back(config);
+    }
+    const auto playing = [&feedback](const char* name)
+    {
+        int count = 0;
+        for (int slot = 0; slot < ForceFeedback::MAX_ACTIVE_RUMBLES; ++slot)
+        {
+            const ActiveRumble& rumble = feedback.GetActiveRumble(slot);
+            count += rumble.config != nullptr && rumble.player == 0 && std::string(rumble.config->name.c_str()) == name;
+        }
+        return count;
+    };
+    ListeningEnemy* enemy = MakeEnemy();
+    struct Case
+    {
+        int symbol;
+        bool rumbles;
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, true}, Case{3, true}, Case{4, false}})
+    {
+        feedback.ResetRumbles();
+        enemy->PlayHitEffects(c.symbol, 'a');
+        EXPECT_EQ(playing("symbol_destroyed_1"), c.rumbles ? 1 : 0) << c.symbol;
+    }
+    feedback.ResetRumbles();
+    enemy->OnGrabbed();
+    EXPECT_EQ(playing("hooked"), 1);
+    enemy->OnReleased();
+    EXPECT_EQ(playing("unhooked"), 1);
+    feedback.ResetRumbles();
+    feedback.rumbleConfigs.resize(configsBefore);
+}
+
+TEST_F(EnemyHitsTest, ADeathFlashesTheScreenWhiteAtOnceAndClearsItWithinAFifthOfASecond)
+{
+    ListeningEnemy* enemy = MakeEnemy();
+    enemy->OnDeath(false);
+    ScreenFader& fader = ScreenFader::Instance();
+    fader.Update(0.05f); // no fade-in: at its full 0.8 at once, held 0.1 s
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_STAY);
+    EXPECT_FLOAT_EQ(fader.GetFlashOpacity(), 0.8f);
+    fader.Update(0.125f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_FADEOUT);
+    fader.Update(0.1f);
+    EXPECT_NEAR(fader.GetFlashOpacity(), 0.4f, 1e-4f) << "halfway through its 0.2 s fade-out";
+    fader.Update(0.125f);
+    EXPECT_FLOAT_EQ(fader.GetFlashOpacity(), 0.0f);
+    for (int i = 0; i < 4; ++i)
+        fader.Update(1.0f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_NONE);
 }
 
 } // namespace
