@@ -65,6 +65,10 @@ TEST_F(EnemyPerceptionTest, HittingAndSensingNeedMoreThanTheirFade)
     enemy->cannotBeSensedTimer = 0.1f;
     EXPECT_FALSE(enemy->CanBeSensed(ray));
     enemy->cannotBeSensedTimer = 0.0f;
+    EXPECT_TRUE(enemy->CanBeSensed(ray)) << "a timer run out to 0 no longer hides it";
+    // A ray starting a tenth in front of the cylinder still meets it ahead.
+    const float radius = ClassOf().GetFloat(PARAM_SENSE_CYLINDER_RADIUS);
+    EXPECT_TRUE(enemy->CanBeSensed(Ray(Vector3(0, 1, 5.0f - radius - 0.1f), Vector3(0, 0, 1), 20.0f, false)));
     // Behind the ray's origin: both crossings must lie ahead.
     EXPECT_FALSE(enemy->CanBeSensed(Ray(Vector3(0, 1, 8), Vector3(0, 0, 1), 20.0f, false)));
 }
@@ -308,9 +312,9 @@ TEST_F(EnemyPerceptionTest, TheMovementSoundComesWhenItsTimerRunsOutAndRestartsA
 TEST_F(EnemyPerceptionTest, SomethingInterestingIsAnAttackingStateInFrontOfThePlayerAndNotTooClose)
 {
     using M = EnemyStateMachine;
-    Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    Enemy* enemy = Ghost(Vector3(0, 0, -2));
     enemy->SetStatus(GameElement::STATUS_VISIBLE, true);
-    player->SetPosition(Vector3(0, 0, 0));
+    player->SetPosition(Vector3(0, 0, -5));
     player->direction = Vector3(0, 0, 1);
     MeasureDistances(enemy);
     for (M::State state : {M::STATE_MELEE, M::STATE_QUICK_MELEE, M::STATE_FADE, M::STATE_GRABBED, M::STATE_SHOOT,
@@ -330,10 +334,10 @@ TEST_F(EnemyPerceptionTest, SomethingInterestingIsAnAttackingStateInFrontOfThePl
     player->direction = Vector3(0, 0, -1);
     EXPECT_FALSE(enemy->IsDoingSomethingInteresting());
     player->direction = Vector3(0, 0, 1);
-    player->SetPosition(Vector3(0, 0, 2.1f)); // 0.9 away
+    player->SetPosition(Vector3(0, 0, -2.9f)); // 0.9 away
     MeasureDistances(enemy);
     EXPECT_FALSE(enemy->IsDoingSomethingInteresting());
-    player->SetPosition(Vector3(0, 0, 2.0f)); // 1 away
+    player->SetPosition(Vector3(0, 0, -3.0f)); // 1 away
     MeasureDistances(enemy);
     EXPECT_TRUE(enemy->IsDoingSomethingInteresting());
     enemy->ClearStatus(GameElement::STATUS_VISIBLE, true);
@@ -380,6 +384,33 @@ TEST_F(EnemyPerceptionTest, TheWalkSpeedFadesToThePassiveSpeedWhenSlowElseTheGra
     EXPECT_FLOAT_EQ(enemy->currentSlowdownSpeed, 0.3f);
     for (int i = 0; i < 4; ++i)
         tuning.SetValue(keys[i], kept[i]);
+}
+
+TEST_F(EnemyPerceptionTest, OnlyAPhysicalClassIsStoppedByAWallAcrossEitherOfItsTwoTestHeights)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 0));
+    // Across +z only the lower test (0.5 up) meets a wall, across +x only the upper one (1.3 up).
+    AddMesh(EnemyWorld::Quad(Vector3(-5, -1, 2), Vector3(5, -1, 2), Vector3(5, 0.9f, 2), Vector3(-5, 0.9f, 2)));
+    AddMesh(EnemyWorld::Quad(Vector3(2, 1, 5), Vector3(2, 1, -5), Vector3(2, 3, -5), Vector3(2, 3, 5)));
+    EnemyClassParameters& tuning = ClassOf();
+    const bool physical = tuning.GetBool(PARAM_IS_PHYSICAL);
+    struct Case
+    {
+        bool physical;
+        Vector3 direction;
+        float distance;
+        bool free;
+    };
+    const Case cases[] = {{true, Vector3(0, 0, 3), 1.5f, true},  {true, Vector3(0, 0, 3), 2.5f, false},
+                          {true, Vector3(3, 0, 0), 1.5f, true},  {true, Vector3(3, 0, 0), 2.5f, false},
+                          {false, Vector3(0, 0, 3), 2.5f, true}, {false, Vector3(3, 0, 0), 2.5f, true}};
+    for (const Case& c : cases)
+    {
+        tuning.SetValue(PARAM_IS_PHYSICAL, c.physical);
+        EXPECT_EQ(enemy->CanMoveInDirection(c.direction, c.distance), c.free)
+            << c.physical << " " << c.direction.x << " " << c.distance;
+    }
+    tuning.SetValue(PARAM_IS_PHYSICAL, physical);
 }
 
 // The player's default camera on a chase controller of the test's, active.

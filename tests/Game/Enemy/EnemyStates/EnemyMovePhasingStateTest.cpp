@@ -3,6 +3,8 @@
 #include "Game/Enemy/EnemyStates/EnemyMovePhasingState.h"
 
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
@@ -169,6 +171,9 @@ TEST_F(MovePhasingTest, ADashSpeedsUpShortensByTheBaseSpeedAndEasesInOverItsFirs
             const float k = std::min(elapsed / 0.3f, 1.0f);
             EXPECT_NEAR(elapsed, frame * DT, 1e-4f);
             EXPECT_NEAR(step.Length(), phasing.zagSpeed * DT * k, 1e-4f) << c.type << " " << frame;
+            Vector3 along = phasing.zagDirection * (DT * k);
+            along.y = 0.0f;
+            EXPECT_TRUE(step.Equals(along, 1e-4f)) << c.type << " " << frame;
         }
     }
 }
@@ -183,6 +188,94 @@ TEST_F(MovePhasingTest, MovingAwayEndsBeyondTheTargetDistance)
     Frame(enemy);
     EXPECT_EQ(enemy->startAttacks, 1);
     EXPECT_EQ(enemy->startMoves, 1);
+}
+
+TEST_F(MovePhasingTest, WithoutARecordItMovesToThePlayerUntilTwoAndAHalfMetres)
+{
+    PhasingEnemy* enemy = EnemyAt(8.0f);
+    enemy->stateMachine->SetStateAndRestartIfCurrentState(M::STATE_MOVE_PHASING, nullptr);
+    Frame(enemy, 0.0f);
+    const auto& phasing = *static_cast<S*>(enemy->stateMachine->GetStateImplementation(M::STATE_MOVE_PHASING));
+    EXPECT_EQ(phasing.movementType, S::MOVE_TO_PLAYER);
+    EXPECT_FLOAT_EQ(phasing.targetDistance, 2.5f);
+}
+
+TEST_F(MovePhasingTest, EachEndTestIsStrictAtItsOwnDistance)
+{
+    // Frames without time: nobody moves, only the end test runs.
+    {
+        PhasingEnemy* enemy = EnemyAt(2.5f);
+        Enter(enemy, S::MOVE_TO_PLAYER, 2.5f);
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "exactly at the distance";
+        PlacePlayer(Vector3(0.0f, 0.0f, -0.25f));
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 1);
+    }
+    {
+        PhasingEnemy* enemy = EnemyAt(3.0f);
+        Enter(enemy, S::MOVE_AWAY_FROM_PLAYER, 3.0f);
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "exactly at the distance";
+        PlacePlayer(Vector3(0.0f, 0.0f, 0.25f));
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 1);
+    }
+    {
+        PhasingEnemy* enemy = EnemyAt(6.0f); // through to (0, 0, 6)
+        S& phasing = Enter(enemy, S::MOVE_THROUGH_PLAYER, 2.5f);
+        enemy->SetPosition(Vector3(0.0f, 0.0f, 4.0f));
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "exactly two from the target";
+        enemy->SetPosition(Vector3(0.0f, 0.0f, 3.0f));
+        phasing.totalPhaseTimer = 0.0f;
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "the run's time exactly used up";
+        phasing.totalPhaseTimer = -0.001f;
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 1);
+    }
+}
+
+TEST_F(MovePhasingTest, DashesBlurTheViewWalksBetweenThemClearItAndSoDoesLeaving)
+{
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    const bool created = imageSpace.GetParameters() == nullptr;
+    if (created)
+        imageSpace.Init();
+    Fader& blur = imageSpace.GetParameters()->local->motionBlurIntensity;
+    for (const int type : {S::MOVE_TO_PLAYER, S::MOVE_THROUGH_PLAYER})
+    {
+        blur.SetFade(0.0f);
+        PhasingEnemy* enemy = EnemyAt(18.0f);
+        S& phasing = Enter(enemy, type, 2.5f);
+        phasing.chanceForMoveBetweenPhasing = 1.0f; // a walk after every dash
+        phasing.SetSubState(S::STATE_PHASING);
+        blur.Update(0.1f);
+        EXPECT_NEAR(blur.GetValue(), 0.4f, 1e-4f);
+        blur.Update(0.1f);
+        EXPECT_NEAR(blur.GetValue(), 0.8f, 1e-4f);
+        phasing.SetSubState(S::STATE_MOVING);
+        if (type == S::MOVE_THROUGH_PLAYER)
+        {
+            EXPECT_EQ(phasing.moveState, S::STATE_PHASING) << "through the player it never walks";
+            enemy->stateMachine->SetState(M::STATE_IDLE, nullptr);
+            Frame(enemy, 0.0f);
+            blur.Update(0.5f);
+            EXPECT_NEAR(blur.GetValue(), 0.4f, 1e-4f) << "leaving clears it over a second";
+        }
+        else
+        {
+            EXPECT_EQ(phasing.moveState, S::STATE_MOVING);
+            EXPECT_FLOAT_EQ(phasing.moveTimer, 0.6f);
+            blur.Update(0.25f);
+            EXPECT_NEAR(blur.GetValue(), 0.4f, 1e-4f) << "a walk clears it over half a second";
+            enemy->stateMachine->SetState(M::STATE_IDLE, nullptr);
+            Frame(enemy, 0.0f);
+        }
+    }
+    if (created)
+        imageSpace.Exit();
 }
 
 TEST_F(MovePhasingTest, TheEnemysParameterCanForbidTheState)
