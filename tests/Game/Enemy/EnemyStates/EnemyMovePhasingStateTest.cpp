@@ -222,12 +222,13 @@ TEST_F(MovePhasingTest, EachEndTestIsStrictAtItsOwnDistance)
         EXPECT_EQ(enemy->startAttacks, 1);
     }
     {
-        PhasingEnemy* enemy = EnemyAt(6.0f); // through to (0, 0, 6)
+        PhasingEnemy* enemy = EnemyAt(6.0f);
         S& phasing = Enter(enemy, S::MOVE_THROUGH_PLAYER, 2.5f);
-        enemy->SetPosition(Vector3(0.0f, 0.0f, 4.0f));
+        ASSERT_GT(phasing.targetPosition.z, 5.0f);
+        enemy->SetPosition(phasing.targetPosition - Vector3(0.0f, 0.0f, 2.0f));
         Frame(enemy, 0.0f);
         EXPECT_EQ(enemy->startAttacks, 0) << "exactly two from the target";
-        enemy->SetPosition(Vector3(0.0f, 0.0f, 3.0f));
+        enemy->SetPosition(phasing.targetPosition - Vector3(0.0f, 0.0f, 3.0f));
         phasing.totalPhaseTimer = 0.0f;
         Frame(enemy, 0.0f);
         EXPECT_EQ(enemy->startAttacks, 0) << "the run's time exactly used up";
