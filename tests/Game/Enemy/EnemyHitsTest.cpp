@@ -1,9 +1,12 @@
 // An enemy hit, stunned, grabbed or killed: the state it asks for with which
 // record, the events its scripts hear, and the fade requests.
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Game/Input/ForceFeedback.h"
+#include "Game/VisualFx/ScreenFader.h"
 #include "Library/GameElements/GameEvent.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,6 +93,106 @@ TEST_F(EnemyHitsTest, AHitReportsSymbolsAndLifeAndAsksForTheHitState)
             EXPECT_NEAR((info->knockbackDirection - Vector3(0, 0, 1)).Length(), 0.0f, 1e-5f);
             EXPECT_FALSE(info->teleportOnEnd);
         }
+        else if (c.type != GhostEntity::HITTYPE_RANGED)
+        {
+            EXPECT_TRUE(info->teleportOnEnd) << c.type;
+            EXPECT_FLOAT_EQ(info->knockbackDistance, 0.0f);
+            EXPECT_FLOAT_EQ(info->stunTime, 2.0f);
+        }
+        // Turned to face the player at once for melee and ranged hits only.
+        const bool faces = c.type == GhostEntity::HITTYPE_MELEE || c.type == GhostEntity::HITTYPE_RANGED;
+        const Vector3 forward = enemy->GetRotation().Rotate(Vector3(0, 0, 1));
+        EXPECT_NEAR(forward.z, faces ? -1.0f : 1.0f, 1e-4f) << c.type;
+    }
+}
+
+TEST_F(EnemyHitsTest, DamageTakenAddsUpOverHits)
+{
+    ListeningEnemy* enemy = MakeEnemy();
+    enemy->Hit(0.0f, 0.5f, Vector3(0, 1, 4), GhostEntity::HITTYPE_MELEE, 0.0f, false);
+    enemy->Hit(0.0f, 0.25f, Vector3(0, 1, 4), GhostEntity::HITTYPE_MELEE, 0.0f, false);
+    EXPECT_FLOAT_EQ(enemy->parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN), 0.75f);
+    // The second hit's symbols come from the life before it: 3 x 1.5 / 2.
+    ASSERT_EQ(enemy->heard.size(), 6u);
+    EXPECT_EQ(enemy->heard[3].second.GetInt(), 2);
+    EXPECT_FLOAT_EQ(enemy->heard[4].second.GetFloat(), 1.25f);
+}
+
+TEST_F(EnemyHitsTest, TheShadowBossAndADrivingBossAreNotTurnedOrStoppedByAHit)
+{
+    ListeningEnemy* shadow = MakeEnemy(EnemySettings::ENEMY_SHADOWBOSS);
+    shadow->Hit(0.0f, 0.5f, Vector3(0, 1, 4), GhostEntity::HITTYPE_MELEE, 1.0f, false);
+    EXPECT_NEAR(shadow->GetRotation().Rotate(Vector3(0, 0, 1)).z, 1.0f, 1e-4f);
+    EXPECT_EQ(Pending(shadow), EnemyStateMachine::STATE_HIT);
+
+    ListeningEnemy* driving = MakeEnemy();
+    driving->stateMachine->currentState = EnemyStateMachine::STATE_BOSSDRIVEBY;
+    driving->stateMachine->nextState = EnemyStateMachine::STATE_BOSSDRIVEBY;
+    driving->Hit(0.0f, 0.5f, Vector3(0, 1, 4), GhostEntity::HITTYPE_MELEE, 1.0f, false);
+    EXPECT_TRUE(driving->heard.empty());
+    EXPECT_EQ(Pending(driving), EnemyStateMachine::STATE_BOSSDRIVEBY);
+    EXPECT_FLOAT_EQ(driving->hitFlash, 0.0f);
+    EXPECT_FLOAT_EQ(driving->cannotBeSensedTimer, 0.0f);
+}
+
+TEST_F(EnemyHitsTest, AFinishingMoveStunsForASecondUnlessRechargingOrUnhittable)
+{
+    ListeningEnemy* enemy = MakeEnemy();
+    enemy->FinishingMoveStarted();
+    ASSERT_EQ(Pending(enemy), EnemyStateMachine::STATE_HIT);
+    const EnemyHitSwitchInfo* info = PendingInfo<EnemyHitSwitchInfo>(enemy);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->hitType, HIT_TYPE_ONFINISHINGMOVE_STARTED);
+    EXPECT_FALSE(info->teleportOnEnd);
+    EXPECT_FLOAT_EQ(info->stunTime, 1.0f);
+
+    ListeningEnemy* recharging = MakeEnemy();
+    recharging->stateMachine->currentState = EnemyStateMachine::STATE_RECHARGE;
+    recharging->stateMachine->nextState = EnemyStateMachine::STATE_RECHARGE;
+    recharging->FinishingMoveStarted();
+    EXPECT_EQ(Pending(recharging), EnemyStateMachine::STATE_RECHARGE);
+
+    ListeningEnemy* faded = MakeEnemy();
+    faded->fader.SetFade(0.3f);
+    faded->FinishingMoveStarted();
+    EXPECT_EQ(Pending(faded), EnemyStateMachine::STATE_IDLE);
+}
+
+TEST_F(EnemyHitsTest, AStunWithoutTheStunnedAnimationLeavesAVisibleEnemyWhereItIs)
+{
+    ListeningEnemy* enemy = MakeEnemy();
+    enemy->origin = Vector3(1, 0, 1);
+    enemy->fader.SetFade(0.25f);
+    enemy->StunEnemy(1.5f, false);
+    const EnemyHitSwitchInfo* info = PendingInfo<EnemyHitSwitchInfo>(enemy);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->hitType, HIT_TYPE_ONSTUN_NO_ANIM);
+    EXPECT_FLOAT_EQ(info->stunTime, 1.5f);
+    EXPECT_EQ(enemy->GetPosition(), Vector3(0, 0, 4));
+}
+
+TEST_F(EnemyHitsTest, OnlyAnAwareLivingEnemyIsSentToTheGrabbedState)
+{
+    using M = EnemyStateMachine;
+    struct Case
+    {
+        float playerToCentreSqr;
+        M::State running;
+        M::State expected;
+    };
+    // "Max move Distance" 9: aware below 81.
+    const Case cases[] = {{16.0f, M::STATE_IDLE, M::STATE_GRABBED},
+                          {80.0f, M::STATE_MELEE, M::STATE_GRABBED},
+                          {82.0f, M::STATE_IDLE, M::STATE_IDLE},
+                          {16.0f, M::STATE_DEATH, M::STATE_DEATH}};
+    for (const Case& c : cases)
+    {
+        ListeningEnemy* enemy = MakeEnemy();
+        enemy->parameters->SetValue(ENEMY_PARAM_PLAYER_CENTER_DISTANCE_SQR, c.playerToCentreSqr);
+        enemy->stateMachine->currentState = c.running;
+        enemy->stateMachine->nextState = c.running;
+        enemy->OnGrabbed();
+        EXPECT_EQ(Pending(enemy), c.expected) << c.playerToCentreSqr << " " << c.running;
     }
 }
 
@@ -117,7 +220,7 @@ TEST_F(EnemyHitsTest, ARangedHitsKnockbackFollowsThePlayersWeapon)
     };
     const Case cases[] = {{Player::WEAPON_GUN, 1.0f},
                           {Player::WEAPON_ROCKET_LAUNCHER, 1.5f},
-                          {Player::WEAPON_SHOTGUN, 1.5f},
+                          {Player::WEAPON_SHOTGUN, 2.0f},
                           {Player::WEAPON_PICK_AXE, 0.0f}};
     EnemyClassParameters& tuning = ClassOf();
     const float gun = tuning.GetFloat(PARAM_KNOCKBACK_GUN);
@@ -125,7 +228,7 @@ TEST_F(EnemyHitsTest, ARangedHitsKnockbackFollowsThePlayersWeapon)
     const float shotgun = tuning.GetFloat(PARAM_KNOCKBACK_SHOTGUN);
     tuning.SetValue(PARAM_KNOCKBACK_GUN, 1.0f);
     tuning.SetValue(PARAM_KNOCKBACK_ROCKET, 1.5f);
-    tuning.SetValue(PARAM_KNOCKBACK_SHOTGUN, 1.5f);
+    tuning.SetValue(PARAM_KNOCKBACK_SHOTGUN, 2.0f);
     const Player::WeaponType weaponBefore = player->activeWeaponIndex;
     for (const Case& c : cases)
     {
@@ -135,6 +238,8 @@ TEST_F(EnemyHitsTest, ARangedHitsKnockbackFollowsThePlayersWeapon)
         const EnemyHitSwitchInfo* info = PendingInfo<EnemyHitSwitchInfo>(enemy);
         ASSERT_NE(info, nullptr) << c.weapon;
         EXPECT_FLOAT_EQ(info->knockbackDistance, c.knockback) << c.weapon;
+        EXPECT_NEAR((info->knockbackDirection - Vector3(0, 0, 1)).Length(), 0.0f, 1e-5f);
+        EXPECT_FALSE(info->teleportOnEnd);
     }
     player->activeWeaponIndex = weaponBefore;
     tuning.SetValue(PARAM_KNOCKBACK_GUN, gun);
@@ -231,6 +336,68 @@ TEST_F(EnemyHitsTest, FadeRequestsCarryTheirRecordsAndAreRefusedWhenLockedFading
         row.request(dying);
         EXPECT_EQ(Pending(dying), EnemyStateMachine::STATE_DEATH) << row.mode;
     }
+}
+
+TEST_F(EnemyHitsTest, SymbolsZeroToThreeRumbleAndTheGrabAndReleaseRumbleForTheFirstPlayer)
+{
+    ForceFeedback& feedback = ForceFeedback::Instance();
+    const size_t configsBefore = feedback.rumbleConfigs.size();
+    for (const char* name : {"symbol_destroyed_1", "hooked", "unhooked"})
+    {
+        RumbleConfig config;
+        config.name = name;
+        config.pulseSet = {{0.1f, 0.1f, 1.0f}};
+        config.time = 1.0f;
+        feedback.rumbleConfigs.push_back(config);
+    }
+    const auto playing = [&feedback](const char* name)
+    {
+        int count = 0;
+        for (int slot = 0; slot < ForceFeedback::MAX_ACTIVE_RUMBLES; ++slot)
+        {
+            const ActiveRumble& rumble = feedback.GetActiveRumble(slot);
+            count += rumble.config != nullptr && rumble.player == 0 && std::string(rumble.config->name.c_str()) == name;
+        }
+        return count;
+    };
+    ListeningEnemy* enemy = MakeEnemy();
+    struct Case
+    {
+        int symbol;
+        bool rumbles;
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, true}, Case{3, true}, Case{4, false}})
+    {
+        feedback.ResetRumbles();
+        enemy->PlayHitEffects(c.symbol, 'a');
+        EXPECT_EQ(playing("symbol_destroyed_1"), c.rumbles ? 1 : 0) << c.symbol;
+    }
+    feedback.ResetRumbles();
+    enemy->OnGrabbed();
+    EXPECT_EQ(playing("hooked"), 1);
+    enemy->OnReleased();
+    EXPECT_EQ(playing("unhooked"), 1);
+    feedback.ResetRumbles();
+    feedback.rumbleConfigs.resize(configsBefore);
+}
+
+TEST_F(EnemyHitsTest, ADeathFlashesTheScreenWhiteAtOnceAndClearsItWithinAFifthOfASecond)
+{
+    ListeningEnemy* enemy = MakeEnemy();
+    enemy->OnDeath(false);
+    ScreenFader& fader = ScreenFader::Instance();
+    fader.Update(0.05f); // no fade-in: at its full 0.8 at once, held 0.1 s
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_STAY);
+    EXPECT_FLOAT_EQ(fader.GetFlashOpacity(), 0.8f);
+    fader.Update(0.125f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_FADEOUT);
+    fader.Update(0.1f);
+    EXPECT_NEAR(fader.GetFlashOpacity(), 0.4f, 1e-4f) << "halfway through its 0.2 s fade-out";
+    fader.Update(0.125f);
+    EXPECT_FLOAT_EQ(fader.GetFlashOpacity(), 0.0f);
+    for (int i = 0; i < 4; ++i)
+        fader.Update(1.0f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_NONE);
 }
 
 } // namespace

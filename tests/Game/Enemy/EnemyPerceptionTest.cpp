@@ -65,6 +65,10 @@ TEST_F(EnemyPerceptionTest, HittingAndSensingNeedMoreThanTheirFade)
     enemy->cannotBeSensedTimer = 0.1f;
     EXPECT_FALSE(enemy->CanBeSensed(ray));
     enemy->cannotBeSensedTimer = 0.0f;
+    EXPECT_TRUE(enemy->CanBeSensed(ray)) << "a timer run out to 0 no longer hides it";
+    // A ray starting a tenth in front of the cylinder still meets it ahead.
+    const float radius = ClassOf().GetFloat(PARAM_SENSE_CYLINDER_RADIUS);
+    EXPECT_TRUE(enemy->CanBeSensed(Ray(Vector3(0, 1, 5.0f - radius - 0.1f), Vector3(0, 0, 1), 20.0f, false)));
     // Behind the ray's origin: both crossings must lie ahead.
     EXPECT_FALSE(enemy->CanBeSensed(Ray(Vector3(0, 1, 8), Vector3(0, 0, 1), 20.0f, false)));
 }
@@ -210,6 +214,203 @@ TEST_F(EnemyPerceptionTest, LeavingTheAreaFadesTheEnemyOutToItsOrigin)
     EXPECT_TRUE(enemy->CheckFadeOut());
     EXPECT_EQ(enemy->stateMachine->nextState, EnemyStateMachine::STATE_FADE);
     EXPECT_FALSE(enemy->parameters->GetBool(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT));
+}
+
+TEST_F(EnemyPerceptionTest, APlayerBehindIsSeenAsBehindAndTheEnemysOwnMotionIsMeasured)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 2)); // facing +z, away from the player
+    enemy->lastEnemyPosition = Vector3(0, 0, 1.5f);
+    player->SetPosition(Vector3(0, 0, 0));
+    player->positionLastFrame = player->GetPosition();
+    MeasureDistances(enemy);
+    enemy->AnalyzePlayerMovement(0.25f); // arms
+    enemy->AnalyzePlayerMovement(0.25f);
+    EXPECT_EQ(enemy->playerPositionRelative, 1);
+    EXPECT_EQ(enemy->playerMoveState, 0); // standing
+    // Moved 0.5 in the first quarter second, nothing in the second.
+    EXPECT_NEAR(enemy->movementPerSecond.Length(), 0.0f, 1e-5f);
+    enemy->SetPosition(Vector3(0.5f, 0, 2));
+    enemy->AnalyzePlayerMovement(0.25f);
+    EXPECT_NEAR((enemy->movementPerSecond - Vector3(2, 0, 0)).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(enemy->lastEnemyPosition, Vector3(0.5f, 0, 2));
+    enemy->SetPosition(Vector3(1, 0, 2));
+    enemy->AnalyzePlayerMovement(0.0f); // no time: nothing measured
+    EXPECT_EQ(enemy->lastEnemyPosition, Vector3(0.5f, 0, 2));
+}
+
+TEST_F(EnemyPerceptionTest, SolidnessMovesAtOnePerSecondTowardsOneWhileSolidAndFallsToZeroOtherwise)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 4));
+    EnemyClassParameters& tuning = ClassOf();
+    const float solidDistance = tuning.GetFloat(PARAM_SOLID_DISTANCE);
+    tuning.SetValue(PARAM_SOLID_DISTANCE, 3.0f);
+    enum Cause
+    {
+        NONE,
+        PHYSICAL,
+        NEAR,
+        FORCED
+    };
+    struct Step
+    {
+        Cause cause;
+        float before, dt, after;
+    };
+    const Step steps[] = {
+        {PHYSICAL, 0.25f, 0.5f, 0.75f}, {PHYSICAL, 0.75f, 0.5f, 1.0f}, {NEAR, 0.0f, 0.25f, 0.25f},
+        {FORCED, 1.6f, 0.25f, 1.35f},   {FORCED, 1.1f, 0.25f, 1.0f},   {NONE, 0.75f, 0.5f, 0.25f},
+        {NONE, 0.25f, 0.5f, 0.0f},      {NONE, 1.0f, 0.25f, 0.75f},
+    };
+    for (const Step& step : steps)
+    {
+        enemy->physicalTime = step.cause == PHYSICAL ? 1.0f : 0.0f;
+        // 2.9 or 3.1 away from the player against a solid distance of 3.
+        player->SetPosition(Vector3(0, 0, step.cause == NEAR ? 1.1f : 0.9f));
+        MeasureDistances(enemy);
+        enemy->parameters->SetValue(ENEMY_PARAM_FORCED_SOLID, step.cause == FORCED);
+        enemy->solidness = step.before;
+        enemy->UpdateSolidness(step.dt);
+        EXPECT_NEAR(enemy->solidness, step.after, 1e-5f) << step.cause << " " << step.before;
+    }
+    tuning.SetValue(PARAM_SOLID_DISTANCE, solidDistance);
+}
+
+TEST_F(EnemyPerceptionTest, TheMovementSoundComesWhenItsTimerRunsOutAndRestartsAtAScaledDraw)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    player->SetPosition(Vector3(0, 0, 0));
+    MeasureDistances(enemy);
+    const float period = ClassOf().GetFloat(PARAM_MOVE_AMBIENCE_TIME);
+    ASSERT_GT(period, 0.0f);
+    using M = EnemyStateMachine;
+    for (M::State state : {M::STATE_MOVE_DIRECT, M::STATE_HOLD_DISTANCE, M::STATE_IDLE, M::STATE_PHASE})
+    {
+        enemy->stateMachine->currentState = state;
+        enemy->makeAmbienceSoundTimer = 0.5f;
+        EXPECT_FALSE(enemy->UpdateMakeAmbienceNoise(0.25f)) << state;
+        EXPECT_FLOAT_EQ(enemy->makeAmbienceSoundTimer, 0.25f);
+        Random::Seed(7);
+        const float draw = Random::Unit();
+        Random::Seed(7);
+        EXPECT_TRUE(enemy->UpdateMakeAmbienceNoise(0.25f)) << state; // reaches 0 exactly
+        EXPECT_NEAR(enemy->makeAmbienceSoundTimer, period * (0.8f + draw * 0.49999994f), 1e-5f);
+    }
+    for (M::State state : {M::STATE_MELEE, M::STATE_MOVE_PASSIVE})
+    {
+        enemy->stateMachine->currentState = state;
+        enemy->makeAmbienceSoundTimer = 0.1f;
+        EXPECT_FALSE(enemy->UpdateMakeAmbienceNoise(0.2f)) << state;
+        EXPECT_FLOAT_EQ(enemy->makeAmbienceSoundTimer, 0.1f);
+    }
+    enemy->stateMachine->currentState = M::STATE_IDLE;
+    player->SetPosition(Vector3(0, 0, 30)); // out of the area
+    MeasureDistances(enemy);
+    EXPECT_FALSE(enemy->UpdateMakeAmbienceNoise(0.2f));
+    EXPECT_FLOAT_EQ(enemy->makeAmbienceSoundTimer, 0.1f);
+}
+
+TEST_F(EnemyPerceptionTest, SomethingInterestingIsAnAttackingStateInFrontOfThePlayerAndNotTooClose)
+{
+    using M = EnemyStateMachine;
+    Enemy* enemy = Ghost(Vector3(0, 0, -2));
+    enemy->SetStatus(GameElement::STATUS_VISIBLE, true);
+    player->SetPosition(Vector3(0, 0, -5));
+    player->direction = Vector3(0, 0, 1);
+    MeasureDistances(enemy);
+    for (M::State state : {M::STATE_MELEE, M::STATE_QUICK_MELEE, M::STATE_FADE, M::STATE_GRABBED, M::STATE_SHOOT,
+                           M::STATE_DRIVEBY, M::STATE_PHASE, M::STATE_HOLD, M::STATE_GRABBER})
+    {
+        enemy->stateMachine->currentState = state;
+        EXPECT_TRUE(enemy->IsDoingSomethingInteresting()) << state;
+    }
+    for (M::State state : {M::STATE_IDLE, M::STATE_TELEPORT, M::STATE_DEATH, M::STATE_MOVE_DIRECT, M::STATE_HIT})
+    {
+        enemy->stateMachine->currentState = state;
+        EXPECT_FALSE(enemy->IsDoingSomethingInteresting()) << state;
+    }
+    enemy->stateMachine->currentState = M::STATE_MELEE;
+    player->direction = Vector3(1, 0, 0); // exactly beside: still the front half
+    EXPECT_TRUE(enemy->IsDoingSomethingInteresting());
+    player->direction = Vector3(0, 0, -1);
+    EXPECT_FALSE(enemy->IsDoingSomethingInteresting());
+    player->direction = Vector3(0, 0, 1);
+    player->SetPosition(Vector3(0, 0, -2.9f)); // 0.9 away
+    MeasureDistances(enemy);
+    EXPECT_FALSE(enemy->IsDoingSomethingInteresting());
+    player->SetPosition(Vector3(0, 0, -3.0f)); // 1 away
+    MeasureDistances(enemy);
+    EXPECT_TRUE(enemy->IsDoingSomethingInteresting());
+    enemy->ClearStatus(GameElement::STATUS_VISIBLE, true);
+    EXPECT_FALSE(enemy->IsDoingSomethingInteresting());
+}
+
+TEST_F(EnemyPerceptionTest, TheWalkSpeedFadesToThePassiveSpeedWhenSlowElseTheGrabbedOneWhenHeld)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    EnemyClassParameters& tuning = ClassOf();
+    const EnemyClassParameter keys[] = {PARAM_ANIMATION_SPEED, PARAM_ANIMATION_SPEED_PASSIVE,
+                                        PARAM_ANIM_SPEED_WHILE_GRABBED, PARAM_ANIMATION_SPEEDCHANGE_TIME};
+    const float mine[] = {1.5f, 0.5f, 0.75f, 0.4f};
+    float kept[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        kept[i] = tuning.GetFloat(keys[i]);
+        tuning.SetValue(keys[i], mine[i]);
+    }
+    struct Case
+    {
+        bool slow, grabbed;
+        float speed;
+    };
+    const Case cases[] = {{false, false, 1.5f}, {true, false, 0.5f}, {false, true, 0.75f}, {true, true, 0.5f}};
+    for (const Case& c : cases)
+    {
+        enemy->animationSpeedFader.SetFade(1.0f);
+        enemy->slowMovement = c.slow;
+        enemy->grabbed = c.grabbed;
+        enemy->SetMovementSpeed();
+        EXPECT_FLOAT_EQ(enemy->animationSpeedFader.GetRequestedValue(), c.speed) << c.slow << c.grabbed;
+        // Over the change time: halfway after half of it.
+        enemy->animationSpeedFader.Update(0.2f);
+        EXPECT_NEAR(enemy->animationSpeedFader.GetValue(), 1.0f + (c.speed - 1.0f) * 0.5f, 1e-5f);
+    }
+    enemy->grabbed = false;
+    // The manager's slow-down: -1 stands for the class's passive speed; a release keeps the last one.
+    enemy->SetSlowMovement(true, -1.0f);
+    EXPECT_FLOAT_EQ(enemy->currentSlowdownSpeed, 0.5f);
+    enemy->SetSlowMovement(true, 0.3f);
+    EXPECT_FLOAT_EQ(enemy->currentSlowdownSpeed, 0.3f);
+    enemy->SetSlowMovement(false, 0.9f);
+    EXPECT_FLOAT_EQ(enemy->currentSlowdownSpeed, 0.3f);
+    for (int i = 0; i < 4; ++i)
+        tuning.SetValue(keys[i], kept[i]);
+}
+
+TEST_F(EnemyPerceptionTest, OnlyAPhysicalClassIsStoppedByAWallAcrossEitherOfItsTwoTestHeights)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 0));
+    // Across +z only the lower test (0.5 up) meets a wall, across +x only the upper one (1.3 up).
+    AddMesh(EnemyWorld::Quad(Vector3(-5, -1, 2), Vector3(5, -1, 2), Vector3(5, 0.9f, 2), Vector3(-5, 0.9f, 2)));
+    AddMesh(EnemyWorld::Quad(Vector3(2, 1, 5), Vector3(2, 1, -5), Vector3(2, 3, -5), Vector3(2, 3, 5)));
+    EnemyClassParameters& tuning = ClassOf();
+    const bool physical = tuning.GetBool(PARAM_IS_PHYSICAL);
+    struct Case
+    {
+        bool physical;
+        Vector3 direction;
+        float distance;
+        bool free;
+    };
+    const Case cases[] = {{true, Vector3(0, 0, 3), 1.5f, true},  {true, Vector3(0, 0, 3), 2.5f, false},
+                          {true, Vector3(3, 0, 0), 1.5f, true},  {true, Vector3(3, 0, 0), 2.5f, false},
+                          {false, Vector3(0, 0, 3), 2.5f, true}, {false, Vector3(3, 0, 0), 2.5f, true}};
+    for (const Case& c : cases)
+    {
+        tuning.SetValue(PARAM_IS_PHYSICAL, c.physical);
+        EXPECT_EQ(enemy->CanMoveInDirection(c.direction, c.distance), c.free)
+            << c.physical << " " << c.direction.x << " " << c.distance;
+    }
+    tuning.SetValue(PARAM_IS_PHYSICAL, physical);
 }
 
 // The player's default camera on a chase controller of the test's, active.

@@ -6,7 +6,9 @@
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 #include "tests/Library/Sound/SoundFixture.h"
 
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -34,7 +36,7 @@ class EnemySoundTest : public EnemyWorld::EnemyWorldTest
 protected:
     EnemySoundTest() { EXPECT_TRUE(StartTestSoundEngine(disc, sound)); }
     ~EnemySoundTest() override { StopTestSoundEngine(sound); }
-    static void Frame() { SoundFrame(); }
+    static void Frame(float dt = 0.1f) { SoundFrame(dt); }
 
     TempFolder disc;
     std::optional<ScopedSoundEngine> sound;
@@ -82,6 +84,44 @@ TEST_F(EnemySoundTest, OnlyADeathWithoutRedemptionScreams)
     unredeemed->OnDeath(false);
     Frame();
     EXPECT_EQ(SoundKitHost::InstanceCount(DIE), 1);
+}
+
+TEST_F(EnemySoundTest, EachMomentPlaysItsOwnSoundAtFullVolume)
+{
+    struct Case
+    {
+        int id;
+        void (*moment)(Enemy*);
+    };
+    const Case cases[] = {{8, [](Enemy* e) { e->OnReleased(); }},
+                          {10, [](Enemy* e) { e->OnSymbolsRipped(); }},
+                          {11, [](Enemy* e) { e->PlayHitEffects(2, 'a'); }},
+                          {67, [](Enemy* e) { e->OnGetPhysical(); }},
+                          {68, [](Enemy* e) { e->OnGetSpiritual(); }}};
+    std::vector<SoundSetting> settings;
+    settings.reserve(std::size(cases));
+    float z = 3.0f;
+    for (const Case& c : cases)
+    {
+        settings.push_back(SettingOf(c.id, SHOT_ID));
+        Enemy* enemy = AddEnemy(Vector3(0, 0, z));
+        z += 2.0f;
+        enemy->soundController->ApplySoundSetting(&settings.back());
+        enemy->soundController->Activate();
+        ASSERT_EQ(SoundKitHost::InstanceCount(HURT), 0);
+        c.moment(enemy);
+        Frame();
+        EXPECT_EQ(SoundKitHost::InstanceCount(HURT), 1) << c.id;
+        for (const SoundKitInstance& instance : SoundKitHost::Instances())
+        {
+            if (instance.path == HURT)
+            {
+                EXPECT_FLOAT_EQ(instance.volume, 1.0f) << c.id;
+            }
+        }
+        for (int i = 0; i < 4 && SoundKitHost::InstanceCount(HURT) > 0; ++i)
+            Frame(1.0f); // over before the next
+    }
 }
 
 } // namespace

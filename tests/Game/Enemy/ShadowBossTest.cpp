@@ -89,6 +89,22 @@ protected:
     }
 };
 
+TEST_F(ShadowBossTest, TheBoxNeverLetsTheBossStepIntoThePlayer)
+{
+    PlacePlayer(Vector3::ZERO);
+    ObservedShadowBoss* boss = Boss(Vector3(0.0f, 0.0f, 3.0f));
+    boss->parameters->SetValue(ENEMY_PARAM_PAUSE, true); // no state moves it
+    BossFrame(boss);
+    const Vector3 kept = boss->GetPosition();
+    ASSERT_NEAR((kept - Vector3(0.0f, 0.0f, 3.0f)).Length(), 0.0f, 1e-4f);
+    boss->SetPosition(Vector3(0.0f, 0.0f, 0.6f));
+    BossFrame(boss);
+    EXPECT_NEAR((boss->GetPosition() - kept).Length(), 0.0f, 1e-4f) << "stepping into the player is undone";
+    boss->SetPosition(Vector3(0.0f, 0.0f, 2.0f));
+    BossFrame(boss);
+    EXPECT_NEAR((boss->GetPosition() - Vector3(0.0f, 0.0f, 2.0f)).Length(), 0.0f, 1e-4f) << "a free step stays";
+}
+
 TEST_F(ShadowBossTest, WithoutBarriersTheSecondStageBeginsInTheFirstActiveAwareFrame)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false);

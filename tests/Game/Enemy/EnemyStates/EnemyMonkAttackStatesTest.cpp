@@ -9,12 +9,14 @@
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Math/Math.h"
+#include "tests/Game/Enemy/ArenaEffects.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Support/PickingView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -91,6 +93,50 @@ TEST_F(MonkAttackTest, TheOrbFormsInOneTwoOrThreeSecondsAndTheRushPreparesLonger
         EXPECT_NEAR(PrepareTime<EnemyDrivebyAttackState>(monk, M::STATE_DRIVEBY), c.driveby, 1.5f * DT) << c.others;
         monk->stateMachine->Reset();
     }
+}
+
+TEST_F(MonkAttackTest, ThePreparationFillsADiscOfOrbDustOnceAndDrawsItInWhileTheAimRidesAboveThePlayer)
+{
+    Arena::Effects effects;
+    GeParticleSystem* dust =
+        effects.Prepare(MultiParticleSystemEffects::EFFECT_MONK_PREPARE_SHOOT, 0, Color::WHITE, 0.1f);
+    ASSERT_NE(dust, nullptr);
+    FastParticleSystem& system = *dust->GetParticleSystem();
+    ListenedMonk* monk = MonkAt(8.0f);
+    WithOthers(monk, 0);
+    PlacePlayer(Vector3(0.5f, 0.0f, 0.0f));
+    monk->stateMachine->SetState(M::STATE_SHOOT, nullptr);
+    Frame(monk, 0.0f);
+    Frame(monk);
+    ASSERT_EQ(system.GetActiveParticles(), system.GetNumParticles()) << "the whole pool at once";
+    const auto& shoot = StateOf<EnemyShootState>(monk, M::STATE_SHOOT);
+    EXPECT_TRUE(shoot.targetPosition.Equals(Vector3(0.5f, 1.3f, 0.0f), 1e-5f));
+    // Spread over the disc of radius 10 round the monk, not only its rim.
+    const Vector3 c = monk->GetEntityPosition();
+    int inside = 0;
+    for (unsigned i = 0; i < system.GetNumParticles(); ++i)
+    {
+        const FastParticle& p = system.particles[i];
+        const float r = std::hypot(p.positionX - c.x, p.positionZ - c.z);
+        EXPECT_LE(r, 10.0f + 1e-3f);
+        inside += r < 9.0f ? 1 : 0;
+    }
+    EXPECT_GT(inside, 0);
+    // A living particle is drawn in by 4 times its offset a second; a dead one is left alone.
+    system.particles[1].timer = 0.0f;
+    std::vector<FastParticle> before(system.particles, system.particles + system.GetNumParticles());
+    Frame(monk);
+    EXPECT_EQ(system.GetActiveParticles(), system.GetNumParticles()) << "emitted only once";
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        const FastParticle& was = before[i];
+        const FastParticle& now = system.particles[i];
+        const float pull = i == 0 ? -4.0f * DT : 0.0f;
+        EXPECT_NEAR(now.velocityX - was.velocityX, (was.positionX - c.x) * pull, 1e-4f) << i;
+        EXPECT_NEAR(now.velocityZ - was.velocityZ, (was.positionZ - c.z) * pull, 1e-4f) << i;
+        EXPECT_FLOAT_EQ(now.velocityY, was.velocityY);
+    }
+    monk->stateMachine->Reset();
 }
 
 TEST_F(MonkAttackTest, AttacksStartOnlyAfterHalfASecondOfSightAndWithinTheirRanges)
@@ -304,7 +350,14 @@ TEST_F(MonkDodgeTest, AimedAtForMoreThanAnInstantTheMonkStepsAsideAMetreAndWaits
         EXPECT_LE(dodge.canDodgeAgainTimer, 3.0f);
         Frames(monk, 15);
         const Vector3 moved = monk->GetPosition() - start;
-        EXPECT_NEAR(moved.x, c.side, 0.05f);
+        // 4 m/s at the peak of a 0.5 s triangle, taken a frame at a time: 0.9956 m.
+        float triangle = 0.0f;
+        for (int frame = 1; frame <= 15; ++frame)
+        {
+            const float t = static_cast<float>(frame) * DT;
+            triangle += 4.0f * DT * (t < 0.25f ? t / 0.25f : std::max(0.0f, 1.0f - (t - 0.25f) / 0.25f));
+        }
+        EXPECT_NEAR(moved.x, c.side * triangle, 1e-3f);
         EXPECT_NEAR(moved.z, 0.0f, 1e-4f);
         Aim(true);
         monk->stateMachine->UpdateCheckStartCondition(0.3f);
@@ -312,6 +365,28 @@ TEST_F(MonkDodgeTest, AimedAtForMoreThanAnInstantTheMonkStepsAsideAMetreAndWaits
         Aim(false);
         monk->stateMachine->Reset();
     }
+}
+TEST_F(MonkDodgeTest, ABreakInTheAimStartsTheCountAgainAndTheWaitsLastTenthStillRefuses)
+{
+    ListenedMonk* monk = MonkAt(5.0f);
+    WithOthers(monk, 0);
+    auto& dodge = StateOf<EnemyDodgeAimState>(monk, M::STATE_DODGE_AIM);
+    Aim(true);
+    monk->stateMachine->UpdateCheckStartCondition(0.1f);
+    Aim(false);
+    monk->stateMachine->UpdateCheckStartCondition(0.1f);
+    EXPECT_FLOAT_EQ(dodge.aimedAtTimer, 0.0f);
+    Aim(true);
+    monk->stateMachine->UpdateCheckStartCondition(0.1f);
+    EXPECT_FALSE(dodge.CheckCanStart()) << "0.1 s since the break";
+    dodge.canDodgeAgainTimer = 0.2f;
+    monk->stateMachine->UpdateCheckStartCondition(0.1f);
+    EXPECT_FLOAT_EQ(dodge.canDodgeAgainTimer, 0.1f);
+    EXPECT_FALSE(dodge.CheckCanStart()) << "a tenth of the wait left";
+    monk->stateMachine->UpdateCheckStartCondition(0.1f);
+    EXPECT_TRUE(dodge.CheckCanStart()) << "the wait over";
+    EXPECT_FLOAT_EQ(dodge.aimedAtTimer, 0.0f) << "a start takes the count back to 0";
+    Aim(false);
 }
 TEST_F(MonkAttackTest, OnThePlayersSpotTheMonkSideStepsAcrossItsFacing)
 {

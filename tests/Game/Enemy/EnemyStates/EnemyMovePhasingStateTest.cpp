@@ -3,10 +3,15 @@
 #include "Game/Enemy/EnemyStates/EnemyMovePhasingState.h"
 
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace MovePhasingTests
 {
@@ -92,6 +97,186 @@ TEST_F(MovePhasingTest, TheTargetIsFixedAtEntryButTheEndTestUsesWhereThePlayerIs
     Frame(enemy);
     EXPECT_TRUE(phasing.targetPosition.Equals(Vector3::ZERO, 1e-6f));
     EXPECT_EQ(enemy->startAttacks, 1);
+}
+
+TEST_F(MovePhasingTest, EachMovementTypeFixesItsOwnTarget)
+{
+    struct Case
+    {
+        int type;
+        Vector3 target; // enemy 6 in front of the player, facing him; target distance 3
+    };
+    const Case cases[] = {{S::MOVE_TO_PLAYER, Vector3(0, 0, 0)},
+                          {S::MOVE_THROUGH_PLAYER, Vector3(0, 0, 6)},
+                          {S::MOVE_AWAY_FROM_PLAYER, Vector3(0, 0, -9)}};
+    for (const Case& c : cases)
+    {
+        PhasingEnemy* enemy = EnemyAt(6.0f);
+        const S& phasing = Enter(enemy, c.type, 3.0f);
+        EXPECT_EQ(phasing.movementType, c.type);
+        EXPECT_FLOAT_EQ(phasing.targetDistance, 3.0f);
+        EXPECT_TRUE(phasing.targetPosition.Equals(c.target, 1e-4f)) << c.type;
+    }
+    PhasingEnemy* enemy = EnemyAt(6.0f);
+    const S& around = Enter(enemy, S::MOVE_AROUND_PLAYER, 3.0f);
+    EXPECT_NEAR(around.targetPosition.Length(), 5.0f, 1e-4f);
+    EXPECT_NEAR(around.targetPosition.y, 0.0f, 1e-5f);
+}
+
+TEST_F(MovePhasingTest, ADashSpeedsUpShortensByTheBaseSpeedAndEasesInOverItsFirstThirdOfASecond)
+{
+    struct Case
+    {
+        int type;
+        float low, high; // range of the dash's base duration
+        bool jumps;
+    };
+    const Case cases[] = {{S::MOVE_TO_PLAYER, 0.5f, 0.8f, false},
+                          {S::MOVE_AROUND_PLAYER, 0.8f, 1.2f, false},
+                          {S::MOVE_THROUGH_PLAYER, 0.5f, 0.8f, true}};
+    for (const Case& c : cases)
+    {
+        PhasingEnemy* enemy = EnemyAt(18.0f);
+        S& phasing = Enter(enemy, c.type, 2.5f);
+        ASSERT_EQ(phasing.moveState, S::STATE_MOVING);
+        const float speedBefore = phasing.zagSpeed;
+        const bool sideBefore = phasing.zagToRight;
+        const Vector3 before = enemy->GetPosition();
+        Random::Seed(11);
+        const float u1 = Random::Unit();
+        const float u2 = Random::Unit();
+        Random::Seed(11);
+        phasing.SetSubState(S::STATE_PHASING);
+        ASSERT_EQ(phasing.moveState, S::STATE_PHASING);
+        EXPECT_NEAR(phasing.zagSpeed, speedBefore + 1.5f * u1 - 0.2f, 1e-5f) << c.type;
+        EXPECT_NEAR(phasing.zagDuration, 3.0f * (c.low + (c.high - c.low) * u2) / phasing.zagSpeed, 1e-5f)
+            << c.type;
+        EXPECT_FLOAT_EQ(phasing.zagTimer, phasing.zagDuration);
+        if (c.type != S::MOVE_AROUND_PLAYER)
+        {
+            EXPECT_NE(phasing.zagToRight, sideBefore);
+        }
+        EXPECT_NEAR(phasing.zagDirection.Length(), phasing.zagSpeed, 1e-4f);
+        // Through the player: a jump of 0.4 towards the target behind him.
+        EXPECT_NEAR(enemy->GetPosition().z - before.z, c.jumps ? 0.4f : 0.0f, 1e-5f) << c.type;
+
+        for (int frame = 1; frame <= 12; ++frame)
+        {
+            const Vector3 from = enemy->GetPosition();
+            Frame(enemy);
+            ASSERT_EQ(phasing.moveState, S::STATE_PHASING) << c.type << " " << frame;
+            Vector3 step = enemy->GetPosition() - from;
+            step.y = 0.0f;
+            const float elapsed = phasing.zagDuration - phasing.zagTimer;
+            const float k = std::min(elapsed / 0.3f, 1.0f);
+            EXPECT_NEAR(elapsed, frame * DT, 1e-4f);
+            EXPECT_NEAR(step.Length(), phasing.zagSpeed * DT * k, 1e-4f) << c.type << " " << frame;
+            Vector3 along = phasing.zagDirection * (DT * k);
+            along.y = 0.0f;
+            EXPECT_TRUE(step.Equals(along, 1e-4f)) << c.type << " " << frame;
+        }
+    }
+}
+
+TEST_F(MovePhasingTest, MovingAwayEndsBeyondTheTargetDistance)
+{
+    PhasingEnemy* enemy = EnemyAt(8.0f);
+    Enter(enemy, S::MOVE_AWAY_FROM_PLAYER, 10.0f);
+    Frame(enemy);
+    EXPECT_EQ(enemy->startAttacks, 0);
+    PlacePlayer(enemy->GetPosition() + Vector3(0.0f, 0.0f, 10.5f));
+    Frame(enemy);
+    EXPECT_EQ(enemy->startAttacks, 1);
+    EXPECT_EQ(enemy->startMoves, 1);
+}
+
+TEST_F(MovePhasingTest, WithoutARecordItMovesToThePlayerUntilTwoAndAHalfMetres)
+{
+    PhasingEnemy* enemy = EnemyAt(8.0f);
+    enemy->stateMachine->SetStateAndRestartIfCurrentState(M::STATE_MOVE_PHASING, nullptr);
+    Frame(enemy, 0.0f);
+    const auto& phasing = *static_cast<S*>(enemy->stateMachine->GetStateImplementation(M::STATE_MOVE_PHASING));
+    EXPECT_EQ(phasing.movementType, S::MOVE_TO_PLAYER);
+    EXPECT_FLOAT_EQ(phasing.targetDistance, 2.5f);
+}
+
+TEST_F(MovePhasingTest, EachEndTestIsStrictAtItsOwnDistance)
+{
+    // Frames without time: nobody moves, only the end test runs.
+    {
+        PhasingEnemy* enemy = EnemyAt(2.5f);
+        Enter(enemy, S::MOVE_TO_PLAYER, 2.5f);
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "exactly at the distance";
+        PlacePlayer(Vector3(0.0f, 0.0f, -0.25f));
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 1);
+    }
+    {
+        PhasingEnemy* enemy = EnemyAt(3.0f);
+        Enter(enemy, S::MOVE_AWAY_FROM_PLAYER, 3.0f);
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "exactly at the distance";
+        PlacePlayer(Vector3(0.0f, 0.0f, 0.25f));
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 1);
+    }
+    {
+        PhasingEnemy* enemy = EnemyAt(6.0f);
+        S& phasing = Enter(enemy, S::MOVE_THROUGH_PLAYER, 2.5f);
+        ASSERT_GT(phasing.targetPosition.z, 5.0f);
+        enemy->SetPosition(phasing.targetPosition - Vector3(0.0f, 0.0f, 2.0f));
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "exactly two from the target";
+        enemy->SetPosition(phasing.targetPosition - Vector3(0.0f, 0.0f, 3.0f));
+        phasing.totalPhaseTimer = 0.0f;
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 0) << "the run's time exactly used up";
+        phasing.totalPhaseTimer = -0.001f;
+        Frame(enemy, 0.0f);
+        EXPECT_EQ(enemy->startAttacks, 1);
+    }
+}
+
+TEST_F(MovePhasingTest, DashesBlurTheViewWalksBetweenThemClearItAndSoDoesLeaving)
+{
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    const bool created = imageSpace.GetParameters() == nullptr;
+    if (created)
+        imageSpace.Init();
+    Fader& blur = imageSpace.GetParameters()->local->motionBlurIntensity;
+    for (const int type : {S::MOVE_TO_PLAYER, S::MOVE_THROUGH_PLAYER})
+    {
+        blur.SetFade(0.0f);
+        PhasingEnemy* enemy = EnemyAt(18.0f);
+        S& phasing = Enter(enemy, type, 2.5f);
+        phasing.chanceForMoveBetweenPhasing = 1.0f; // a walk after every dash
+        phasing.SetSubState(S::STATE_PHASING);
+        blur.Update(0.1f);
+        EXPECT_NEAR(blur.GetValue(), 0.4f, 1e-4f);
+        blur.Update(0.1f);
+        EXPECT_NEAR(blur.GetValue(), 0.8f, 1e-4f);
+        phasing.SetSubState(S::STATE_MOVING);
+        if (type == S::MOVE_THROUGH_PLAYER)
+        {
+            EXPECT_EQ(phasing.moveState, S::STATE_PHASING) << "through the player it never walks";
+            enemy->stateMachine->SetState(M::STATE_IDLE, nullptr);
+            Frame(enemy, 0.0f);
+            blur.Update(0.5f);
+            EXPECT_NEAR(blur.GetValue(), 0.4f, 1e-4f) << "leaving clears it over a second";
+        }
+        else
+        {
+            EXPECT_EQ(phasing.moveState, S::STATE_MOVING);
+            EXPECT_FLOAT_EQ(phasing.moveTimer, 0.6f);
+            blur.Update(0.25f);
+            EXPECT_NEAR(blur.GetValue(), 0.4f, 1e-4f) << "a walk clears it over half a second";
+            enemy->stateMachine->SetState(M::STATE_IDLE, nullptr);
+            Frame(enemy, 0.0f);
+        }
+    }
+    if (created)
+        imageSpace.Exit();
 }
 
 TEST_F(MovePhasingTest, TheEnemysParameterCanForbidTheState)
