@@ -144,6 +144,62 @@ TEST_F(TextCommandTest, CommentsPlayEveryLineOfTheirCategoryOnceBeforeAnyRepeats
     EXPECT_TRUE(command.IsFinished());
 }
 
+// A monologue line gets the text's reading time; the script waits while the
+// line plays, then 0.2 s more, counted from the poll that found it over.
+TEST_F(TextCommandTest, AMonologueLineHoldsTheScriptUntilAFifthOfASecondAfterIt)
+{
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    for (const int method : {CommandDisplayText::METHOD_MONOLOGUE, CommandDisplayText::METHOD_MONOLOGUE_REMOTE})
+    {
+        command.textMethod.SetInt(method, ScriptParameter::TYPE_ENUMERATION);
+        command.textNumber.SetInt(TWENTY_CHARACTERS);
+        command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED) << method;
+        EXPECT_EQ(monologue.lineId, TWENTY_CHARACTERS) << method;
+        EXPECT_FLOAT_EQ(monologue.lineTimer, 2.8f) << method << ": the reading time of 18 characters";
+        EXPECT_FLOAT_EQ(command.displayTime, 0.2f) << method;
+        Script::mElapsedTime = 0.15f;
+        EXPECT_FALSE(command.IsFinished()) << method;
+        EXPECT_FALSE(command.IsFinished()) << method << ": the line still plays";
+        monologue.StopAll();
+        EXPECT_FALSE(command.IsFinished()) << method << ": 0.15 s after the line";
+        EXPECT_TRUE(command.IsFinished()) << method << ": 0.3 s after the line";
+        Script::mElapsedTime = 0.5f;
+    }
+}
+
+// A change of category starts a new deck of the new category's lines; the
+// camp deck holds the generic lines and its own.
+TEST_F(TextCommandTest, AnotherCategoryStartsANewDeckOfItsOwnLines)
+{
+    Random::Seed(3);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_COMMENT, ScriptParameter::TYPE_ENUMERATION);
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    const struct
+    {
+        int category;
+        std::vector<int> lines;
+    } cases[] = {
+        {0, {800220, 800230, 800240, 800250, 800260}},
+        {2, {201250, 201260, 201270, 201280, 800220, 800230, 800240, 800250, 800260}},
+        {3, {190140, 800220, 800230, 800240, 800250, 800260}},
+        {4, {211030, 211031, 211032, 211033, 211034}},
+        {1, {800270, 800280, 800290, 800300, 800310}},
+        {5, {121780, 121790, 121791, 121792, 121793, 121794, 121795}},
+    };
+    for (const auto& c : cases)
+    {
+        command.commentType.SetInt(c.category, ScriptParameter::TYPE_ENUMERATION);
+        command.Execute();
+        std::vector<int> deck = command.randomizedComments;
+        deck.push_back(monologue.lineId);
+        std::sort(deck.begin(), deck.end());
+        EXPECT_EQ(deck, c.lines) << c.category;
+        EXPECT_EQ(command.lastUsedComments, c.category);
+        monologue.StopAll();
+    }
+}
+
 TEST_F(TextCommandTest, APagedTextHoldsTheScriptUntilTheHudHasClearedIt)
 {
     command.textMethod.SetInt(CommandDisplayText::METHOD_CONTEXT_TEXT, ScriptParameter::TYPE_ENUMERATION);
