@@ -197,6 +197,16 @@ TEST(BeatControlTest, TheTempoBandIsStrictOnBothSides)
 // (1 s at 120) after the last beat it falls by 10 per second since that beat.
 TEST(BeatControlTest, TheTempoIsTheMeanOfTheReadingsAndDecaysByTheTimeSinceTheLastBeat)
 {
+    // No beat at all never counts, even where the band takes in a tempo of 0.
+    BeatControl still(BeatControl::MODE_BPM);
+    still.Start(10, 20.0f);
+    still.Update(0.25f);
+    EXPECT_EQ(still.smoothed, 0);
+    EXPECT_FALSE(still.isInRhythm) << "no beats";
+    still.OnBeat();
+    still.Update(0.25f);
+    EXPECT_TRUE(still.isInRhythm) << "one beat: a tempo of 0, within 10 +- 20";
+
     const std::vector<BeatControl::Bpm> earlier = {{100, 1.0f}, {110, 1.5f}, {121, 1.75f}};
     BeatControl control = RunTempoFrame({1.0f, earlier});
     EXPECT_EQ(control.bpmBuffer.size, 4);
