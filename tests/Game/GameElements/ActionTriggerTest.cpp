@@ -5,6 +5,7 @@
 #include "Game/GameElements/Triggers/BaseActionTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/HUD/HudLegend.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
@@ -12,6 +13,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
 #include "Library/Util/TimeInfo.h"
+#include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
@@ -239,6 +241,31 @@ TEST_F(JumpTriggerTest, TheJumpTurnsTowardTheLandingAndSetsThePlayerDownExactlyO
     EXPECT_EQ(jump.GetState(), BaseActionTrigger::STATE_IDLE);
     EXPECT_EQ(jump.codes, (Codes{0, 1})) << "no success or failure";
     EXPECT_TRUE(player->contextActions.empty());
+}
+
+// On the player's figure the press plays the jump, the rockfall's dodge clip,
+// timed for 1.5 s from the frame of the press.
+class JumpFigureTest : public MinigameFigureTest
+{
+};
+
+TEST_F(JumpFigureTest, ThePressPlaysTheJumpUntilTheLanding)
+{
+    RecordingJump jump;
+    jump.SetScale(Vector3(2, 2, 2));
+    jump.targetPosition = Vector3(0, 0, 3);
+    player->SetPosition(Vector3(9, 0, 0));
+    jump.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    Advance(jump, 0.25f);
+    player->SetPosition(Vector3::ZERO);
+    mapper.values[JumpTrigger::ACTION_A_PRESSED] = 1.0f;
+    Advance(jump, 0.25f);
+    mapper.values[JumpTrigger::ACTION_A_PRESSED] = 0.0f;
+    ASSERT_EQ(jump.GetState(), BaseActionTrigger::STATE_ACTION);
+    Advance(jump, 0.0f);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_ROCKFALL_SUCCESSFUL);
+    EXPECT_FLOAT_EQ(jump.jumpAnimTime, 1.5f);
+    EXPECT_FLOAT_EQ(jump.actionTimer, 0.0f);
 }
 
 TEST(JumpTrigger, TheYawTurnsTheZAxisOntoTheFlatDirection)

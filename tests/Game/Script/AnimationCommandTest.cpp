@@ -289,10 +289,10 @@ TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
     EXPECT_EQ(RunAs(overlay, nullptr), ScriptCommand::COMMAND_FINISHED);
 }
 
-// The player's figure with two of the overlays.
+// The player's figure with three of the overlays, the first of the list among them.
 const std::vector<PlayerFigure::Clip>& OverlayClips()
 {
-    static const std::vector<PlayerFigure::Clip> clips = {{"lean_left_overlay", 1.0f}, {"look_down_overlay", 1.0f}};
+    static const std::vector<PlayerFigure::Clip> clips = {{"overlay_anim", 1.0f}, {"lean_left_overlay", 1.0f}, {"look_down_overlay", 1.0f}};
     return clips;
 }
 
@@ -337,6 +337,11 @@ TEST_F(OverlayCommandTest, StartAndStopBlendTheChosenOverlayOverTheirTimes)
     stopLook.Execute();
     EXPECT_TRUE(Overlay("look_down_overlay")->stopping) << "any action but 0 stops";
     EXPECT_FLOAT_EQ(Overlay("look_down_overlay")->easeOutTotalTime, 0.125f);
+
+    CommandPlayOverlayAnimation first = Command(0, PlayerAnimationController::OVERLAYANIM_OVERLAY_ANIM, 1.0f);
+    first.Execute();
+    ASSERT_NE(Overlay("overlay_anim"), nullptr) << "the first of the list is an overlay too";
+    EXPECT_FLOAT_EQ(Overlay("overlay_anim")->easeInTotalTime, 1.0f);
 }
 
 } // namespace

@@ -11,13 +11,16 @@
 #include "Game/Script/ScriptCommands/CommandDisplayPickItemInfo.h"
 #include "Game/Script/ScriptCommands/CommandDisplayText.h"
 #include "Game/Text/GameText.h"
+#include "Library/File/FileSystem.h"
 #include "Library/Math/Random.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Sound/SoundFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,68 @@ TEST_F(TextCommandTest, AnotherCategoryStartsANewDeckOfItsOwnLines)
         EXPECT_EQ(command.lastUsedComments, c.category);
         monologue.StopAll();
     }
+}
+
+// The HUD's line shows the text without holding the line for the frame: a
+// later request in the same frame still replaces it.
+TEST_F(TextCommandTest, TheHudLineShowsTheTextAndLeavesTheLineFreeForTheFrame)
+{
+    for (const int method : {CommandDisplayText::METHOD_HUD_TEXT, CommandDisplayText::METHOD_HUD_TEXT_FADE_AT_ONCE})
+    {
+        Hud& hud = Hud::Instance();
+        hud.Update(0.1f);
+        command.textMethod.SetInt(method, ScriptParameter::TYPE_ENUMERATION);
+        command.textNumber.SetInt(TWENTY_CHARACTERS);
+        command.Execute();
+        EXPECT_STREQ(hud.contextMessage->GetText(), "twenty characters.") << method;
+        hud.DisplayContextActionText("later", 1.0f, false);
+        EXPECT_STREQ(hud.contextMessage->GetText(), "later") << method;
+    }
+}
+
+// A comment speaks from the remote only when it is a camp line in the camp
+// category or the ice line in the ice category; generic lines in those
+// categories and every other category speak from the console.
+TEST_F(TextCommandTest, OnlyCampAndIceLinesInTheirOwnCategoriesSpeakFromTheRemote)
+{
+    TempFolder disc;
+    std::optional<ScopedSoundEngine> sound;
+    ASSERT_TRUE(SoundTest::StartTestSoundEngine(disc, sound));
+    FileSystem::Instance().SetShortcut("<PP>", "wii");
+    const std::vector<int> camp = {201250, 201260, 201270, 201280};
+    std::vector<int> voiced = {800220, 800230, 800240, 800250, 800260, 800270, 800280,
+                               800290, 800300, 800310, 190140};
+    voiced.insert(voiced.end(), camp.begin(), camp.end());
+    for (const int id : voiced)
+        disc.Write(("wii/Sfx/vo/eng/" + std::to_string(id) + ".dsp").c_str(), std::string(3200, 'v'));
+    DVDSetRoot(disc.String().c_str());
+    Random::Seed(5);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_COMMENT, ScriptParameter::TYPE_ENUMERATION);
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    const struct
+    {
+        int category;
+        int lines;
+    } decks[] = {{2, 9}, {3, 6}, {0, 5}, {1, 5}};
+    for (const auto& deck : decks)
+    {
+        command.commentType.SetInt(deck.category, ScriptParameter::TYPE_ENUMERATION);
+        int remote = 0;
+        for (int run = 0; run < deck.lines; ++run)
+        {
+            command.Execute();
+            const int id = monologue.lineId;
+            const bool expected = (deck.category == 2 && std::find(camp.begin(), camp.end(), id) != camp.end()) ||
+                                  (deck.category == 3 && id == 190140);
+            ASSERT_NE(monologue.currentHandle, nullptr) << id;
+            EXPECT_EQ(monologue.linePlayingOnWiiRemote, expected) << deck.category << ": " << id;
+            remote += expected ? 1 : 0;
+            monologue.StopAll();
+        }
+        EXPECT_EQ(remote, deck.category == 2 ? 4 : deck.category == 3 ? 1 : 0) << deck.category;
+    }
+    FileSystem::Instance().RemoveShortcut("<PP>");
+    SoundTest::StopTestSoundEngine(sound);
 }
 
 TEST_F(TextCommandTest, APagedTextHoldsTheScriptUntilTheHudHasClearedIt)
