@@ -9,6 +9,8 @@
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
@@ -151,6 +153,53 @@ TEST_F(ActionTriggerTest, TheStartPlacementIsAppliedAndThePlayerIsRegisteredAtIn
                                               GameEvent::TYPE_TRIGGERINSIDE, GameEvent::TYPE_TRIGGERENTER,
                                               GameEvent::TYPE_TRIGGERINSIDE}))
         << "registered twice, the player's events arrive twice";
+}
+
+// The action's camera is cut to with importance 0 for the run, made active,
+// and popped and made inactive when the player is given back; a pointer to
+// an element that is no camera leaves the stack alone.
+TEST_F(ActionTriggerTest, TheActionCameraIsCutToForTheRunAndPoppedAfterIt)
+{
+    CameraManager& cameras = CameraManager::Instance();
+    CameraElement below;
+    below.SetName("Below");
+    below.Create();
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(below.GetCamera(), false, 0.0f, 0, 360.0f));
+    CameraElement own;
+    own.SetName("ActionCam");
+    own.Create();
+    TriggerTest::Walker plain("Plain");
+
+    TestAction action;
+    action.cameraGameElement = String("ActionCam");
+    action.holdAction = true;
+    Frame(action); // the first update asks for idle
+    action.SetState(BaseActionTrigger::STATE_SWITCHTOCONTEXT);
+    Frame(action);
+    EXPECT_TRUE(own.active);
+    EXPECT_EQ(cameras.GetActiveCamera(true), own.GetCamera());
+    EXPECT_EQ(cameras.GetActiveCameraImportance(), 0);
+    EXPECT_FALSE(cameras.IsAnimating()) << "a cut";
+    action.holdAction = false;
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(action);
+    ASSERT_EQ(action.codes, (Codes{0, 3, 1}));
+    EXPECT_FALSE(own.active);
+    EXPECT_FALSE(cameras.IsCameraOnStack(own.GetCamera()));
+    EXPECT_EQ(cameras.GetActiveCamera(true), below.GetCamera());
+    EXPECT_FALSE(cameras.IsAnimating());
+
+    TestAction notACamera;
+    notACamera.cameraGameElement = String("Plain");
+    Frame(notACamera);
+    notACamera.SetState(BaseActionTrigger::STATE_SWITCHTOCONTEXT);
+    Frame(notACamera);
+    EXPECT_EQ(cameras.GetCameraStack().size(), 1u);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(notACamera);
+    EXPECT_EQ(notACamera.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(cameras.GetCameraStack().size(), 1u);
+    cameras.ResetStack();
 }
 
 // A jump trigger that records its outcome events.
