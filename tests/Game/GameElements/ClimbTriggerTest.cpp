@@ -365,6 +365,10 @@ TEST_F(ClimbTriggerTest, EachZoneTypeSetsItsOwnFlagOnEnteringAndWatchesThePlayer
         {BadClimbingZoneTrigger::ZONE_FINISH, {false, false, false, true}, {false, false, false, true}},
     };
     const std::vector<bool> none(4, false);
+    BadClimbingZoneTrigger unassociated; // "Associated ClimbTrigger" left empty
+    unassociated.climbingType = BadClimbingZoneTrigger::ZONE_FINISH;
+    unassociated.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+    EXPECT_EQ(flags(), none) << "no climb named";
     for (const auto& c : cases)
     {
         climb.conditionData.dangerousTerrain = climb.conditionData.affectedByWind = false;
