@@ -5,13 +5,17 @@
 #include "Game/GameElements/Triggers/BaseActionTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/HUD/HudLegend.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
 #include "Library/Util/TimeInfo.h"
+#include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
@@ -151,6 +155,53 @@ TEST_F(ActionTriggerTest, TheStartPlacementIsAppliedAndThePlayerIsRegisteredAtIn
         << "registered twice, the player's events arrive twice";
 }
 
+// The action's camera is cut to with importance 0 for the run, made active,
+// and popped and made inactive when the player is given back; a pointer to
+// an element that is no camera leaves the stack alone.
+TEST_F(ActionTriggerTest, TheActionCameraIsCutToForTheRunAndPoppedAfterIt)
+{
+    CameraManager& cameras = CameraManager::Instance();
+    CameraElement below;
+    below.SetName("Below");
+    below.Create();
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(below.GetCamera(), false, 0.0f, 0, 360.0f));
+    CameraElement own;
+    own.SetName("ActionCam");
+    own.Create();
+    TriggerTest::Walker plain("Plain");
+
+    TestAction action;
+    action.cameraGameElement = String("ActionCam");
+    action.holdAction = true;
+    Frame(action); // the first update asks for idle
+    action.SetState(BaseActionTrigger::STATE_SWITCHTOCONTEXT);
+    Frame(action);
+    EXPECT_TRUE(own.active);
+    EXPECT_EQ(cameras.GetActiveCamera(true), own.GetCamera());
+    EXPECT_EQ(cameras.GetActiveCameraImportance(), 0);
+    EXPECT_FALSE(cameras.IsAnimating()) << "a cut";
+    action.holdAction = false;
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(action);
+    ASSERT_EQ(action.codes, (Codes{0, 3, 1}));
+    EXPECT_FALSE(own.active);
+    EXPECT_FALSE(cameras.IsCameraOnStack(own.GetCamera()));
+    EXPECT_EQ(cameras.GetActiveCamera(true), below.GetCamera());
+    EXPECT_FALSE(cameras.IsAnimating());
+
+    TestAction notACamera;
+    notACamera.cameraGameElement = String("Plain");
+    Frame(notACamera);
+    notACamera.SetState(BaseActionTrigger::STATE_SWITCHTOCONTEXT);
+    Frame(notACamera);
+    EXPECT_EQ(cameras.GetCameraStack().size(), 1u);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(notACamera);
+    EXPECT_EQ(notACamera.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(cameras.GetCameraStack().size(), 1u);
+    cameras.ResetStack();
+}
+
 // A jump trigger that records its outcome events.
 class RecordingJump : public JumpTrigger
 {
@@ -239,6 +290,31 @@ TEST_F(JumpTriggerTest, TheJumpTurnsTowardTheLandingAndSetsThePlayerDownExactlyO
     EXPECT_EQ(jump.GetState(), BaseActionTrigger::STATE_IDLE);
     EXPECT_EQ(jump.codes, (Codes{0, 1})) << "no success or failure";
     EXPECT_TRUE(player->contextActions.empty());
+}
+
+// On the player's figure the press plays the jump, the rockfall's dodge clip,
+// timed for 1.5 s from the frame of the press.
+class JumpFigureTest : public MinigameFigureTest
+{
+};
+
+TEST_F(JumpFigureTest, ThePressPlaysTheJumpUntilTheLanding)
+{
+    RecordingJump jump;
+    jump.SetScale(Vector3(2, 2, 2));
+    jump.targetPosition = Vector3(0, 0, 3);
+    player->SetPosition(Vector3(9, 0, 0));
+    jump.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    Advance(jump, 0.25f);
+    player->SetPosition(Vector3::ZERO);
+    mapper.values[JumpTrigger::ACTION_A_PRESSED] = 1.0f;
+    Advance(jump, 0.25f);
+    mapper.values[JumpTrigger::ACTION_A_PRESSED] = 0.0f;
+    ASSERT_EQ(jump.GetState(), BaseActionTrigger::STATE_ACTION);
+    Advance(jump, 0.0f);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_ROCKFALL_SUCCESSFUL);
+    EXPECT_FLOAT_EQ(jump.jumpAnimTime, 1.5f);
+    EXPECT_FLOAT_EQ(jump.actionTimer, 0.0f);
 }
 
 TEST(JumpTrigger, TheYawTurnsTheZAxisOntoTheFlatDirection)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -141,6 +143,95 @@ TEST(BeatControlTest, TheTempoCountsOnlyWhileItsReadingsLieWithinTheError)
         EXPECT_GE(control.smoothed, c.low) << c.perMinute;
         EXPECT_LE(control.smoothed, c.high) << c.perMinute;
         EXPECT_EQ(control.isInRhythm, c.counts) << c.perMinute;
+    }
+}
+
+// One frame of a tempo control that comes to 1.9375 s: two remembered beats,
+// the newer one 1/16 s ago, and the readings remembered before.
+struct TempoFrame
+{
+    float oldestBeat;
+    std::vector<BeatControl::Bpm> readings;
+    float lastRound = 1.875f;
+    int smoothedBefore = 0;
+};
+
+BeatControl RunTempoFrame(const TempoFrame& f)
+{
+    BeatControl control(BeatControl::MODE_BPM);
+    control.Start(120, 8.0f);
+    control.buffer.Push({f.oldestBeat, false, false});
+    control.buffer.Push({1.875f, false, false});
+    for (const BeatControl::Bpm& reading : f.readings)
+        control.bpmBuffer.Push(reading);
+    control.lastRoundTime = f.lastRound;
+    control.smoothed = f.smoothedBefore;
+    control.timer = 1.875f;
+    control.Update(0.0625f);
+    return control;
+}
+
+// Readings of two beats over the span to now, truncated: 120 / span; the
+// band around 120 with an error of 8 is strict on both sides.
+TEST(BeatControlTest, TheTempoBandIsStrictOnBothSides)
+{
+    const struct
+    {
+        float span;
+        int reading;
+        bool counts;
+    } cases[] = {{1.07f, 112, false}, {1.0615f, 113, true}, {0.944f, 127, true}, {0.9375f, 128, false}};
+    for (const auto& c : cases)
+    {
+        // Nine earlier readings of the same tempo: the mean is the reading.
+        const std::vector<BeatControl::Bpm> same(9, BeatControl::Bpm{c.reading, 0.5f});
+        const BeatControl control = RunTempoFrame({1.9375f - c.span, same});
+        EXPECT_EQ(control.bpmBuffer.Newest().bpm, c.reading) << c.span;
+        EXPECT_EQ(control.smoothed, c.reading) << c.span;
+        EXPECT_EQ(control.isInRhythm, c.counts) << c.reading;
+    }
+}
+
+// The tempo is the truncated mean of every remembered reading with the new
+// one, taken only more than 0.15 s after the newest; more than two beats
+// (1 s at 120) after the last beat it falls by 10 per second since that beat.
+TEST(BeatControlTest, TheTempoIsTheMeanOfTheReadingsAndDecaysByTheTimeSinceTheLastBeat)
+{
+    // No beat at all never counts, even where the band takes in a tempo of 0.
+    BeatControl still(BeatControl::MODE_BPM);
+    still.Start(10, 20.0f);
+    still.Update(0.25f);
+    EXPECT_EQ(still.smoothed, 0);
+    EXPECT_FALSE(still.isInRhythm) << "no beats";
+    still.OnBeat();
+    still.Update(0.25f);
+    EXPECT_TRUE(still.isInRhythm) << "one beat: a tempo of 0, within 10 +- 20";
+
+    const std::vector<BeatControl::Bpm> earlier = {{100, 1.0f}, {110, 1.5f}, {121, 1.75f}};
+    BeatControl control = RunTempoFrame({1.0f, earlier});
+    EXPECT_EQ(control.bpmBuffer.size, 4);
+    EXPECT_EQ(control.smoothed, (100 + 110 + 121 + 128) / 4);
+    EXPECT_TRUE(control.isInRhythm) << "114";
+
+    const struct
+    {
+        const char* what;
+        float newestReading;
+        float lastRound;
+        int smoothed;
+        int readings;
+    } cases[] = {
+        {"0.125 s after the newest reading: none taken", 1.8125f, 1.875f, 90, 1},
+        {"0.1875 s after it: taken, the mean of both", 1.75f, 1.875f, (100 + 128) / 2, 2},
+        {"exactly two beats after the last: no decay", 1.8125f, 0.9375f, 90, 1},
+        {"1.5 s after the last beat: 15 less", 1.8125f, 0.4375f, 75, 1},
+        {"9.5 s after it: not below 0", 1.8125f, -7.5625f, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        control = RunTempoFrame({1.0f, {{100, c.newestReading}}, c.lastRound, 90});
+        EXPECT_EQ(control.smoothed, c.smoothed) << c.what;
+        EXPECT_EQ(control.bpmBuffer.size, c.readings) << c.what;
     }
 }
 

@@ -342,6 +342,55 @@ TEST_F(ClimbTriggerTest, ZonesSetTheFlagsOfTheirClimbOnly)
     EXPECT_FALSE(climb.CheckMinigameFinished()) << "only zones end it, not the distances";
 }
 
+// Each zone type sets its own flag of the climb on entering: thin ice and
+// wind while the player is inside, the back and finish zones for good; a
+// leave alone sets nothing. The zone watches the player from the level's start.
+TEST_F(ClimbTriggerTest, EachZoneTypeSetsItsOwnFlagOnEnteringAndWatchesThePlayer)
+{
+    climb.SetName("wall climb");
+    const auto flags = [this]
+    {
+        return std::vector<bool>{climb.conditionData.dangerousTerrain, climb.conditionData.affectedByWind,
+                                 climb.climbedIntoBackTrigger, climb.climbedIntoFinishTrigger};
+    };
+    const struct
+    {
+        BadClimbingZoneTrigger::ZoneType type;
+        std::vector<bool> entered;
+        std::vector<bool> left;
+    } cases[] = {
+        {BadClimbingZoneTrigger::ZONE_DANGEROUS_TERRAIN, {true, false, false, false}, {false, false, false, false}},
+        {BadClimbingZoneTrigger::ZONE_WIND, {false, true, false, false}, {false, false, false, false}},
+        {BadClimbingZoneTrigger::ZONE_CLIMB_BACK, {false, false, true, false}, {false, false, true, false}},
+        {BadClimbingZoneTrigger::ZONE_FINISH, {false, false, false, true}, {false, false, false, true}},
+    };
+    const std::vector<bool> none(4, false);
+    BadClimbingZoneTrigger unassociated; // "Associated ClimbTrigger" left empty
+    unassociated.climbingType = BadClimbingZoneTrigger::ZONE_FINISH;
+    unassociated.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+    EXPECT_EQ(flags(), none) << "no climb named";
+    for (const auto& c : cases)
+    {
+        climb.conditionData.dangerousTerrain = climb.conditionData.affectedByWind = false;
+        climb.climbedIntoBackTrigger = climb.climbedIntoFinishTrigger = false;
+        BadClimbingZoneTrigger zone;
+        zone.climbMinigame = String("wall climb");
+        zone.climbingType = c.type;
+        zone.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERLEAVE));
+        EXPECT_EQ(flags(), none) << c.type << ": a leave alone";
+        zone.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+        EXPECT_EQ(flags(), c.entered) << c.type;
+        zone.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERLEAVE));
+        EXPECT_EQ(flags(), c.left) << c.type;
+
+        zone.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        ASSERT_EQ(zone.GetRegistry().size(), 1u) << c.type;
+        EXPECT_EQ(zone.GetRegistry()[0].notify, &zone) << c.type;
+        ASSERT_EQ(zone.GetRegistry()[0].elements.size(), 1u) << c.type;
+        EXPECT_EQ(zone.GetRegistry()[0].elements[0].triggeringGameElement, player) << c.type;
+    }
+}
+
 TEST_F(ClimbTriggerTest, AClimbUpThatArrivesFadesOutAndPutsThePlayerOnTheTarget)
 {
     ColbinMesh top;

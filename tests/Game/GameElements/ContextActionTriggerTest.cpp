@@ -171,6 +171,35 @@ TEST_F(ContextActionTest, PressingAAddsTheSecondEventAndOpensTheInformationText)
     EXPECT_FALSE(next.prompt) << "no prompt over a persistent text";
 }
 
+// C held while the target is looked at marks the point of interest once; it
+// stays marked while C is held and goes with the release; C held with the
+// back to the target marks nothing.
+TEST_F(ContextActionTest, HoldingCWhileLookingMarksThePointOfInterestUntilTheRelease)
+{
+    const struct
+    {
+        const char* what;
+        Vector3 facing;
+        bool cHeld;
+        bool marked;
+    } steps[] = {
+        {"held, looking", Vector3::Z_AXIS, true, true},
+        {"still held", Vector3::Z_AXIS, true, true},
+        {"released", Vector3::Z_AXIS, false, false},
+        {"turned away", -Vector3::Z_AXIS, false, false},
+        {"held, the back to the target", -Vector3::Z_AXIS, true, false},
+        {"held, turned back to it", Vector3::Z_AXIS, true, true},
+        {"released again", -Vector3::Z_AXIS, false, false},
+    };
+    for (const auto& step : steps)
+    {
+        player->direction = step.facing;
+        mapper.values[ContextActionTrigger::ACTION_C_HELD] = step.cHeld ? 1.0f : 0.0f;
+        Frame();
+        EXPECT_EQ(trigger.addedPointOfInterest, step.marked) << step.what;
+    }
+}
+
 TEST_F(ContextActionTest, ThePromptWaitsForAFreePlayerInMovement)
 {
     const struct

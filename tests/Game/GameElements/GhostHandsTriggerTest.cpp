@@ -74,9 +74,11 @@ public:
     {
         constants.push_back(RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0));
         positions.push_back(GetPosition());
+        rotations.push_back(GetRotation());
     }
     std::vector<RsValue> constants;
     std::vector<Vector3> positions;
+    std::vector<Quaternion> rotations;
 };
 
 using SerializationTest::StringFile;
@@ -262,7 +264,11 @@ TEST_F(GhostHandsTest, ArmsFadeInHoldAndFadeOutWhileTheyReachOut)
     hand.timer = -0.01f;
     EXPECT_EQ(hands->OpacityOf(hand), 0.0f);
 
-    // Drawn with the instance of its index, reached out along the element's Z axis.
+    // Drawn with the instance of its index, reached out along the element's Z
+    // axis (turned onto +X) by the offset and the reach, rolled about it.
+    hands->SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    hands->startDistanceOffset = 0.3f;
+    hand.rotation = 1.0f;
     hand.timer = 1.0f;
     hands->UpdateHands(0.25f);
     EXPECT_NEAR(hand.distance, 0.2f, 1e-5f) << "0.8 m a second";
@@ -273,7 +279,10 @@ TEST_F(GhostHandsTest, ArmsFadeInHoldAndFadeOutWhileTheyReachOut)
     hands->Render();
     RecordingArm* arm = arms[static_cast<size_t>(hand.modelIndex)];
     ASSERT_EQ(arm->positions.size(), 1u);
-    EXPECT_NEAR((arm->positions[0] - (hand.rootPosition + Vector3(0, 0, 0.6f))).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((arm->positions[0] - (hand.rootPosition + Vector3(0.9f, 0, 0))).Length(), 0.0f, 1e-5f);
+    // The arm's up axis rolled by 1 radian about the reach direction +X.
+    const Vector3 up = arm->rotations[0] * Vector3::Y_AXIS;
+    EXPECT_NEAR((up - Vector3(0, std::cos(1.0f), std::sin(1.0f))).Length(), 0.0f, 1e-4f);
     EXPECT_EQ(arm->constants[0], RenderStates::PackColor(Color(1.0f, 1.0f, 1.0f, hands->OpacityOf(hand))));
     EXPECT_EQ(RenderStatesStack::GetDepth(), 0);
 }

@@ -27,7 +27,10 @@ class TestQuicktime : public QuicktimeEventWithGesture
 public:
     const char* GetClassName() const override { return "TestQuicktime"; }
     const char* GetClassifierNameWR() const override { return useClassifier ? "<PP>\\MotionClassifier\\wrWipe.lmc" : nullptr; }
-    const char* GetClassifierNameNC() const override { return useClassifier ? "<PP>\\MotionClassifier\\ncPush.lmc" : nullptr; }
+    const char* GetClassifierNameNC() const override
+    {
+        return useClassifier && !remoteOnly ? "<PP>\\MotionClassifier\\ncPush.lmc" : nullptr;
+    }
     void SetInstructionLegendImages() override
     {
         for (const char* name : {"first", "second"})
@@ -51,6 +54,7 @@ public:
     void UpdateFinish(float) override { SetState(STATE_SWITCHFROMCONTEXT); }
 
     bool useClassifier = false;
+    bool remoteOnly = false;
     std::optional<bool> outcome;
     Codes codes;
 };
@@ -64,7 +68,7 @@ protected:
 
     // A game read from level text, a box of half size 2 at the origin, the
     // player registered and standing outside.
-    std::unique_ptr<TestQuicktime> Read(bool useClassifier, const std::string& extraKeys = "")
+    std::unique_ptr<TestQuicktime> Read(bool useClassifier, const std::string& extraKeys = "", bool remoteOnly = false)
     {
         TestQuicktime written;
         written.SetScale(Vector3(2, 2, 2));
@@ -86,6 +90,7 @@ protected:
         // Save data names the trigger as its own notify element.
         game->SetName(("Quick" + std::to_string(++made)).c_str());
         game->useClassifier = useClassifier;
+        game->remoteOnly = remoteOnly;
         StringFile in(text);
         AsciiSerializer reader(&in, false);
         game->Serialize(&reader, "Q");
@@ -166,6 +171,7 @@ TEST_F(QuicktimeTest, AGameStartsOnlyWhenIdleAndOnlyOnceWhenAsked)
     Finish(*once, true);
     Enter(*once);
     EXPECT_EQ(once->codes, (Codes{0, 3, 1}));
+    EXPECT_TRUE(once->succesful);
 
     const TriggerTest::BinarySave save =
         TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { once->SerializeSaveData(&writer, "Q"); });
@@ -281,6 +287,41 @@ TEST_F(QuicktimeClassifierTest, TheGamesPairIsActiveOnlyForTheGameAndWhatWasTher
         Finish(*game, true);
         EXPECT_EQ(Kit(), before) << c.what;
     }
+}
+
+// A level read again starts the game afresh: neither started nor won.
+TEST_F(QuicktimeTest, ReadingTheLevelAgainClearsTheStartAndTheOutcome)
+{
+    auto game = Read(false, "\"Do only once\" 1");
+    Enter(*game);
+    Finish(*game, true);
+    ASSERT_TRUE(game->quickActionDone);
+    ASSERT_TRUE(game->succesful);
+    StringFile out;
+    {
+        AsciiSerializer writer(&out, true);
+        game->Serialize(&writer, "Q");
+    }
+    StringFile in(out.text);
+    AsciiSerializer reader(&in, false);
+    game->Serialize(&reader, "Q");
+    EXPECT_FALSE(game->quickActionDone);
+    EXPECT_FALSE(game->succesful);
+    game->codes.clear();
+    Enter(*game);
+    EXPECT_EQ(game->codes, Codes{0});
+}
+
+// One name is enough: the pair is loaded with the Nunchuk's half empty.
+TEST_F(QuicktimeClassifierTest, TheRemotesNameAloneLoadsAPairForTheGame)
+{
+    auto game = Read(true, "", true);
+    ASSERT_NE(game->GetClassifier(), nullptr);
+    EXPECT_NE(game->GetClassifier()->classifierWR, nullptr);
+    EXPECT_EQ(game->GetClassifier()->classifierNC, nullptr);
+    Enter(*game);
+    EXPECT_EQ(Kit().classifier, game->GetClassifier());
+    Finish(*game, true);
 }
 
 TEST_F(QuicktimeClassifierTest, WithoutNamesNothingIsLoadedOrTouched)

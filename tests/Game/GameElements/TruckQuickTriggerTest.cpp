@@ -240,13 +240,16 @@ TEST_F(TruckTest, APauseFreezesTheRunAndHoldsTheHandBack)
     player->SetPosition(Vector3(0, 0, 6));
     Frame(0.05f, true, true);
     ASSERT_EQ(truck.GetState(), BaseActionTrigger::STATE_FINISH);
+    EXPECT_FLOAT_EQ(running->GetSpeed(), 1.0f) << "the run at its own pace once it ends";
     truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, true);
     for (int frame = 0; frame < 4; ++frame)
         Frame(0.05f, false, false);
     EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_FINISH);
     EXPECT_EQ(truck.codes, (Codes{0, 3}));
+    EXPECT_FLOAT_EQ(running->GetSpeed(), 0.0f) << "frozen by the pause alone";
     truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, false);
     Frame(0.05f, false, false);
+    EXPECT_FLOAT_EQ(running->GetSpeed(), 1.0f) << "the speed from before the pause";
     EXPECT_EQ(truck.codes, (Codes{0, 3, 1}));
     EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_IDLE);
 }
@@ -360,6 +363,7 @@ TEST_F(TruckTest, TheRayKeepsThePlayerOnTheFloor)
         player->SetPosition(Vector3(0.2f, 0.0f, 1.0f));
         Frame(0.05f, true, true);
         EXPECT_NEAR(player->GetPosition().y, c.y, 1e-4f) << c.floor;
+        EXPECT_NEAR(player->GetPosition().x, 0.2f, 1e-4f) << c.floor << ": straight down";
         EXPECT_NEAR(player->GetPosition().z, 1.0f, 1e-4f) << c.floor;
         physics.RemoveStaticTriangleMesh(&mesh);
     }

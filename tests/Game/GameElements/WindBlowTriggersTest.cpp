@@ -12,6 +12,7 @@
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,13 @@ TEST_F(WindBlowTest, WithTheAngleTheUnitFollowsTheWindFrameByFrame)
     wind.direction = Vector2(-0.6f, -0.8f); // 37 degrees off
     Move(*zone, Vector3::ZERO);
     EXPECT_EQ(Count(), 1u);
+    // Exactly the safe angle off is outside: the cone is open.
+    wind.direction = Vector2(std::sin(zone->safeAngle), -std::cos(zone->safeAngle));
+    Move(*zone, Vector3::ZERO);
+    EXPECT_EQ(Count(), 0u) << "45 degrees off";
+    wind.direction = Vector2(-0.6f, -0.8f);
+    Move(*zone, Vector3::ZERO);
+    EXPECT_EQ(Count(), 1u);
 
     // An active barrier decides, then the ordinary wind again.
     wind.windBarrierActive = true;
@@ -202,6 +210,17 @@ protected:
     WindBlowDeathTrigger plane;
     Menu* menu = nullptr;
 };
+
+// The player is watched from the level's start: crossing the plane from its
+// front side after that is enough to start the fall.
+TEST_F(DeathPlaneTest, ThePlayerWatchedFromTheStartFallsWhenHeCrosses)
+{
+    ASSERT_EQ(plane.GetRegistry().size(), 1u);
+    player->SetPosition(Vector3(0, 0, 1));
+    Frame();
+    EXPECT_TRUE(plane.playerDies);
+    EXPECT_EQ(player->contextActions.size(), 1u);
+}
 
 TEST_F(DeathPlaneTest, CrossingBackwardsDoesNothing)
 {

@@ -5,6 +5,7 @@
 #include "Game/GameElements/DollyProp.h"
 #include "Game/Gameplay/Animatable.h"
 #include "Game/Player/Player.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Game/Script/ScriptCommands/CommandHideMesh.h"
 #include "Game/Script/ScriptCommands/CommandPlayAnimation.h"
 #include "Game/Script/ScriptCommands/CommandPlayOverlayAnimation.h"
@@ -15,6 +16,7 @@
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
+#include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Game/Script/ScriptCommandFixtures.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/AnimationDisc.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ScriptTest;
 using SerializationTest::StringFile;
@@ -284,6 +287,61 @@ TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
     CommandPlayOverlayAnimation overlay; // a value past the list names no animation
     overlay.animName.SetInt(40, ScriptParameter::TYPE_ENUMERATION);
     EXPECT_EQ(RunAs(overlay, nullptr), ScriptCommand::COMMAND_FINISHED);
+}
+
+// The player's figure with three of the overlays, the first of the list among them.
+const std::vector<PlayerFigure::Clip>& OverlayClips()
+{
+    static const std::vector<PlayerFigure::Clip> clips = {{"overlay_anim", 1.0f}, {"lean_left_overlay", 1.0f}, {"look_down_overlay", 1.0f}};
+    return clips;
+}
+
+class OverlayCommandTest : public PlayerFigureTest
+{
+protected:
+    OverlayCommandTest() : PlayerFigureTest(OverlayClips()) {}
+    AnimationSystem::OverlaySequence* Overlay(const char* name) const
+    {
+        return AnimationSystem::Instance().GetActiveOverlay(player->GetModel(), name);
+    }
+    static CommandPlayOverlayAnimation Command(int action, int animation, float blendTime)
+    {
+        CommandPlayOverlayAnimation command;
+        command.action.SetInt(action, ScriptParameter::TYPE_ENUMERATION);
+        command.animName.SetInt(animation, ScriptParameter::TYPE_ENUMERATION);
+        command.blendTime.SetFloat(blendTime);
+        return command;
+    }
+};
+
+// Action 0 blends the chosen overlay in over the blend time; any other action
+// blends it out over its own, the other overlay untouched.
+TEST_F(OverlayCommandTest, StartAndStopBlendTheChosenOverlayOverTheirTimes)
+{
+    CommandPlayOverlayAnimation lean = Command(0, PlayerAnimationController::OVERLAYANIM_LEAN_LEFT, 0.5f);
+    EXPECT_EQ(lean.Execute(), ScriptCommand::COMMAND_FINISHED);
+    ASSERT_NE(Overlay("lean_left_overlay"), nullptr);
+    EXPECT_FLOAT_EQ(Overlay("lean_left_overlay")->easeInTotalTime, 0.5f);
+    EXPECT_EQ(Overlay("look_down_overlay"), nullptr);
+    CommandPlayOverlayAnimation look = Command(0, PlayerAnimationController::OVERLAYANIM_LOOK_DOWN, 0.25f);
+    look.Execute();
+    ASSERT_NE(Overlay("look_down_overlay"), nullptr);
+    EXPECT_FLOAT_EQ(Overlay("look_down_overlay")->easeInTotalTime, 0.25f);
+
+    CommandPlayOverlayAnimation stopLean = Command(1, PlayerAnimationController::OVERLAYANIM_LEAN_LEFT, 0.75f);
+    EXPECT_EQ(stopLean.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_TRUE(Overlay("lean_left_overlay")->stopping);
+    EXPECT_FLOAT_EQ(Overlay("lean_left_overlay")->easeOutTotalTime, 0.75f);
+    EXPECT_FALSE(Overlay("look_down_overlay")->stopping);
+    CommandPlayOverlayAnimation stopLook = Command(2, PlayerAnimationController::OVERLAYANIM_LOOK_DOWN, 0.125f);
+    stopLook.Execute();
+    EXPECT_TRUE(Overlay("look_down_overlay")->stopping) << "any action but 0 stops";
+    EXPECT_FLOAT_EQ(Overlay("look_down_overlay")->easeOutTotalTime, 0.125f);
+
+    CommandPlayOverlayAnimation first = Command(0, PlayerAnimationController::OVERLAYANIM_OVERLAY_ANIM, 1.0f);
+    first.Execute();
+    ASSERT_NE(Overlay("overlay_anim"), nullptr) << "the first of the list is an overlay too";
+    EXPECT_FLOAT_EQ(Overlay("overlay_anim")->easeInTotalTime, 1.0f);
 }
 
 } // namespace

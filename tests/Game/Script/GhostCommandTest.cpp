@@ -3,8 +3,10 @@
 // shield impacts facing the player or the active camera.
 #include "Game/Enemy/Shield.h"
 #include "Game/Script/ScriptCommands/GhostCommands.h"
+#include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 #include "tests/Game/Script/ScriptCommandFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -171,6 +173,39 @@ TEST_F(ShieldCommandTest, AnImpactSitsInFrontOfThePointTowardsThePlayer)
     EXPECT_NEAR((impact->direction + towards).Length(), 0.0f, 1e-5f) << "the shield keeps the negated normal";
     EXPECT_EQ(impact->scale, Vector3(2, 2, 2));
     EXPECT_FLOAT_EQ(impact->maxProgress, 0.75f);
+}
+
+// The centre is the bounding sphere's, turned with the element; each offset
+// goes along its own world axis; the active camera, not the player, is the
+// viewer when asked; the element may be the owner of the script.
+TEST_F(ShieldCommandTest, TheActiveCameraViewsATurnedCentreMovedByEachOffsetOnItsAxis)
+{
+    ScriptTest::ScriptedElement pillar("Pillar");
+    pillar.SetPosition(Vector3(10, 0, 0));
+    pillar.SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    pillar.SetBoundingSphere(Sphere(Vector3(0, 0, 2), 1.0f)); // turned onto +X
+    CameraElement viewer;
+    viewer.SetName("Viewer");
+    viewer.Create();
+    viewer.GetCamera()->position = Vector3(12, 2, 13);
+    CameraManager& cameras = CameraManager::Instance();
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(viewer.GetCamera(), false, 0.0f, 0, 360.0f));
+    viewer.GetCamera()->position = Vector3(12, 2, 13);
+    player->SetPosition(Vector3(-50, 0, 0));
+
+    CommandShowShield command;
+    command.positionElement.SetType(ScriptParameter::TYPE_THISGAMEELEMENT);
+    command.direction.SetInt(CommandShowShield::DIRECTION_ACTIVE_CAMERA, ScriptParameter::TYPE_ENUMERATION);
+    command.offsetX.SetFloat(0.0f);
+    command.offsetY.SetFloat(2.0f);
+    command.offsetZ.SetFloat(3.0f);
+    EXPECT_EQ(RunAs(command, &pillar), ScriptCommand::COMMAND_FINISHED);
+    const Shield::ImpactData* impact = OnlyImpact();
+    ASSERT_NE(impact, nullptr);
+    // Centre (12, 0, 0), point (12, 2, 3): 10 units below the camera along -Z.
+    EXPECT_NEAR((impact->position - Vector3(12, 2, 4)).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR((impact->direction - Vector3(0, 0, 1)).Length(), 0.0f, 1e-4f) << "the negated normal";
+    cameras.ResetStack();
 }
 
 TEST_F(ShieldCommandTest, AtTheViewerTheImpactFacesTheZAxis)

@@ -62,6 +62,7 @@ TEST_F(PlayerCommandTest, HealSetsOrRaisesTheLifeWithoutDamageEffects)
     const Case cases[] = {
         {CommandHealPlayer::ACTION_SET_TO, 0.2f, 0.8f, 1.0f, 0.2f},              // lowered, no damage
         {CommandHealPlayer::ACTION_INCREASE_BY, 1.0f, 0.8f, 1.0f, 1.0f},         // capped
+        {CommandHealPlayer::ACTION_INCREASE_BY, 0.1f, 0.5f, 1.0f, 0.6f},         // added to the life
         {CommandHealPlayer::ACTION_INCREASE_BY_PERCENT, 0.5f, 0.3f, 0.8f, 0.7f}, // a share of the maximum
         {7, 0.5f, 0.3f, 0.8f, 0.3f},
     };
@@ -178,17 +179,32 @@ TEST_F(PlayerCommandTest, RecorderAndBlinkTakeTheirOrders)
 TEST_F(PlayerCommandTest, SensingFreeCameraAndSenseModeSetThePlayersFlags)
 {
     auto flag = [this](int index) { return player->parameters.GetBool(index); };
-    player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, false);
-    player->parameters.SetValue(PlayerParameters::PARAM_FREE_CAMERA_ENABLED, false);
-    CommandEnableSensing sensing;
-    sensing.action.SetInt(CommandEnableSensing::ACTION_ENABLE_BOTH, ScriptParameter::TYPE_ENUMERATION);
-    EXPECT_EQ(sensing.Execute(), ScriptCommand::COMMAND_FINISHED);
-    EXPECT_TRUE(flag(PlayerParameters::PARAM_SENSING_ENABLED));
-    EXPECT_TRUE(flag(PlayerParameters::PARAM_FREE_CAMERA_ENABLED));
-    sensing.action.SetInt(CommandEnableSensing::ACTION_DISABLE_SENSING, ScriptParameter::TYPE_ENUMERATION);
-    sensing.Execute();
-    EXPECT_FALSE(flag(PlayerParameters::PARAM_SENSING_ENABLED));
-    EXPECT_TRUE(flag(PlayerParameters::PARAM_FREE_CAMERA_ENABLED)) << "the free camera stays allowed";
+    // Each choice from both flags off and from both on: sensing, then the free camera.
+    const struct
+    {
+        int action;
+        bool fromOff[2], fromOn[2];
+    } cases[] = {
+        {CommandEnableSensing::ACTION_ENABLE_SENSING, {true, false}, {true, true}},
+        {CommandEnableSensing::ACTION_DISABLE_SENSING, {false, false}, {false, true}},
+        {CommandEnableSensing::ACTION_ENABLE_FREECAM, {false, true}, {true, true}},
+        {CommandEnableSensing::ACTION_DISABLE_FREECAM, {false, false}, {true, false}},
+        {CommandEnableSensing::ACTION_ENABLE_BOTH, {true, true}, {true, true}},
+        {CommandEnableSensing::ACTION_DISABLE_BOTH, {false, false}, {false, false}},
+        {6, {false, false}, {true, true}},
+    };
+    for (const auto& c : cases)
+        for (const bool on : {false, true})
+        {
+            player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, on);
+            player->parameters.SetValue(PlayerParameters::PARAM_FREE_CAMERA_ENABLED, on);
+            CommandEnableSensing sensing;
+            sensing.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+            EXPECT_EQ(sensing.Execute(), ScriptCommand::COMMAND_FINISHED);
+            const bool* expected = on ? c.fromOn : c.fromOff;
+            EXPECT_EQ(flag(PlayerParameters::PARAM_SENSING_ENABLED), expected[0]) << c.action << " from " << on;
+            EXPECT_EQ(flag(PlayerParameters::PARAM_FREE_CAMERA_ENABLED), expected[1]) << c.action << " from " << on;
+        }
 
     CommandSenseMode mode;
     EXPECT_EQ(mode.Execute(), ScriptCommand::COMMAND_FINISHED);

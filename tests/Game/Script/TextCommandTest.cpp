@@ -11,13 +11,16 @@
 #include "Game/Script/ScriptCommands/CommandDisplayPickItemInfo.h"
 #include "Game/Script/ScriptCommands/CommandDisplayText.h"
 #include "Game/Text/GameText.h"
+#include "Library/File/FileSystem.h"
 #include "Library/Math/Random.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Sound/SoundFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,124 @@ TEST_F(TextCommandTest, CommentsPlayEveryLineOfTheirCategoryOnceBeforeAnyRepeats
     EXPECT_EQ(command.displayTime, 0.0f);
     EXPECT_EQ(command.randomizedComments.size(), 4u);
     EXPECT_TRUE(command.IsFinished());
+}
+
+// A monologue line gets the text's reading time; the script waits while the
+// line plays, then 0.2 s more, counted from the poll that found it over.
+TEST_F(TextCommandTest, AMonologueLineHoldsTheScriptUntilAFifthOfASecondAfterIt)
+{
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    for (const int method : {CommandDisplayText::METHOD_MONOLOGUE, CommandDisplayText::METHOD_MONOLOGUE_REMOTE})
+    {
+        command.textMethod.SetInt(method, ScriptParameter::TYPE_ENUMERATION);
+        command.textNumber.SetInt(TWENTY_CHARACTERS);
+        command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED) << method;
+        EXPECT_EQ(monologue.lineId, TWENTY_CHARACTERS) << method;
+        EXPECT_FLOAT_EQ(monologue.lineTimer, 2.8f) << method << ": the reading time of 18 characters";
+        EXPECT_FLOAT_EQ(command.displayTime, 0.2f) << method;
+        Script::mElapsedTime = 0.15f;
+        EXPECT_FALSE(command.IsFinished()) << method;
+        EXPECT_FALSE(command.IsFinished()) << method << ": the line still plays";
+        monologue.StopAll();
+        EXPECT_FALSE(command.IsFinished()) << method << ": 0.15 s after the line";
+        EXPECT_TRUE(command.IsFinished()) << method << ": 0.3 s after the line";
+        Script::mElapsedTime = 0.5f;
+    }
+}
+
+// A change of category starts a new deck of the new category's lines; the
+// camp deck holds the generic lines and its own.
+TEST_F(TextCommandTest, AnotherCategoryStartsANewDeckOfItsOwnLines)
+{
+    Random::Seed(3);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_COMMENT, ScriptParameter::TYPE_ENUMERATION);
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    const struct
+    {
+        int category;
+        std::vector<int> lines;
+    } cases[] = {
+        {0, {800220, 800230, 800240, 800250, 800260}},
+        {2, {201250, 201260, 201270, 201280, 800220, 800230, 800240, 800250, 800260}},
+        {3, {190140, 800220, 800230, 800240, 800250, 800260}},
+        {4, {211030, 211031, 211032, 211033, 211034}},
+        {1, {800270, 800280, 800290, 800300, 800310}},
+        {5, {121780, 121790, 121791, 121792, 121793, 121794, 121795}},
+    };
+    for (const auto& c : cases)
+    {
+        command.commentType.SetInt(c.category, ScriptParameter::TYPE_ENUMERATION);
+        command.Execute();
+        std::vector<int> deck = command.randomizedComments;
+        deck.push_back(monologue.lineId);
+        std::sort(deck.begin(), deck.end());
+        EXPECT_EQ(deck, c.lines) << c.category;
+        EXPECT_EQ(command.lastUsedComments, c.category);
+        monologue.StopAll();
+    }
+}
+
+// The HUD's line shows the text without holding the line for the frame: a
+// later request in the same frame still replaces it.
+TEST_F(TextCommandTest, TheHudLineShowsTheTextAndLeavesTheLineFreeForTheFrame)
+{
+    for (const int method : {CommandDisplayText::METHOD_HUD_TEXT, CommandDisplayText::METHOD_HUD_TEXT_FADE_AT_ONCE})
+    {
+        Hud& hud = Hud::Instance();
+        hud.Update(0.1f);
+        command.textMethod.SetInt(method, ScriptParameter::TYPE_ENUMERATION);
+        command.textNumber.SetInt(TWENTY_CHARACTERS);
+        command.Execute();
+        EXPECT_STREQ(hud.contextMessage->GetText(), "twenty characters.") << method;
+        hud.DisplayContextActionText("later", 1.0f, false);
+        EXPECT_STREQ(hud.contextMessage->GetText(), "later") << method;
+    }
+}
+
+// A comment speaks from the remote only when it is a camp line in the camp
+// category or the ice line in the ice category; generic lines in those
+// categories and every other category speak from the console.
+TEST_F(TextCommandTest, OnlyCampAndIceLinesInTheirOwnCategoriesSpeakFromTheRemote)
+{
+    TempFolder disc;
+    std::optional<ScopedSoundEngine> sound;
+    ASSERT_TRUE(SoundTest::StartTestSoundEngine(disc, sound));
+    FileSystem::Instance().SetShortcut("<PP>", "wii");
+    const std::vector<int> camp = {201250, 201260, 201270, 201280};
+    std::vector<int> voiced = {800220, 800230, 800240, 800250, 800260, 800270, 800280,
+                               800290, 800300, 800310, 190140};
+    voiced.insert(voiced.end(), camp.begin(), camp.end());
+    for (const int id : voiced)
+        disc.Write(("wii/Sfx/vo/eng/" + std::to_string(id) + ".dsp").c_str(), std::string(3200, 'v'));
+    DVDSetRoot(disc.String().c_str());
+    Random::Seed(5);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_COMMENT, ScriptParameter::TYPE_ENUMERATION);
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    const struct
+    {
+        int category;
+        int lines;
+    } decks[] = {{2, 9}, {3, 6}, {0, 5}, {1, 5}};
+    for (const auto& deck : decks)
+    {
+        command.commentType.SetInt(deck.category, ScriptParameter::TYPE_ENUMERATION);
+        int remote = 0;
+        for (int run = 0; run < deck.lines; ++run)
+        {
+            command.Execute();
+            const int id = monologue.lineId;
+            const bool expected = (deck.category == 2 && std::find(camp.begin(), camp.end(), id) != camp.end()) ||
+                                  (deck.category == 3 && id == 190140);
+            ASSERT_NE(monologue.currentHandle, nullptr) << id;
+            EXPECT_EQ(monologue.linePlayingOnWiiRemote, expected) << deck.category << ": " << id;
+            remote += expected ? 1 : 0;
+            monologue.StopAll();
+        }
+        EXPECT_EQ(remote, deck.category == 2 ? 4 : deck.category == 3 ? 1 : 0) << deck.category;
+    }
+    FileSystem::Instance().RemoveShortcut("<PP>");
+    SoundTest::StopTestSoundEngine(sound);
 }
 
 TEST_F(TextCommandTest, APagedTextHoldsTheScriptUntilTheHudHasClearedIt)
