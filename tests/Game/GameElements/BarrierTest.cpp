@@ -224,6 +224,38 @@ TEST_F(BarrierTest, WithoutEffectTheBoxIsTheTriggerScaleAroundThePosition)
     EXPECT_NEAR(std::fabs(turned.z), 1.1f, 1e-5f);
 }
 
+// Each effect type gives its own box; a value beyond the table keeps the
+// corners the barrier had.
+TEST_F(BarrierTest, EachEffectTypeSetsItsBoxCorners)
+{
+    struct Case
+    {
+        int type;
+        Vector3 min;
+        Vector3 max;
+    };
+    const Vector3 wideMin(-2.0f, 0.0f, -0.1f);
+    const Vector3 wideMax(2.0f, 2.2f, 0.1f);
+    const Case cases[] = {{Barrier::AIR_BARRIER_1M, {-1.0f, 0.0f, -0.1f}, {1.0f, 2.2f, 0.1f}},
+                          {Barrier::GROUND_BARRIER, wideMin, wideMax},
+                          {Barrier::NO_PARTICLE_EFFECT, {-0.5f, -1.0f, -0.25f}, {0.5f, 1.0f, 0.25f}},
+                          {Barrier::GROUND_BARRIER_HIT1, wideMin, wideMax},
+                          {Barrier::AIR_BARRIER_1M, {-1.0f, 0.0f, -0.1f}, {1.0f, 2.2f, 0.1f}},
+                          {Barrier::GROUND_BARRIER_HIT2, wideMin, wideMax},
+                          {Barrier::AIR_BARRIER_1M, {-1.0f, 0.0f, -0.1f}, {1.0f, 2.2f, 0.1f}},
+                          {Barrier::AIR_BARRIER_2M, wideMin, wideMax},
+                          {Barrier::EFFECT_TYPE_COUNT, wideMin, wideMax}};
+    Barrier& barrier = Make(Vector3::ZERO);
+    barrier.SetScale(Vector3(0.5f, 1.0f, 0.25f));
+    for (const Case& c : cases)
+    {
+        barrier.effectType = static_cast<Barrier::EffectType>(c.type);
+        barrier.CreateCollision();
+        EXPECT_EQ(barrier.collisionMinVertex, c.min) << c.type;
+        EXPECT_EQ(barrier.collisionMaxVertex, c.max) << c.type;
+    }
+}
+
 TEST_F(BarrierTest, SaveDataRestoresParametersStatusAndHits)
 {
     DestructableBarrier& saved = Make<DestructableBarrier>(Vector3::ZERO);

@@ -3,12 +3,14 @@
 // is offered, the stick in the hand, and a restored shrine's start.
 #include "Game/GameElements/HealthShrine.h"
 #include "Game/HUD/HudLegend.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/PickupFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -159,6 +161,36 @@ TEST_F(HealthShrineTest, ThePromptFollowsTheFacingByAFrameAndRestsWhileHealing)
     EXPECT_EQ(Prompt(), "Burn a stick") << "after the healing";
     shrine.Update(HealthShrine::globalSettings->afterHealingTime + 0.1f);
     EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE);
+}
+
+// The player must face the shrine by more than a tenth to be offered it.
+TEST_F(HealthShrineTest, ThePromptNeedsAFacingAboveATenth)
+{
+    for (const float dot : {0.09f, 0.12f})
+    {
+        player->direction = Vector3(std::sqrt(1.0f - dot * dot), 0.0f, dot);
+        Tick();
+        Tick();
+        EXPECT_EQ(Prompt(), dot > 0.1f ? "Burn a stick" : "") << dot;
+    }
+}
+
+// A healing holds the player and lights the smoke; a reset that cuts it
+// short passes through the after-healing: the player goes free, the smoke
+// goes out.
+TEST_F(HealthShrineTest, AResetCuttingAHealingShortLetsThePlayerGoAndPutsTheSmokeOut)
+{
+    Hold(1);
+    shrine.SetState(HealthShrine::STATE_HEALING);
+    Frame(0.0f);
+    EXPECT_EQ(Current(), PlayerStateMachine::STATE_REMOTECONTROL);
+    EXPECT_TRUE(HealthShrine::smokeParticles->IsActive());
+    shrine.Update(1.0f);
+    shrine.Reset();
+    Frame(0.0f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE);
+    EXPECT_EQ(Current(), PlayerStateMachine::STATE_MOVEMENT);
+    EXPECT_FALSE(HealthShrine::smokeParticles->IsActive());
 }
 
 TEST_F(HealthShrineTest, TheStickSitsOffsetAndTurnedHalfAroundInTheWeaponBonesFrame)
