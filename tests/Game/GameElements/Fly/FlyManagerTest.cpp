@@ -92,7 +92,7 @@ TEST_F(FlyManagerTest, AFlyNearThePlayersBodyFleesAt1Point2AndFliesAt0Point6Once
         bool flees;
     };
     // The body runs from the feet at the origin up to 1.8.
-    const Case cases[] = {{{0.3f, 1.0f, 0.0f}, true},  {{0.7f, 1.0f, 0.0f}, false},
+    const Case cases[] = {{{0.3f, 1.0f, 0.0f}, true},  {{0.7f, 1.0f, 0.0f}, false}, {{0.6f, 1.0f, 0.0f}, false},
                           {{0.0f, 2.3f, 0.0f}, true},  {{0.0f, 2.5f, 0.0f}, false},
                           {{0.0f, -0.5f, 0.0f}, true}, {{0.0f, -0.7f, 0.0f}, false}};
     for (const Case& c : cases)
@@ -152,6 +152,19 @@ TEST_F(FlyManagerTest, AFlyFadesAlongItsTimesAndStepsAtItsSpeedOnTheBlendedHeadi
     const Vector3 resting = fly.position;
     fly.Update(1.0f);
     EXPECT_EQ(fly.position, resting);
+
+    // Called back while still fading out, a fly turns round where it is;
+    // only a fly that is out starts again at a start position.
+    Fly leaving;
+    leaving.state = Fly::STATE_MOVING_TO_TARGET;
+    leaving.position = leaving.target = Vector3(4, 5, 6);
+    leaving.fade = 0.5f;
+    leaving.fadeDirection = Fly::FD_OUT;
+    leaving.FadeIn();
+    EXPECT_EQ(leaving.fadeDirection, Fly::FD_IN);
+    EXPECT_EQ(leaving.position, Vector3(4, 5, 6));
+    fly.FadeIn();
+    EXPECT_EQ(fly.position, Vector3::ZERO) << "no space: the start is the origin";
 }
 
 // A heading is randomised by three draws taken for z, then y, then x, each
