@@ -204,6 +204,30 @@ TEST_F(BoidGroupTest, AnEmptyFlockSteersDrawsAndPicksNothingAndANegativeCountRea
     EXPECT_EQ(Random::Int(), next) << "no random pick";
 }
 
+// A count up to the cap is read as it stands; one more is capped and said.
+TEST_F(BoidGroupTest, ACountAboveTheCapIsCappedAndReportedAndTheCapItselfIsNot)
+{
+    constexpr int cap = 256;
+    for (const int asked : {cap, cap + 1})
+    {
+        SerializationTest::StringFile file;
+        {
+            BoidGroup source;
+            source.count = asked;
+            AsciiSerializer writer(&file, true);
+            source.Serialize(&writer, "Birds");
+        }
+        ScopedReportCapture reports;
+        BoidGroup group;
+        SerializationTest::StringFile readFrom(file.text);
+        AsciiSerializer reader(&readFrom, false);
+        group.Serialize(&reader, "Birds");
+        EXPECT_EQ(group.count, cap) << asked;
+        EXPECT_EQ(group.GetBoids().size(), static_cast<size_t>(cap));
+        EXPECT_EQ(reports.Contains("257 birds asked for, 256 fly"), asked > cap) << asked;
+    }
+}
+
 // The account tells where a flock is built to circle and, once it flies,
 // each new spot it leaves for; a spot set again, or set before any bird
 // exists, is no take-off.

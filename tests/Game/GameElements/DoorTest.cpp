@@ -259,6 +259,80 @@ TEST_F(DoorTest, SavedWhileOpeningToTheBackItComesBackOpenToTheBack)
     EXPECT_TRUE(restored.GetSwitch(Door::PARAM_LOCKED));
 }
 
+// A restored door jumps to the side it was saved opening or open to, and
+// any other saved state closes it at once.
+TEST_F(DoorTest, ARestoredDoorJumpsToItsSavedSideOrShut)
+{
+    enum Setup
+    {
+        CLOSED,
+        OPENING_FRONT,
+        OPEN_FRONT,
+        OPEN_BACK,
+        CLOSING_BACK,
+    };
+    const auto setUp = [](Door& d, Setup setup)
+    {
+        if (setup == OPENING_FRONT)
+            d.OpenDoorToFront(false);
+        if (setup == OPEN_FRONT)
+            d.OpenDoorToFront(true);
+        if (setup == OPEN_BACK || setup == CLOSING_BACK)
+            d.OpenDoorToBack(true);
+        if (setup == CLOSING_BACK)
+            d.CloseDoor(false);
+    };
+    struct Case
+    {
+        Setup saved;
+        Setup before;
+        Door::DoorState restored;
+    };
+    const Case cases[] = {{OPENING_FRONT, CLOSED, Door::DOOR_OPEN_FRONT},
+                          {OPEN_FRONT, OPEN_BACK, Door::DOOR_OPEN_FRONT},
+                          {OPEN_BACK, CLOSED, Door::DOOR_OPEN_BACK},
+                          {CLOSING_BACK, OPEN_BACK, Door::DOOR_CLOSED},
+                          {CLOSED, OPEN_FRONT, Door::DOOR_CLOSED}};
+    for (const Case& c : cases)
+    {
+        Door& saved = MakeDoor();
+        setUp(saved, c.saved);
+        const TriggerTest::BinarySave save =
+            TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { saved.SerializeSaveData(&writer, "Door"); });
+        Door& restored = MakeDoor();
+        setUp(restored, c.before);
+        EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
+        EXPECT_EQ(restored.GetState(), c.restored) << c.saved << " onto " << c.before;
+    }
+}
+
+// A reset swings the door toward its start state with the usual movement; a
+// door open to the other side than its start is left as it is.
+TEST_F(DoorTest, AResetSwingsTowardTheStartStateUnlessOpenToTheOtherSide)
+{
+    struct Case
+    {
+        Door::DoorState start;
+        bool openBack;
+        Door::DoorState after;
+    };
+    const Case cases[] = {{Door::DOOR_OPEN_FRONT, false, Door::DOOR_OPENING_FRONT},
+                          {Door::DOOR_OPEN_BACK, false, Door::DOOR_OPENING_BACK},
+                          {Door::DOOR_OPEN_FRONT, true, Door::DOOR_OPEN_BACK},
+                          {Door::DOOR_CLOSED, true, Door::DOOR_CLOSING_BACK}};
+    for (const Case& c : cases)
+    {
+        Door& d = MakeDoor();
+        d.startState = c.start;
+        if (c.openBack)
+            d.OpenDoorToBack(true);
+        d.SetSwitch(Door::PARAM_FORCE_CLOSE, true);
+        d.Reset();
+        EXPECT_EQ(d.GetState(), c.after) << c.start << " " << c.openBack;
+        EXPECT_FALSE(d.GetSwitch(Door::PARAM_FORCE_CLOSE)) << "the switches back at their start";
+    }
+}
+
 TEST_F(DoorTest, ARestoredDoorComesBackOpenInSilenceWhileADoorPlayedOpenSounds)
 {
     Door& d = MakeDoor();

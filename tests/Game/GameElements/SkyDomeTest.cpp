@@ -40,6 +40,7 @@ public:
         unsigned zTest;
         unsigned zWrite;
         unsigned fog;
+        unsigned lighting;
         Matrix4 world;
         Matrix4 view;
         Matrix4 projection;
@@ -49,7 +50,7 @@ public:
     {
         const GraphicsManager& graphics = GraphicsManager::Instance();
         draws.push_back({name, RenderStatesCache::Get(R::ALPHA_BLENDING), RenderStatesCache::Get(R::ZTEST),
-                         RenderStatesCache::Get(R::ZWRITE), RenderStatesCache::Get(R::FOG),
+                         RenderStatesCache::Get(R::ZWRITE), RenderStatesCache::Get(R::FOG), RenderStatesCache::Get(R::LIGHTING),
                          graphics.GetMatrix(MATRIXSTACK_WORLD), graphics.GetMatrix(MATRIXSTACK_VIEW),
                          graphics.GetMatrix(MATRIXSTACK_PROJECTION)});
     }
@@ -218,6 +219,7 @@ TEST_F(SkyDomeTest, TheOuterLayerIsOpaqueTheOthersBlendWithoutDepthAndWithTheSky
     {
         EXPECT_EQ(draw.zTest, 0u) << draw.layer;
         EXPECT_EQ(draw.zWrite, 0u) << draw.layer;
+        EXPECT_EQ(draw.lighting, 0u) << draw.layer;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 EXPECT_FLOAT_EQ(draw.projection[i][j], expected[i][j]) << draw.layer;
