@@ -157,6 +157,14 @@ TEST_F(BarrierTest, BlockOnTriggerBlocksOnlyInsideThenFadesOutAndTakesTheBoxAway
     EXPECT_NEAR(barrier.fader.GetValue(), 0.5f, 1e-5f);
     barrier.Update(0.5f);
     EXPECT_NEAR(barrier.fader.GetValue(), 0.0f, 1e-5f);
+
+    player->SetPosition(Vector3(0, 0, 0.2f)); // back inside
+    barrier.Update(0.0f);
+    EXPECT_TRUE(barrier.IsBlocking());
+    barrier.Update(0.25f);
+    EXPECT_NEAR(barrier.fader.GetValue(), 0.25f, 1e-5f) << "fading in over one second";
+    barrier.Update(0.5f);
+    EXPECT_NEAR(barrier.fader.GetValue(), 0.75f, 1e-5f);
 }
 
 // The account tells each change of the blocking once, when the fade turns:
