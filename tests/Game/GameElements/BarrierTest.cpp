@@ -134,6 +134,8 @@ TEST_F(BarrierTest, ReadingFewerPartsKeepsTheListAndTooManyAreCapped)
 TEST_F(BarrierTest, BlockOnTriggerBlocksOnlyInsideThenFadesOutAndTakesTheBoxAway)
 {
     Barrier& barrier = Make(Vector3(0, 0, 0));
+    EXPECT_FALSE(barrier.parameters.GetBool(Barrier::PARAM_BLOCK_ON_TRIGGER)) << "off until set";
+    EXPECT_FALSE(barrier.parameters.GetBool(Barrier::PARAM_BLOCKING));
     barrier.parameters.SetValue(Barrier::PARAM_BLOCK_ON_TRIGGER, true);
     barrier.OnEvent(GameEvent(GameEvent::TYPE_INIT));
     player->SetPosition(Vector3(0, 0, 5));

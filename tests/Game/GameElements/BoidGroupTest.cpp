@@ -40,6 +40,21 @@ protected:
             boid->velocity = Vector3::ZERO;
     }
 
+    // Reads into the group the level data of a group asking for `count` birds.
+    static void ReadCount(BoidGroup& group, int count)
+    {
+        SerializationTest::StringFile file;
+        {
+            BoidGroup source;
+            source.count = count;
+            AsciiSerializer writer(&file, true);
+            source.Serialize(&writer, "Birds");
+        }
+        SerializationTest::StringFile readFrom(file.text);
+        AsciiSerializer reader(&readFrom, false);
+        group.Serialize(&reader, "Birds");
+    }
+
     ScopedReportCapture quiet; // no model or flap on this disc
 };
 
@@ -184,16 +199,7 @@ TEST_F(BoidGroupTest, ABoidTurningStraightBackTurnsHalfAboutY)
 TEST_F(BoidGroupTest, AnEmptyFlockSteersDrawsAndPicksNothingAndANegativeCountReadsAsNone)
 {
     BoidGroup group;
-    SerializationTest::StringFile file;
-    {
-        BoidGroup source;
-        source.count = -4;
-        AsciiSerializer writer(&file, true);
-        source.Serialize(&writer, "Birds");
-    }
-    SerializationTest::StringFile readFrom(file.text);
-    AsciiSerializer reader(&readFrom, false);
-    group.Serialize(&reader, "Birds");
+    ReadCount(group, -4);
     EXPECT_EQ(group.count, 0);
     EXPECT_TRUE(group.GetBoids().empty());
     Random::Seed(3);
@@ -210,18 +216,9 @@ TEST_F(BoidGroupTest, ACountAboveTheCapIsCappedAndReportedAndTheCapItselfIsNot)
     constexpr int cap = 256;
     for (const int asked : {cap, cap + 1})
     {
-        SerializationTest::StringFile file;
-        {
-            BoidGroup source;
-            source.count = asked;
-            AsciiSerializer writer(&file, true);
-            source.Serialize(&writer, "Birds");
-        }
         ScopedReportCapture reports;
         BoidGroup group;
-        SerializationTest::StringFile readFrom(file.text);
-        AsciiSerializer reader(&readFrom, false);
-        group.Serialize(&reader, "Birds");
+        ReadCount(group, asked);
         EXPECT_EQ(group.count, cap) << asked;
         EXPECT_EQ(group.GetBoids().size(), static_cast<size_t>(cap));
         EXPECT_EQ(reports.Contains("257 birds asked for, 256 fly"), asked > cap) << asked;
