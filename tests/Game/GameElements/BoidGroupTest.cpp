@@ -221,6 +221,7 @@ TEST_F(BoidGroupTest, ACountAboveTheCapIsCappedAndReportedAndTheCapItselfIsNot)
         ReadCount(group, asked);
         EXPECT_EQ(group.count, cap) << asked;
         EXPECT_EQ(group.GetBoids().size(), static_cast<size_t>(cap));
+        EXPECT_EQ(reports.Contains("birds asked for"), asked > cap) << asked;
         EXPECT_EQ(reports.Contains("257 birds asked for, 256 fly"), asked > cap) << asked;
     }
 }
