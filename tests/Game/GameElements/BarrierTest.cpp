@@ -134,6 +134,8 @@ TEST_F(BarrierTest, ReadingFewerPartsKeepsTheListAndTooManyAreCapped)
 TEST_F(BarrierTest, BlockOnTriggerBlocksOnlyInsideThenFadesOutAndTakesTheBoxAway)
 {
     Barrier& barrier = Make(Vector3(0, 0, 0));
+    EXPECT_FALSE(barrier.parameters.GetBool(Barrier::PARAM_BLOCK_ON_TRIGGER)) << "off until set";
+    EXPECT_FALSE(barrier.parameters.GetBool(Barrier::PARAM_BLOCKING));
     barrier.parameters.SetValue(Barrier::PARAM_BLOCK_ON_TRIGGER, true);
     barrier.OnEvent(GameEvent(GameEvent::TYPE_INIT));
     player->SetPosition(Vector3(0, 0, 5));
@@ -157,6 +159,14 @@ TEST_F(BarrierTest, BlockOnTriggerBlocksOnlyInsideThenFadesOutAndTakesTheBoxAway
     EXPECT_NEAR(barrier.fader.GetValue(), 0.5f, 1e-5f);
     barrier.Update(0.5f);
     EXPECT_NEAR(barrier.fader.GetValue(), 0.0f, 1e-5f);
+
+    player->SetPosition(Vector3(0, 0, 0.2f)); // back inside
+    barrier.Update(0.0f);
+    EXPECT_TRUE(barrier.IsBlocking());
+    barrier.Update(0.25f);
+    EXPECT_NEAR(barrier.fader.GetValue(), 0.25f, 1e-5f) << "fading in over one second";
+    barrier.Update(0.5f);
+    EXPECT_NEAR(barrier.fader.GetValue(), 0.75f, 1e-5f);
 }
 
 // The account tells each change of the blocking once, when the fade turns:
@@ -222,6 +232,38 @@ TEST_F(BarrierTest, WithoutEffectTheBoxIsTheTriggerScaleAroundThePosition)
     const Vector3 turned = air.collisionBox->GetPosition();
     EXPECT_NEAR(turned.y, 0.0f, 1e-5f) << "the box turns about the element's origin";
     EXPECT_NEAR(std::fabs(turned.z), 1.1f, 1e-5f);
+}
+
+// Each effect type gives its own box; a value beyond the table keeps the
+// corners the barrier had.
+TEST_F(BarrierTest, EachEffectTypeSetsItsBoxCorners)
+{
+    struct Case
+    {
+        int type;
+        Vector3 min;
+        Vector3 max;
+    };
+    const Vector3 wideMin(-2.0f, 0.0f, -0.1f);
+    const Vector3 wideMax(2.0f, 2.2f, 0.1f);
+    const Case cases[] = {{Barrier::AIR_BARRIER_1M, {-1.0f, 0.0f, -0.1f}, {1.0f, 2.2f, 0.1f}},
+                          {Barrier::GROUND_BARRIER, wideMin, wideMax},
+                          {Barrier::NO_PARTICLE_EFFECT, {-0.5f, -1.0f, -0.25f}, {0.5f, 1.0f, 0.25f}},
+                          {Barrier::GROUND_BARRIER_HIT1, wideMin, wideMax},
+                          {Barrier::AIR_BARRIER_1M, {-1.0f, 0.0f, -0.1f}, {1.0f, 2.2f, 0.1f}},
+                          {Barrier::GROUND_BARRIER_HIT2, wideMin, wideMax},
+                          {Barrier::AIR_BARRIER_1M, {-1.0f, 0.0f, -0.1f}, {1.0f, 2.2f, 0.1f}},
+                          {Barrier::AIR_BARRIER_2M, wideMin, wideMax},
+                          {Barrier::EFFECT_TYPE_COUNT, wideMin, wideMax}};
+    Barrier& barrier = Make(Vector3::ZERO);
+    barrier.SetScale(Vector3(0.5f, 1.0f, 0.25f));
+    for (const Case& c : cases)
+    {
+        barrier.effectType = static_cast<Barrier::EffectType>(c.type);
+        barrier.CreateCollision();
+        EXPECT_EQ(barrier.collisionMinVertex, c.min) << c.type;
+        EXPECT_EQ(barrier.collisionMaxVertex, c.max) << c.type;
+    }
 }
 
 TEST_F(BarrierTest, SaveDataRestoresParametersStatusAndHits)

@@ -11,6 +11,7 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
+#include "Library/Math/Matrix3.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/GameElements/AmbientModels.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -37,6 +38,21 @@ protected:
         group.Reset();
         for (Boid* boid : group.GetBoids())
             boid->velocity = Vector3::ZERO;
+    }
+
+    // Reads into the group the level data of a group asking for `count` birds.
+    static void ReadCount(BoidGroup& group, int count)
+    {
+        SerializationTest::StringFile file;
+        {
+            BoidGroup source;
+            source.count = count;
+            AsciiSerializer writer(&file, true);
+            source.Serialize(&writer, "Birds");
+        }
+        SerializationTest::StringFile readFrom(file.text);
+        AsciiSerializer reader(&readFrom, false);
+        group.Serialize(&reader, "Birds");
     }
 
     ScopedReportCapture quiet; // no model or flap on this disc
@@ -113,6 +129,59 @@ TEST_F(BoidGroupTest, OnlyNeighboursAheadAndNotOnTopAreAvoided)
     }
 }
 
+// Each bird steers toward the flock's centre and heading as they stand when
+// its turn comes: the birds before it in the list have already moved.
+TEST_F(BoidGroupTest, ABirdSteersByTheFlocksCentreAndHeadingWithTheBirdsBeforeItMoved)
+{
+    BoidGroup group;
+    group.GROUP_TARGET_FACTOR = 0.0f;
+    Flock(group, 2);
+    Boid& first = *group.GetBoids()[0];
+    Boid& second = *group.GetBoids()[1];
+    first.SetPosition(Vector3::ZERO);
+    second.SetPosition(Vector3(4, 0, 0)); // in the swarm, beyond the collision radius
+    first.SetRotation(Quaternion::IDENTITY); // both head along +Z
+    second.SetRotation(Quaternion::IDENTITY);
+    group.Update(1.0f);
+    // The centre 2 to the side (0.2 of it), the heading +Z (0.3 of it).
+    EXPECT_NEAR((first.velocity - Vector3(0.4f, 0, 0.3f)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((first.GetPosition() - Vector3(0.4f, 0, 0.3f)).Length(), 0.0f, 1e-5f);
+    // The second sees the first at (0.4, 0, 0.3) heading (0.8, 0, 0.6).
+    EXPECT_NEAR((second.velocity - Vector3(-0.24f, 0, 0.27f)).Length(), 0.0f, 1e-5f);
+}
+
+// The flock is laid out from the generator in a fixed order per bird: the
+// spot (x, y, z), the turn (about X, Y, Z), then the shade.
+TEST_F(BoidGroupTest, EachBirdStartsAtItsDrawnSpotHeadingAndShadeInTheDrawingOrder)
+{
+    BoidGroup group;
+    group.SetPosition(Vector3(10, 5, 0));
+    group.fromColor = Color(0.2f, 0.4f, 0.6f, 0.5f);
+    group.toColor = Color(1.0f, 0.8f, 0.0f, 0.5f);
+    group.count = 2;
+    Random::Seed(21);
+    group.Reset();
+    Random::Seed(21);
+    for (const Boid* boid : group.GetBoids())
+    {
+        const float x = 20.0f * (2.0f * Random::Unit() - 1.0f);
+        const float y = 5.0f * (2.0f * Random::Unit() - 1.0f);
+        const float z = 20.0f * (2.0f * Random::Unit() - 1.0f);
+        EXPECT_NEAR((boid->GetPosition() - Vector3(10.0f + x, 5.0f + y, z)).Length(), 0.0f, 1e-4f);
+        const float ax = Math::PI * Random::Unit();
+        const float ay = Random::Unit() - 0.5f;
+        const float az = Math::PI * Random::Unit();
+        const Quaternion rotation(Matrix3::CreateRotation(ax, ay, az));
+        EXPECT_NEAR(std::fabs(boid->GetRotation().DotProduct(rotation)), 1.0f, 1e-5f);
+        EXPECT_NEAR((boid->velocity - rotation.GetLookVector()).Length(), 0.0f, 1e-5f);
+        const float u = Random::Unit();
+        EXPECT_NEAR(boid->color.red, 0.2f + 0.8f * u, 1e-5f);
+        EXPECT_NEAR(boid->color.green, 0.4f + 0.4f * u, 1e-5f);
+        EXPECT_NEAR(boid->color.blue, 0.6f - 0.6f * u, 1e-5f);
+        EXPECT_EQ(boid->color.alpha, 1.0f);
+    }
+}
+
 TEST_F(BoidGroupTest, ABoidTurningStraightBackTurnsHalfAboutY)
 {
     BoidGroup group;
@@ -130,16 +199,7 @@ TEST_F(BoidGroupTest, ABoidTurningStraightBackTurnsHalfAboutY)
 TEST_F(BoidGroupTest, AnEmptyFlockSteersDrawsAndPicksNothingAndANegativeCountReadsAsNone)
 {
     BoidGroup group;
-    SerializationTest::StringFile file;
-    {
-        BoidGroup source;
-        source.count = -4;
-        AsciiSerializer writer(&file, true);
-        source.Serialize(&writer, "Birds");
-    }
-    SerializationTest::StringFile readFrom(file.text);
-    AsciiSerializer reader(&readFrom, false);
-    group.Serialize(&reader, "Birds");
+    ReadCount(group, -4);
     EXPECT_EQ(group.count, 0);
     EXPECT_TRUE(group.GetBoids().empty());
     Random::Seed(3);
@@ -148,6 +208,22 @@ TEST_F(BoidGroupTest, AnEmptyFlockSteersDrawsAndPicksNothingAndANegativeCountRea
     const int next = Random::Int();
     Random::Seed(3);
     EXPECT_EQ(Random::Int(), next) << "no random pick";
+}
+
+// A count up to the cap is read as it stands; one more is capped and said.
+TEST_F(BoidGroupTest, ACountAboveTheCapIsCappedAndReportedAndTheCapItselfIsNot)
+{
+    constexpr int cap = 256;
+    for (const int asked : {cap, cap + 1})
+    {
+        ScopedReportCapture reports;
+        BoidGroup group;
+        ReadCount(group, asked);
+        EXPECT_EQ(group.count, cap) << asked;
+        EXPECT_EQ(group.GetBoids().size(), static_cast<size_t>(cap));
+        EXPECT_EQ(reports.Contains("birds asked for"), asked > cap) << asked;
+        EXPECT_EQ(reports.Contains("257 birds asked for, 256 fly"), asked > cap) << asked;
+    }
 }
 
 // The account tells where a flock is built to circle and, once it flies,

@@ -11,6 +11,7 @@
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/DollyFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -127,11 +128,41 @@ TEST_F(DollyMovementTest, ASplinesEaseOutBrakesFromTheStoppingDistanceAndNeverBe
         }
         if (brakingFrom < 0.0f)
             brakingFrom = remaining;
-        ASSERT_LT(speed, 4.0f);
         ASSERT_GE(speed, 0.1f);
+        // Without an ease-in each frame starts again from the full speed
+        // and brakes one step of a stop over 2 s.
+        ASSERT_NEAR(speed, 4.0f - 4.0f / 30.0f / 2.0f, 1e-5f) << remaining;
     }
     EXPECT_EQ(dolly->coveredDistance, length) << "it reaches the end";
     EXPECT_GT(brakingFrom, 4.0f - 4.0f / 30.0f);
+
+    // With an ease-in the braking goes on from the speed reached: a linear
+    // stop from 4 over 2 s, 4 / 30 / 2 less each frame, never below 0.1.
+    DollyProp* eased =
+        Walker(DollyProp::MOVEMENT_SPLINE, 4.0f, 1, {Vector3::ZERO, Vector3(20.0f, 0.0f, 0.0f)});
+    eased->easeInTime = 1.0f;
+    eased->easeOutTime = 2.0f;
+    eased->InitializeMovement();
+    float previous = -1.0f;
+    int brakingFrames = 0;
+    for (int frame = 0; frame < 30 * 20 && eased->coveredDistance < length; ++frame)
+    {
+        const float remaining = length - eased->coveredDistance;
+        eased->Update(1.0f / 30.0f);
+        const float speed = eased->GetCurrentMovingSpeed();
+        if (remaining > 4.0f)
+        {
+            previous = speed;
+            continue;
+        }
+        ASSERT_TRUE(brakingFrames > 0 || previous == 4.0f) << "full speed when the braking starts";
+        ASSERT_NEAR(speed, std::max(previous - 4.0f / 30.0f / 2.0f, 0.1f), 1e-5f) << remaining;
+        previous = speed;
+        ++brakingFrames;
+    }
+    EXPECT_EQ(eased->coveredDistance, length);
+    EXPECT_EQ(previous, 0.1f) << "it creeps to the end";
+    EXPECT_GT(brakingFrames, 58) << "the stop took its 2 s";
 
     // No ease-out: no braking zone, and a speed of 0 stays 0 (no division by zero).
     for (float speed : {4.0f, 0.0f})

@@ -106,6 +106,33 @@ TEST_F(DoorTest, ThePlayerBehindOrOnThePlaneOpensToTheFrontInFrontToTheBack)
     }
 }
 
+// A door that starts open swings open during its first frames, at its
+// opening speed, to the side of its start state.
+TEST_F(DoorTest, ADoorStartingOpenSwingsOpenAtItsOpeningSpeed)
+{
+    struct Case
+    {
+        Door::DoorState start;
+        Door::DoorState opening;
+    };
+    for (const Case c : {Case{Door::DOOR_OPEN_FRONT, Door::DOOR_OPENING_FRONT},
+                         Case{Door::DOOR_OPEN_BACK, Door::DOOR_OPENING_BACK}})
+    {
+        door = std::make_unique<Door>();
+        door->startState = c.start;
+        door->Create();
+        EXPECT_EQ(door->GetState(), c.opening) << c.start;
+        StandAt(Vector3(0, 0, -3)); // near: an open door stays open
+        for (int i = 0; i < 18; ++i) // 1.8 s of the 2 the swing takes at speed 0.5
+            door->Update(0.1f);
+        EXPECT_EQ(door->GetState(), c.opening) << c.start;
+        door->Update(0.1f);
+        door->Update(0.1f);
+        door->Update(0.1f);
+        EXPECT_EQ(door->GetState(), c.start);
+    }
+}
+
 TEST_F(DoorTest, TheStateLockKeepsAnOpenDoorOpenAndAClosedOneShut)
 {
     Door& d = MakeDoor();
@@ -133,6 +160,9 @@ TEST_F(DoorTest, ForceCloseShutsTheDoorOnThePlayerAndClearsOnceClosed)
     EXPECT_FALSE(d.GetSwitch(Door::PARAM_FORCE_CLOSE));
     d.SetSwitch(Door::PARAM_FORCE_CLOSE, true);
     StandAt(Vector3(0, 0, 9));
+    Step(0.1f, 0.1f);
+    EXPECT_EQ(d.GetState(), Door::DOOR_CLOSING_BACK);
+    EXPECT_TRUE(d.GetSwitch(Door::PARAM_FORCE_CLOSE)) << "kept until the door is closed";
     Settle();
     EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
     EXPECT_FALSE(d.GetSwitch(Door::PARAM_FORCE_CLOSE));
@@ -145,11 +175,14 @@ TEST_F(DoorTest, AnOpenDoorClosesOnceThePlayerIsFartherThanFourAndOutside)
         float distance;
         Door::DoorState state;
     };
+    // The door stands off the origin: the distance is the player's from it.
+    const Vector3 at(10.0f, 0.0f, 5.0f);
     for (const Case c : {Case{4.0f, Door::DOOR_OPEN_FRONT}, Case{4.1f, Door::DOOR_CLOSED}})
     {
         Door& d = MakeDoor();
+        d.SetPosition(at);
         d.OpenDoorToFront(true);
-        StandAt(Vector3(0, 0, -c.distance));
+        StandAt(at + Vector3(0, 0, -c.distance));
         Settle();
         EXPECT_EQ(d.GetState(), c.state) << c.distance;
     }
@@ -257,6 +290,80 @@ TEST_F(DoorTest, SavedWhileOpeningToTheBackItComesBackOpenToTheBack)
     EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
     EXPECT_EQ(restored.GetState(), Door::DOOR_OPEN_BACK);
     EXPECT_TRUE(restored.GetSwitch(Door::PARAM_LOCKED));
+}
+
+// A restored door jumps to the side it was saved opening or open to, and
+// any other saved state closes it at once.
+TEST_F(DoorTest, ARestoredDoorJumpsToItsSavedSideOrShut)
+{
+    enum Setup
+    {
+        CLOSED,
+        OPENING_FRONT,
+        OPEN_FRONT,
+        OPEN_BACK,
+        CLOSING_BACK,
+    };
+    const auto setUp = [](Door& d, Setup setup)
+    {
+        if (setup == OPENING_FRONT)
+            d.OpenDoorToFront(false);
+        if (setup == OPEN_FRONT)
+            d.OpenDoorToFront(true);
+        if (setup == OPEN_BACK || setup == CLOSING_BACK)
+            d.OpenDoorToBack(true);
+        if (setup == CLOSING_BACK)
+            d.CloseDoor(false);
+    };
+    struct Case
+    {
+        Setup saved;
+        Setup before;
+        Door::DoorState restored;
+    };
+    const Case cases[] = {{OPENING_FRONT, CLOSED, Door::DOOR_OPEN_FRONT},
+                          {OPEN_FRONT, OPEN_BACK, Door::DOOR_OPEN_FRONT},
+                          {OPEN_BACK, CLOSED, Door::DOOR_OPEN_BACK},
+                          {CLOSING_BACK, OPEN_BACK, Door::DOOR_CLOSED},
+                          {CLOSED, OPEN_FRONT, Door::DOOR_CLOSED}};
+    for (const Case& c : cases)
+    {
+        Door& saved = MakeDoor();
+        setUp(saved, c.saved);
+        const TriggerTest::BinarySave save =
+            TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { saved.SerializeSaveData(&writer, "Door"); });
+        Door& restored = MakeDoor();
+        setUp(restored, c.before);
+        EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
+        EXPECT_EQ(restored.GetState(), c.restored) << c.saved << " onto " << c.before;
+    }
+}
+
+// A reset swings the door toward its start state with the usual movement; a
+// door open to the other side than its start is left as it is.
+TEST_F(DoorTest, AResetSwingsTowardTheStartStateUnlessOpenToTheOtherSide)
+{
+    struct Case
+    {
+        Door::DoorState start;
+        bool openBack;
+        Door::DoorState after;
+    };
+    const Case cases[] = {{Door::DOOR_OPEN_FRONT, false, Door::DOOR_OPENING_FRONT},
+                          {Door::DOOR_OPEN_BACK, false, Door::DOOR_OPENING_BACK},
+                          {Door::DOOR_OPEN_FRONT, true, Door::DOOR_OPEN_BACK},
+                          {Door::DOOR_CLOSED, true, Door::DOOR_CLOSING_BACK}};
+    for (const Case& c : cases)
+    {
+        Door& d = MakeDoor();
+        d.startState = c.start;
+        if (c.openBack)
+            d.OpenDoorToBack(true);
+        d.SetSwitch(Door::PARAM_FORCE_CLOSE, true);
+        d.Reset();
+        EXPECT_EQ(d.GetState(), c.after) << c.start << " " << c.openBack;
+        EXPECT_FALSE(d.GetSwitch(Door::PARAM_FORCE_CLOSE)) << "the switches back at their start";
+    }
 }
 
 TEST_F(DoorTest, ARestoredDoorComesBackOpenInSilenceWhileADoorPlayedOpenSounds)

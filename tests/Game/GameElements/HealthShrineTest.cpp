@@ -3,16 +3,30 @@
 // is offered, the stick in the hand, and a restored shrine's start.
 #include "Game/GameElements/HealthShrine.h"
 #include "Game/HUD/HudLegend.h"
+#include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/PickupFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <cmath>
 #include <string>
 
 namespace
 {
+
+// A model that records its draws.
+class DrawnShrinePart : public GrannyModel
+{
+public:
+    void Update(float) override {}
+    void Render() override { ++plain; }
+    void Render(Technique*) override { ++lit; }
+    int plain = 0;
+    int lit = 0;
+};
 
 class HealthShrineTest : public PickupTest
 {
@@ -161,6 +175,36 @@ TEST_F(HealthShrineTest, ThePromptFollowsTheFacingByAFrameAndRestsWhileHealing)
     EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE);
 }
 
+// The player must face the shrine by more than a tenth to be offered it.
+TEST_F(HealthShrineTest, ThePromptNeedsAFacingAboveATenth)
+{
+    for (const float dot : {0.09f, 0.12f})
+    {
+        player->direction = Vector3(std::sqrt(1.0f - dot * dot), 0.0f, dot);
+        Tick();
+        Tick();
+        EXPECT_EQ(Prompt(), dot > 0.1f ? "Burn a stick" : "") << dot;
+    }
+}
+
+// A healing holds the player and lights the smoke; a reset that cuts it
+// short passes through the after-healing: the player goes free, the smoke
+// goes out.
+TEST_F(HealthShrineTest, AResetCuttingAHealingShortLetsThePlayerGoAndPutsTheSmokeOut)
+{
+    Hold(1);
+    shrine.SetState(HealthShrine::STATE_HEALING);
+    Frame(0.0f);
+    EXPECT_EQ(Current(), PlayerStateMachine::STATE_REMOTECONTROL);
+    EXPECT_TRUE(HealthShrine::smokeParticles->IsActive());
+    shrine.Update(1.0f);
+    shrine.Reset();
+    Frame(0.0f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE);
+    EXPECT_EQ(Current(), PlayerStateMachine::STATE_MOVEMENT);
+    EXPECT_FALSE(HealthShrine::smokeParticles->IsActive());
+}
+
 TEST_F(HealthShrineTest, TheStickSitsOffsetAndTurnedHalfAroundInTheWeaponBonesFrame)
 {
     const Matrix4 bone(Vector3(1, 2, 3), Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
@@ -171,6 +215,53 @@ TEST_F(HealthShrineTest, TheStickSitsOffsetAndTurnedHalfAroundInTheWeaponBonesFr
     const Vector3 forward = stick * Vector3::Z_AXIS - stick.GetTranslation();
     const Vector3 boneForward = bone * Vector3::Z_AXIS - bone.GetTranslation();
     EXPECT_NEAR((forward + boneForward).Length(), 0.0f, 1e-5f) << "facing against the bone";
+}
+
+// The shrine is drawn once with its technique and the stick with it only
+// while healing; nothing goes into a shadow map. While the shrine is busy
+// the smoke and the stick ride on the player's weapon bone.
+TEST_F(HealthShrineTest, TheStickIsDrawnOnlyWhileHealingOnTheWeaponBone)
+{
+    auto* drawnShrine = new DrawnShrinePart();
+    shrine.model = drawnShrine; // the shrine's from here on
+    auto* drawnStick = new DrawnShrinePart();
+    delete HealthShrine::stickModel;
+    HealthShrine::stickModel = drawnStick; // freed by the one-time exit
+    Hold(1);
+    struct Case
+    {
+        HealthShrine::State state;
+        bool shadow;
+        int shrineDraws;
+        int stickDraws;
+    };
+    const Case cases[] = {{HealthShrine::STATE_IDLE, false, 1, 0},
+                          {HealthShrine::STATE_HEALING, false, 1, 1},
+                          {HealthShrine::STATE_HEALING, true, 0, 0},
+                          {HealthShrine::STATE_AFTER_HEALING, false, 1, 0}};
+    for (const Case& c : cases)
+    {
+        shrine.SetState(c.state);
+        drawnShrine->lit = drawnShrine->plain = drawnStick->lit = drawnStick->plain = 0;
+        if (c.shadow)
+            shrine.SetStatus(GameElement::STATUS_RENDERING_SHADOW, false);
+        shrine.Render();
+        shrine.ClearStatus(GameElement::STATUS_RENDERING_SHADOW, false);
+        EXPECT_EQ(drawnShrine->lit, c.shrineDraws) << c.state << " " << c.shadow;
+        EXPECT_EQ(drawnShrine->plain, 0);
+        EXPECT_EQ(drawnStick->lit, c.stickDraws) << c.state << " " << c.shadow;
+        if (c.state != HealthShrine::STATE_HEALING || c.shadow)
+            continue;
+        Vector3 at;
+        Quaternion turn;
+        player->GetAttachmentData(player->GetModel(), Player::ATTACHMENT_WEAPON_BONE, at, turn);
+        ASSERT_GT(at.Length(), 0.1f) << "the bone stands off the origin";
+        EXPECT_EQ(HealthShrine::smokeParticles->GetPosition(), at);
+        const Matrix4 expected = HealthShrine::StickMatrix(Matrix4(at, turn));
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(drawnStick->GetMatrix()[r][k], expected[r][k]);
+    }
 }
 
 TEST_F(HealthShrineTest, ARestoredShrineDoesNotRegisterThePlayerTwice)

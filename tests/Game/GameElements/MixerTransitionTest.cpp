@@ -12,6 +12,7 @@
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -134,6 +135,37 @@ TEST_F(MixerTest, TheMainValueIsHalfWayWhereTheDesignerPutTheMiddle)
     mix.SetScale(Vector3(0, 2, 10));
     mix.CalculateCrossValue(Vector3(1, 0, 0));
     EXPECT_FLOAT_EQ(mix.crossXValue, 0.5f);
+}
+
+// With bands of their own width at each face the main value runs from the
+// blue band's inner edge to the red band's (not clamped beyond them), and
+// the outer-band value rises from each face over that face's own width.
+TEST_F(MixerTest, EachFacesBandHasItsOwnWidthInTheMainAndOuterBandValues)
+{
+    MixerTransitionBox& mix = MakeBox(0.1f, 0.3f, 0.2f);
+    mix.additionalToRight = 0.4f;
+    const struct
+    {
+        float x, z; // crossX = 0.5 + x / 4, crossZ = 0.5 + z / 20
+        float main;
+        float band;
+    } cases[] = {
+        {0.0f, 0.0f, 0.4f / 0.6f, 1.0f},                 // inner: the stored value stays
+        {0.0f, -9.0f, -0.05f / 0.6f, 0.05f / 0.1f},      // blue band
+        {0.0f, 7.0f, 0.75f / 0.6f, 0.15f / 0.3f},        // red band
+        {-1.6f, 0.0f, 0.4f / 0.6f, 0.1f / 0.2f},         // left band
+        {1.2f, 0.0f, 0.4f / 0.6f, 0.2f / 0.4f},          // right band
+        {-1.6f, -9.0f, -0.05f / 0.6f, std::sqrt(0.5f)}, // left and blue corner
+    };
+    for (const auto& c : cases)
+    {
+        mix.crossAdditionalValue = 0.3f;
+        mix.CalculateCrossValue(Vector3(c.x, 0, c.z));
+        EXPECT_NEAR(mix.crossMainValue, c.main, 1e-4f) << c.x << " " << c.z;
+        const float band = mix.CalculateAdditionalValue();
+        EXPECT_NEAR(band, c.band, 1e-4f) << c.x << " " << c.z;
+        EXPECT_NEAR(mix.crossAdditionalValue, c.band == 1.0f ? 0.3f : c.band, 1e-4f) << c.x << " " << c.z;
+    }
 }
 
 TEST_F(MixerTest, CrossingTheMiddleInTheOuterBandIsAHardSwitchThatStopsSlotOne)

@@ -40,6 +40,7 @@ public:
         unsigned zTest;
         unsigned zWrite;
         unsigned fog;
+        unsigned lighting;
         Matrix4 world;
         Matrix4 view;
         Matrix4 projection;
@@ -49,7 +50,7 @@ public:
     {
         const GraphicsManager& graphics = GraphicsManager::Instance();
         draws.push_back({name, RenderStatesCache::Get(R::ALPHA_BLENDING), RenderStatesCache::Get(R::ZTEST),
-                         RenderStatesCache::Get(R::ZWRITE), RenderStatesCache::Get(R::FOG),
+                         RenderStatesCache::Get(R::ZWRITE), RenderStatesCache::Get(R::FOG), RenderStatesCache::Get(R::LIGHTING),
                          graphics.GetMatrix(MATRIXSTACK_WORLD), graphics.GetMatrix(MATRIXSTACK_VIEW),
                          graphics.GetMatrix(MATRIXSTACK_PROJECTION)});
     }
@@ -163,6 +164,38 @@ TEST_F(SkyDomeTest, ASpeedOnXTurnsOnlyTheOuterLayer)
     EXPECT_FLOAT_EQ(dome.GetLayerYaw(SkyDome::LAYER_INNER), 0.0f);
 }
 
+// Each layer turns by its own component of the speed and is drawn scaled,
+// turned by its own yaw and moved by the translation.
+TEST_F(SkyDomeTest, EachLayerTurnsAtItsOwnSpeedAndIsDrawnAtItsOwnYaw)
+{
+    SkyDome dome;
+    RecordLayers(dome);
+    dome.beginningRotation = Vector3(0.5f, 0.25f, -0.5f);
+    dome.rotationSpeed = Vector3(0.1f, 0.2f, 0.3f);
+    dome.translation = Vector3(1, 2, 3);
+    dome.scaling = Vector3(2, 3, 4);
+    dome.fogInnerSkydome = false;
+    for (int i = 0; i < 4; ++i)
+        dome.Update(0.5f);
+    dome.Render();
+    ASSERT_EQ(draws.size(), 3u);
+    const SkyDome::Layer layers[] = {SkyDome::LAYER_OUTER, SkyDome::LAYER_MIDDLE, SkyDome::LAYER_INNER};
+    const float yaws[] = {0.5f + 0.2f, 0.25f + 0.4f, -0.5f + 0.6f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(dome.GetLayerYaw(layers[i]), yaws[i], 1e-5f) << i;
+        Matrix4 turn;
+        turn.BuildRotationY(yaws[i]);
+        const Matrix4 expected =
+            Matrix4::CreateScale(Vector3(2, 3, 4)) * turn * Matrix4::CreateTranslation(Vector3(1, 2, 3));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(draws[i].world[r][c], expected[r][c], 1e-5f) << draws[i].layer;
+    }
+    EXPECT_EQ(draws[1].fog, 1u);
+    EXPECT_EQ(draws[2].fog, 0u) << "the inner layer's own switch";
+}
+
 TEST_F(SkyDomeTest, TheOuterLayerIsOpaqueTheOthersBlendWithoutDepthAndWithTheSkysOwnProjection)
 {
     SkyDome dome;
@@ -186,6 +219,7 @@ TEST_F(SkyDomeTest, TheOuterLayerIsOpaqueTheOthersBlendWithoutDepthAndWithTheSky
     {
         EXPECT_EQ(draw.zTest, 0u) << draw.layer;
         EXPECT_EQ(draw.zWrite, 0u) << draw.layer;
+        EXPECT_EQ(draw.lighting, 0u) << draw.layer;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 EXPECT_FLOAT_EQ(draw.projection[i][j], expected[i][j]) << draw.layer;

@@ -171,12 +171,33 @@ TEST_F(SmashablePropTest, TenSecondsAfterTheSmashOnlyTheBottomStays)
     Vector3 hit;
     ASSERT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
     jug.Update(5.0f);
-    EXPECT_EQ(jug.GetState(), SmashableProp::STATE_BREAKING);
-    jug.Update(5.1f);
+    jug.Update(5.0f);
+    EXPECT_EQ(jug.GetState(), SmashableProp::STATE_BREAKING) << "10 s are not yet past 10 s";
+    jug.Update(0.01f);
     EXPECT_EQ(jug.GetState(), SmashableProp::STATE_BROKEN);
     const GrannyModel* broken = jug.models[SmashableProp::MODEL_BROKEN];
     EXPECT_FALSE(broken->IsMeshVisible(0));
     EXPECT_TRUE(broken->IsMeshVisible(1));
+}
+
+// A reset mends a broken jug: intact model, pieces back at rest and shown,
+// the collision back in the world, and it can be smashed again.
+TEST_F(SmashablePropTest, AResetPutsTheJugBackTogetherWithItsPiecesAtRest)
+{
+    SmashableProp& jug = Jug(Vector3::ZERO);
+    const Vector3 rest = jug.physicsData[0].matrix.GetTranslation();
+    Vector3 hit;
+    ASSERT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
+    jug.Update(10.5f);
+    ASSERT_EQ(jug.GetState(), SmashableProp::STATE_BROKEN);
+    ASSERT_NE(jug.physicsData[0].matrix.GetTranslation(), rest);
+    jug.Reset();
+    EXPECT_EQ(jug.GetState(), SmashableProp::STATE_INTACT);
+    EXPECT_EQ(jug.GetModel(), jug.models[SmashableProp::MODEL_INTACT]);
+    EXPECT_EQ(jug.physicsData[0].matrix.GetTranslation(), rest);
+    EXPECT_TRUE(jug.models[SmashableProp::MODEL_BROKEN]->IsMeshVisible(0));
+    EXPECT_TRUE(jug.isCollisionAdded);
+    EXPECT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
 }
 
 TEST_F(SmashablePropTest, APieceOnTheSkeletonsFirstBoneFliesAndVanishesLikeTheOthers)

@@ -98,6 +98,27 @@ TEST_F(WindElementTest, ClonesEmitFromTheElementsBoxTurnedWithItAndStartSwitched
     EXPECT_FALSE(wind.areWindblowEffectsEnabled);
 }
 
+// Each effect number clones its own wind-blow effect: the clone's box keeps
+// the height of its source's.
+TEST_F(WindElementTest, EachEffectNumberClonesItsOwnEffect)
+{
+    const WindFx::Effects effects[] = {WindFx::EFFECT_WINDBLOW_BIG, WindFx::EFFECT_WINDBLOW_V1,
+                                       WindFx::EFFECT_WINDBLOW_V2, WindFx::EFFECT_WINDBLOW_V3};
+    for (int i = 0; i < 4; ++i)
+        WindFx::Instance().GetParticleSystem(effects[i], 0)->GetParticleSystem()->positionEmitter.Set(
+            new BoxEmitter(Vector3::ZERO, Vector3(0.5f, 0.1f * static_cast<float>(i + 1), 0.5f)));
+    for (int i = 0; i < 4; ++i)
+    {
+        WindElement wind;
+        Reread(wind, i, false, Vector3(2, 2, 2));
+        ASSERT_FALSE(wind.GetClones().empty()) << i;
+        const auto* box =
+            dynamic_cast<const BoxEmitter*>(wind.GetClones()[0]->GetParticleSystem()->positionEmitter.Get(0));
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_FLOAT_EQ(box->size.y, 0.1f * static_cast<float>(i + 1)) << i;
+    }
+}
+
 TEST_F(WindElementTest, NoEffectAndValuesBeyondTheTableMakeNoClones)
 {
     for (int effect : {int(WindElement::NO_EFFECT), int(WindElement::EFFECT_TYPE_COUNT), 9, -2})

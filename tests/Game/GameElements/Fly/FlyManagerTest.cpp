@@ -92,7 +92,7 @@ TEST_F(FlyManagerTest, AFlyNearThePlayersBodyFleesAt1Point2AndFliesAt0Point6Once
         bool flees;
     };
     // The body runs from the feet at the origin up to 1.8.
-    const Case cases[] = {{{0.3f, 1.0f, 0.0f}, true},  {{0.7f, 1.0f, 0.0f}, false},
+    const Case cases[] = {{{0.3f, 1.0f, 0.0f}, true},  {{0.7f, 1.0f, 0.0f}, false}, {{0.6f, 1.0f, 0.0f}, false},
                           {{0.0f, 2.3f, 0.0f}, true},  {{0.0f, 2.5f, 0.0f}, false},
                           {{0.0f, -0.5f, 0.0f}, true}, {{0.0f, -0.7f, 0.0f}, false}};
     for (const Case& c : cases)
@@ -115,6 +115,72 @@ TEST_F(FlyManagerTest, AFlyNearThePlayersBodyFleesAt1Point2AndFliesAt0Point6Once
         EXPECT_EQ(fly.state, Fly::STATE_MOVING_TO_TARGET);
         EXPECT_FLOAT_EQ(fly.currentSpeed, 0.6f);
     }
+}
+
+// A fly fades by its times on the way, not only at the ends, heads along the
+// old heading blended half-way with the way to its target and steps at its
+// speed; once faded out it stays where it is.
+TEST_F(FlyManagerTest, AFlyFadesAlongItsTimesAndStepsAtItsSpeedOnTheBlendedHeading)
+{
+    FlyManager::FlyProperties& p = Manager().properties;
+    p.randomizeFactor = 0.0f;
+    p.fadeOutTime = 2.0f;
+    Fly fly;
+    fly.state = Fly::STATE_MOVING_TO_TARGET;
+    fly.fadeDirection = Fly::FD_IN;
+    fly.fade = 0.25f; // already on its way: no new target
+    fly.target = Vector3(10, 0, 0);
+    fly.direction = Vector3::Z_AXIS;
+    fly.currentSpeed = 0.6f;
+    fly.Update(0.25f);
+    EXPECT_FLOAT_EQ(fly.fade, 0.5f);
+    EXPECT_EQ(fly.fadeDirection, Fly::FD_IN);
+    const float half = std::sqrt(0.5f);
+    EXPECT_NEAR((fly.direction - Vector3(half, 0, half)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((fly.position - Vector3(half, 0, half) * 0.15f).Length(), 0.0f, 1e-5f);
+    fly.Update(0.5f);
+    EXPECT_FLOAT_EQ(fly.fade, 1.0f);
+    EXPECT_EQ(fly.fadeDirection, Fly::FD_CONSTANT);
+
+    fly.FadeOut();
+    fly.Update(0.5f);
+    EXPECT_FLOAT_EQ(fly.fade, 0.75f) << "a quarter of the 2 s fade-out";
+    EXPECT_EQ(fly.state, Fly::STATE_MOVING_TO_TARGET);
+    fly.Update(1.5f);
+    EXPECT_FLOAT_EQ(fly.fade, 0.0f);
+    EXPECT_EQ(fly.state, Fly::STATE_INACTIVE);
+    const Vector3 resting = fly.position;
+    fly.Update(1.0f);
+    EXPECT_EQ(fly.position, resting);
+
+    // Called back while still fading out, a fly turns round where it is;
+    // only a fly that is out starts again at a start position.
+    Fly leaving;
+    leaving.state = Fly::STATE_MOVING_TO_TARGET;
+    leaving.position = leaving.target = Vector3(4, 5, 6);
+    leaving.fade = 0.5f;
+    leaving.fadeDirection = Fly::FD_OUT;
+    leaving.FadeIn();
+    EXPECT_EQ(leaving.fadeDirection, Fly::FD_IN);
+    EXPECT_EQ(leaving.position, Vector3(4, 5, 6));
+    fly.FadeIn();
+    EXPECT_EQ(fly.position, Vector3::ZERO) << "no space: the start is the origin";
+}
+
+// A heading is randomised by three draws taken for z, then y, then x, each
+// in [-0.5, 0.5] and scaled by the randomise factor.
+TEST_F(FlyManagerTest, ARandomisedHeadingTakesItsDrawsForZThenYThenX)
+{
+    Manager().properties.randomizeFactor = 0.6f;
+    Random::Seed(17);
+    const Vector3 heading = Fly::Randomize(Vector3::X_AXIS, Vector3::Y_AXIS);
+    Random::Seed(17);
+    const float rz = Random::Unit() - 0.5f;
+    const float ry = Random::Unit() - 0.5f;
+    const float rx = Random::Unit() - 0.5f;
+    Vector3 expected = Vector3::X_AXIS + Vector3(rx, ry, rz) * 0.6f;
+    expected.Normalize();
+    EXPECT_NEAR((heading - expected).Length(), 0.0f, 1e-5f);
 }
 
 TEST_F(FlyManagerTest, ZeroLengthHeadingsKeepThePreviousDirection)
