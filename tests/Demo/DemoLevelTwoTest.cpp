@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -136,6 +137,28 @@ void CheckJugSmashed(const DemoRun& run)
     EXPECT_LT(sound->seconds - broken->seconds, 0.2);
 }
 
+// A material's colour as the pickup panel draws its model, unlit.
+std::function<bool(const uint8_t*)> PanelMaterial(float red, float green, float blue)
+{
+    return [=](const uint8_t* c)
+    {
+        const float wanted[3] = {red * 255.0f, green * 255.0f, blue * 255.0f};
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(c[i] - wanted[i]) > 12.0f)
+                return false;
+        return true;
+    };
+}
+
+// Pixels of the item's model in the model area of the pickup panel of a picture.
+int ModelPixels(const Picture& picture, const std::string& hud, const std::function<bool(const uint8_t*)>& colour)
+{
+    PixelRect model;
+    if (!RectAfter(hud, ", model", "frame", picture, model))
+        return -1;
+    return CountIn(picture, model, colour);
+}
+
 // The pickups on the yard's path: each drawn before and gone after, taken with
 // the account's lines in this order, and what the HUD showed.
 struct Pickup
@@ -190,6 +213,10 @@ void CheckPickups(const DemoRun& run)
     // Its whole text, typed out by A, wrapped on the lines of its box below the title.
     EXPECT_EQ(TextLinesIn(panel, 310, 112, 470, 310), 7) << "the title and the text's six lines";
     EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
+    // The bottle turning in the panel's model area, in its steel.
+    const Event* shown = run.Find("picture bottle-panel HUD panels shown: ");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(ModelPixels(panel, shown->what, PanelMaterial(0.45f, 0.6f, 0.7f)), 3000) << shown->what;
 }
 
 // The thin air's one blow before the new bottle, none after it; the shrine,
@@ -284,6 +311,9 @@ void CheckPowerUpAndGate(const DemoRun& run)
     EXPECT_EQ(TextLinesIn(shown, textRect.left, textRect.top, textRect.right, textRect.bottom), 7)
         << "the description on its seven lines";
     EXPECT_LT(CountBright(closed, 310, 112, 470, 270), letters / 3) << "no panel once closed, the gate's motes there";
+    // The statue turning in the panel's model area: its stone and its golden crown.
+    EXPECT_GT(ModelPixels(shown, panel->what, PanelMaterial(0.75f, 0.7f, 0.55f)), 3000) << panel->what;
+    EXPECT_GT(ModelPixels(shown, panel->what, PanelMaterial(0.95f, 0.75f, 0.2f)), 200) << panel->what;
     // The gate's wall of motes drawn while it is shut, gone once it is open.
     const Event* motes = run.Find("picture gate-shut: particle systems drawn (live particles): ");
     ASSERT_NE(motes, nullptr);

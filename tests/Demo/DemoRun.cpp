@@ -348,6 +348,15 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
     return count;
 }
 
+int CountIn(const Picture& picture, const PixelRect& rect, const std::function<bool(const uint8_t*)>& wanted)
+{
+    int count = 0;
+    for (int y = std::max(0, rect.top); y < std::min(rect.bottom, picture.height); ++y)
+        for (int x = std::max(0, rect.left); x < std::min(rect.right, picture.width); ++x)
+            count += wanted(picture.At(x, y)) ? 1 : 0;
+    return count;
+}
+
 int TextLinesIn(const Picture& picture, int left, int top, int right, int bottom, int least)
 {
     // A line's letters may leave a row or two empty (a dot, a descender's

@@ -162,6 +162,8 @@ struct PixelRect
 };
 bool RectAfter(const std::string& line, const std::string& after, const char* what, const Picture& picture,
                PixelRect& rect);
+// Pixels of that rectangle the test picks out by colour.
+int CountIn(const Picture& picture, const PixelRect& rect, const std::function<bool(const uint8_t*)>& wanted);
 
 // The events that begin with each of `lines`, found one after the other from
 // `from` on; a missing one fails the test and ends the list there.

@@ -67,15 +67,6 @@ std::vector<DoorChange> ShedDoorChanges(const DemoRun& run)
     return changes;
 }
 
-int CountIn(const Picture& picture, const PixelRect& rect, bool (*wanted)(const uint8_t*))
-{
-    int count = 0;
-    for (int y = std::max(0, rect.top); y < std::min(rect.bottom, picture.height); ++y)
-        for (int x = std::max(0, rect.left); x < std::min(rect.right, picture.width); ++x)
-            count += wanted(picture.At(x, y)) ? 1 : 0;
-    return count;
-}
-
 // The panel's bell: its material's colour, unlit.
 bool PanelBronze(const uint8_t* c)
 {
