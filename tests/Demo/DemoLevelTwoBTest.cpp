@@ -73,18 +73,6 @@ const char* const ITEMS_COURSE[] = {
     "menu Inventory closed",
 };
 
-// Pixels of the rectangle [left, right) x [top, bottom) the test picks out by colour.
-int CountIn(const Picture& picture, int left, int top, int right, int bottom,
-            const std::function<bool(const uint8_t*)>& wanted)
-{
-    int count = 0;
-    for (int y = std::max(top, 0); y < std::min(bottom, picture.height); ++y)
-        for (int x = std::max(left, 0); x < std::min(right, picture.width); ++x)
-            if (wanted(picture.At(x, y)))
-                ++count;
-    return count;
-}
-
 // The ghost world's deep blue, unlike the pale blue-grey sky.
 bool SpiritBlue(const uint8_t* p)
 {
@@ -147,7 +135,7 @@ void CheckGhostWorld(const DemoRun& run)
     for (const auto& seen : pictures)
     {
         const Picture picture = Shot(run, seen.name);
-        const int blue = CountIn(picture, 330, 0, picture.width, picture.height, SpiritBlue);
+        const int blue = CountIn(picture, PixelRect{330, 0, picture.width, picture.height}, SpiritBlue);
         EXPECT_GE(blue, seen.least) << seen.name;
         EXPECT_LE(blue, seen.most) << seen.name;
     }
@@ -163,13 +151,13 @@ void CheckItemsPage(const DemoRun& run)
     // The grid's first slot shows the bell's picture, the second the bottle's,
     // where the placeholders stood.
     const Picture grid = Shot(run, "inventory-items");
-    EXPECT_GT(CountIn(grid, 80, 95, 150, 175, Bronze), 120) << "the bell's picture";
-    EXPECT_GT(CountIn(grid, 80, 175, 150, 250, BottleBlue), 150) << "the bottle's picture";
+    EXPECT_GT(CountIn(grid, PixelRect{80, 95, 150, 175}, Bronze), 120) << "the bell's picture";
+    EXPECT_GT(CountIn(grid, PixelRect{80, 175, 150, 250}, BottleBlue), 150) << "the bottle's picture";
     // The bell's page: its model at the right, rocking between the two pictures.
     const Picture bell = Shot(run, "inventory-bell");
     const Picture turned = Shot(run, "inventory-bell-turned");
-    EXPECT_GT(CountIn(bell, 400, 100, 560, 320, Bronze), 5000) << "the bell's model";
-    EXPECT_EQ(CountIn(grid, 400, 100, 560, 320, Bronze), 0) << "no model on the grid";
+    EXPECT_GT(CountIn(bell, PixelRect{400, 100, 560, 320}, Bronze), 5000) << "the bell's model";
+    EXPECT_EQ(CountIn(grid, PixelRect{400, 100, 560, 320}, Bronze), 0) << "no model on the grid";
     int moved = 0;
     for (int y = 100; y < 320; ++y)
         for (int x = 400; x < 560; ++x)
