@@ -104,3 +104,34 @@ TEST_F(SummitLightningTest, TheDeadEventComesAtFiveSecondsUnlessTheTimeoutRecove
         Frame(boss);
     }
 }
+
+TEST_F(SummitLightningTest, TheStrikeReachesExactlyTheHitRadiusTunedWhenTheAttackBegan)
+{
+    struct Case
+    {
+        float radius;
+        float offset;
+        bool hit;
+    };
+    for (const Case& c : {Case{3.0f, 2.9f, true}, Case{3.0f, 3.1f, false}, Case{5.0f, 4.9f, true},
+                          Case{5.0f, 5.1f, false}})
+    {
+        Tune(PARAM_LIGHTNING_HITRADIUS, c.radius);
+        boss->events.clear();
+        PlacePlayer(Vector3(0.0f, 0.0f, 10.0f));
+        auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_HOLD, 3.0f);
+        while (lightning.prepareTime <= EnemyLightningSummitState::AIM_TIME)
+            Frame(boss);
+        PlacePlayer(Vector3(c.offset, 0.0f, 10.0f));
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_ATTACK, 1.0f);
+        Frames(boss, 16);
+        ASSERT_TRUE(lightning.strikeDone);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_LIGHTNING_PLAYER_HIT), c.hit ? 1 : 0)
+            << c.radius << " " << c.offset;
+        EXPECT_EQ(PendingHit() != nullptr, c.hit) << c.radius << " " << c.offset;
+        ForgetPendingHit();
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
+    }
+}
