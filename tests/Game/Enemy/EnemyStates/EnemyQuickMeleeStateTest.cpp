@@ -136,6 +136,26 @@ TEST_F(QuickMeleeTest, TheEnemyTurnsHalfASecondsWorthAtOnceThenByEachFrameInBoth
     EXPECT_NEAR(monk->GetOrientationAngleY(), (0.5f + 12.0f * DT) * rate, 1e-4f) << "and after the blow";
 }
 
+TEST_F(QuickMeleeTest, TheReachIsTheTunedRangeSquared)
+{
+    EnemyClassParameters* tuning = EnemySettings::Instance().GetClassParameters(EnemySettings::ENEMY_MONK1);
+    const float before = tuning->GetFloat(PARAM_QUICKMELEE_RANGE);
+    struct Case
+    {
+        float range;
+        float distance;
+        bool starts;
+    };
+    for (const Case c : {Case{2.0f, 1.9f, true}, Case{2.0f, 2.1f, false}, Case{0.5f, 0.45f, true},
+                         Case{0.5f, 0.55f, false}})
+    {
+        tuning->SetValue(PARAM_QUICKMELEE_RANGE, c.range);
+        Walk(Vector3(0.0f, 0.0f, c.distance), Vector3(0.0f, 0.0f, -0.1f));
+        EXPECT_EQ(Swipe().CheckCanStart(), c.starts) << c.range << " " << c.distance;
+    }
+    tuning->SetValue(PARAM_QUICKMELEE_RANGE, before);
+}
+
 class QuickMeleeSoundTest : public QuickMeleeTest
 {
 protected:
