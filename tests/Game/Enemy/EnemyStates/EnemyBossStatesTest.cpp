@@ -366,4 +366,22 @@ TEST_F(BossStateTest, ThePushTurnsByEachFrameWhileItWindsUpAndHoldsStillForTheSh
     EXPECT_EQ(boss->startMoves, 1);
     boss->stateMachine->currentState = M::STATE_IDLE;
 }
+
+TEST_F(BossStateTest, APushWhoseTimersLandOnZeroShovesAtOneSecondAndHandsBackSevenTenthsLater)
+{
+    PlacePlayer(Vector3(0.0f, 0.0f, 3.0f));
+    auto* boss = Spawn<PassBossStandIn>(Vector3::ZERO);
+    Enter(boss, M::STATE_PUSH);
+    Frame(boss, 0.0f);
+    boss->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    Frame(boss, 0.5f);
+    EXPECT_EQ(TakeHits(), 0);
+    boss->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    Frame(boss, 0.5f);
+    EXPECT_EQ(TakeHits(), 1) << "a wind-up timer of exactly 0 has run out";
+    EXPECT_EQ(boss->startMoves, 0);
+    Frame(boss, 0.7f);
+    EXPECT_EQ(boss->startMoves, 1) << "the shove's timer of exactly 0 has run out";
+    boss->stateMachine->currentState = M::STATE_IDLE;
+}
 } // namespace BossStateTests
