@@ -146,8 +146,8 @@ TEST_F(QuickMeleeTest, TheReachIsTheTunedRangeSquared)
         float distance;
         bool starts;
     };
-    for (const Case c : {Case{2.0f, 1.9f, true}, Case{2.0f, 2.1f, false}, Case{0.5f, 0.45f, true},
-                         Case{0.5f, 0.55f, false}})
+    for (const Case c : {Case{2.0f, 1.9f, true}, Case{2.0f, 2.0f, false}, Case{2.0f, 2.1f, false},
+                         Case{0.5f, 0.45f, true}, Case{0.5f, 0.55f, false}})
     {
         tuning->SetValue(PARAM_QUICKMELEE_RANGE, c.range);
         Walk(Vector3(0.0f, 0.0f, c.distance), Vector3(0.0f, 0.0f, -0.1f));

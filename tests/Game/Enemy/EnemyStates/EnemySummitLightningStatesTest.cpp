@@ -149,8 +149,8 @@ TEST_F(SummitLightningTest, ItStartsOnlyWithinTheTunedPushRange)
         float distance;
         bool starts;
     };
-    for (const Case& c : {Case{6.0f, 5.9f, true}, Case{6.0f, 6.1f, false}, Case{12.0f, 11.9f, true},
-                          Case{12.0f, 12.1f, false}})
+    for (const Case& c : {Case{6.0f, 5.9f, true}, Case{6.0f, 6.0f, false}, Case{6.0f, 6.1f, false},
+                          Case{12.0f, 11.9f, true}, Case{12.0f, 12.1f, false}})
     {
         Tune(PARAM_PUSH_MAXRANGE, c.range);
         boss->parameters->SetValue(ENEMY_PARAM_PLAYER_DISTANCE_SQR, c.distance * c.distance);
