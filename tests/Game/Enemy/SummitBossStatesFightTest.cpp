@@ -5,6 +5,7 @@
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
 #include "Game/Enemy/EnemyStates/EnemySummitFlightStates.h"
+#include "Game/Enemy/EnemyStates/EnemySummitLightningStates.h"
 #include "tests/Game/Enemy/SummitArena.h"
 
 #include <gtest/gtest.h>
@@ -123,5 +124,29 @@ TEST_F(SummitBossStatesFightTest, AfterTheFinalKillTimeOutTheBossRecoversToStage
     ASSERT_TRUE(RunUntil(boss, 5.0f, [&] { return boss->currentStage == 3; })) << "the recovery ends in stage 3";
     EXPECT_FLOAT_EQ(boss->currentLife, 0.3f);
     EXPECT_EQ(boss->Count(GameEvent::TYPE_ENEMY_DEAD), 1);
+}
+
+TEST_F(SummitBossStatesFightTest, TheLightningHoldLastsOneAndAHalfTimesItsClipAndTheAttackItsClip)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f));
+    boss->SetStage(3);
+    PlacePlayer(Vector3(0.0f, 0.0f, 2.0f));
+    MeasureDistances(boss);
+    boss->currentState = B::STATE3_WAIT;
+    ASSERT_EQ(Decide(boss), M::STATE_LIGHTNING_SUMMIT);
+    Apply(boss);
+    const auto* lightning = dynamic_cast<const EnemyLightningSummitState*>(boss->stateMachine->state);
+    ASSERT_NE(lightning, nullptr);
+    ASSERT_TRUE(RunUntil(boss, 3.0f, [&] { return lightning->subState == EnemyLightningSummitState::SUBSTATE_HOLD; }));
+    // The figure's hold clip lasts a second, its attack clip a second and a half.
+    int holding = 0;
+    while (lightning->subState == EnemyLightningSummitState::SUBSTATE_HOLD && holding < 200)
+    {
+        BossFrame(boss);
+        ++holding;
+    }
+    EXPECT_NEAR(holding * DT, 1.5f, 1.5f * DT);
+    ASSERT_EQ(lightning->subState, EnemyLightningSummitState::SUBSTATE_ATTACK);
+    EXPECT_NEAR(lightning->timer, 1.5f, 1e-4f) << "the attack clip's length";
 }
 } // namespace

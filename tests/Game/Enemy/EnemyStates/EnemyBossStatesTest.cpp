@@ -2,7 +2,9 @@
 // run by a boss whose decisions are only counted.
 #include "Game/Enemy/EnemyStates/EnemyBossStates.h"
 
+#include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/EnemySettings.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyArena.h"
@@ -336,5 +338,50 @@ TEST_F(BossStateTest, AnEndTimerLandingOnZeroSendsTheEndTwice)
     Frame(boss, 0.25f);
     EXPECT_EQ(boss->events.size(), 2u);
     EXPECT_EQ(boss->startMoves, 1);
+}
+
+TEST_F(BossStateTest, ThePushTurnsByEachFrameWhileItWindsUpAndHoldsStillForTheShove)
+{
+    // The player stands square to the boss's side: a quarter turn away, more than a second's turn.
+    PlacePlayer(Vector3(3.0f, 0.0f, 0.0f));
+    auto* boss = Spawn<PassBossStandIn>(Vector3::ZERO);
+    boss->SetRotation(Quaternion::IDENTITY);
+    const float rate = EnemySettings::Instance().GetClassParameters(boss)->GetFloat(PARAM_TURN_ANGLE_PER_SECOND) *
+                       Math::PI / 180.0f;
+    ASSERT_LT(rate, Math::HALF_PI);
+    Enter(boss, M::STATE_PUSH);
+    Frame(boss, 0.0f);
+    auto& push = StateOf<EnemyPushState>(boss, M::STATE_PUSH);
+    Frames(boss, 15);
+    EXPECT_NEAR(boss->GetOrientationAngleY(), 15.0f * DT * rate, 1e-4f);
+    while (push.subState == EnemyPushState::SUBSTATE_PREPARE)
+        Frame(boss);
+    const float shoveAngle = boss->GetOrientationAngleY();
+    EXPECT_NEAR(shoveAngle, 1.0f * rate, DT * rate + 1e-4f);
+    for (int frame = 0; frame < 30 && boss->startMoves == 0; ++frame)
+    {
+        Frame(boss);
+        EXPECT_FLOAT_EQ(boss->GetOrientationAngleY(), shoveAngle) << frame;
+    }
+    EXPECT_EQ(boss->startMoves, 1);
+    boss->stateMachine->currentState = M::STATE_IDLE;
+}
+
+TEST_F(BossStateTest, APushWhoseTimersLandOnZeroShovesAtOneSecondAndHandsBackSevenTenthsLater)
+{
+    PlacePlayer(Vector3(0.0f, 0.0f, 3.0f));
+    auto* boss = Spawn<PassBossStandIn>(Vector3::ZERO);
+    Enter(boss, M::STATE_PUSH);
+    Frame(boss, 0.0f);
+    boss->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    Frame(boss, 0.5f);
+    EXPECT_EQ(TakeHits(), 0);
+    boss->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    Frame(boss, 0.5f);
+    EXPECT_EQ(TakeHits(), 1) << "a wind-up timer of exactly 0 has run out";
+    EXPECT_EQ(boss->startMoves, 0);
+    Frame(boss, 0.7f);
+    EXPECT_EQ(boss->startMoves, 1) << "the shove's timer of exactly 0 has run out";
+    boss->stateMachine->currentState = M::STATE_IDLE;
 }
 } // namespace BossStateTests

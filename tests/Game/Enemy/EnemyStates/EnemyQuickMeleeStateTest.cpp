@@ -4,7 +4,10 @@
 #include "Game/Enemy/EnemyStates/EnemyQuickMeleeState.h"
 
 #include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/Monk.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,44 @@ TEST_F(QuickMeleeTest, APlayerWhoStepsOutOfReachIsStillHitAtTwoTenthsOfASecond)
     Frames(monk, 2);
     ASSERT_FALSE(monk->afterAttack.empty()) << "0.4 s after the blow";
     EXPECT_EQ(monk->afterAttack[0], M::STATE_QUICK_MELEE);
+}
+
+TEST_F(QuickMeleeTest, TheEnemyTurnsHalfASecondsWorthAtOnceThenByEachFrameInBothSteps)
+{
+    // The player stands square to the enemy's side: a quarter turn away, more than it can turn here.
+    PlacePlayer(Vector3(2.0f, 0.0f, 0.0f));
+    monk->SetRotation(Quaternion::IDENTITY);
+    const float rate = EnemySettings::Instance().GetClassParameters(monk)->GetFloat(PARAM_TURN_ANGLE_PER_SECOND) *
+                       Math::PI / 180.0f;
+    ASSERT_LT(1.0f * rate, Math::HALF_PI);
+    monk->stateMachine->SetState(M::STATE_QUICK_MELEE, nullptr);
+    Frame(monk, 0.0f);
+    EXPECT_NEAR(monk->GetOrientationAngleY(), 0.5f * rate, 1e-4f) << "half a second's turn as it begins";
+    Frames(monk, 3);
+    EXPECT_NEAR(monk->GetOrientationAngleY(), (0.5f + 3.0f * DT) * rate, 1e-4f) << "while it winds up";
+    Frames(monk, 9);
+    ASSERT_EQ(Swipe().subState, EnemyQuickMeleeState::SUBSTATE_HIT);
+    EXPECT_NEAR(monk->GetOrientationAngleY(), (0.5f + 12.0f * DT) * rate, 1e-4f) << "and after the blow";
+}
+
+TEST_F(QuickMeleeTest, TheReachIsTheTunedRangeSquared)
+{
+    EnemyClassParameters* tuning = EnemySettings::Instance().GetClassParameters(EnemySettings::ENEMY_MONK1);
+    const float before = tuning->GetFloat(PARAM_QUICKMELEE_RANGE);
+    struct Case
+    {
+        float range;
+        float distance;
+        bool starts;
+    };
+    for (const Case c : {Case{2.0f, 1.9f, true}, Case{2.0f, 2.0f, false}, Case{2.0f, 2.1f, false},
+                         Case{0.5f, 0.45f, true}, Case{0.5f, 0.55f, false}})
+    {
+        tuning->SetValue(PARAM_QUICKMELEE_RANGE, c.range);
+        Walk(Vector3(0.0f, 0.0f, c.distance), Vector3(0.0f, 0.0f, -0.1f));
+        EXPECT_EQ(Swipe().CheckCanStart(), c.starts) << c.range << " " << c.distance;
+    }
+    tuning->SetValue(PARAM_QUICKMELEE_RANGE, before);
 }
 
 class QuickMeleeSoundTest : public QuickMeleeTest

@@ -1,9 +1,13 @@
 #include "Game/Enemy/EnemyStates/EnemySummitLightningStates.h"
 
+#include "Game/Enemy/EnemyParameters.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyStates/SummitStateFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 class SummitLightningTest : public SummitStateTest
 {
@@ -103,4 +107,82 @@ TEST_F(SummitLightningTest, TheDeadEventComesAtFiveSecondsUnlessTheTimeoutRecove
         boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
         Frame(boss);
     }
+}
+
+TEST_F(SummitLightningTest, TheStrikeReachesExactlyTheHitRadiusTunedWhenTheAttackBegan)
+{
+    struct Case
+    {
+        float radius;
+        float offset;
+        bool hit;
+    };
+    for (const Case& c : {Case{3.0f, 2.9f, true}, Case{3.0f, 3.1f, false}, Case{5.0f, 4.9f, true},
+                          Case{5.0f, 5.1f, false}})
+    {
+        Tune(PARAM_LIGHTNING_HITRADIUS, c.radius);
+        boss->events.clear();
+        PlacePlayer(Vector3(0.0f, 0.0f, 10.0f));
+        auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_HOLD, 3.0f);
+        while (lightning.prepareTime <= EnemyLightningSummitState::AIM_TIME)
+            Frame(boss);
+        PlacePlayer(Vector3(c.offset, 0.0f, 10.0f));
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_ATTACK, 1.0f);
+        Frames(boss, 16);
+        ASSERT_TRUE(lightning.strikeDone);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_LIGHTNING_PLAYER_HIT), c.hit ? 1 : 0)
+            << c.radius << " " << c.offset;
+        EXPECT_EQ(PendingHit() != nullptr, c.hit) << c.radius << " " << c.offset;
+        ForgetPendingHit();
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
+    }
+}
+
+TEST_F(SummitLightningTest, ItStartsOnlyWithinTheTunedPushRange)
+{
+    auto& lightning = StateOf<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+    struct Case
+    {
+        float range;
+        float distance;
+        bool starts;
+    };
+    for (const Case& c : {Case{6.0f, 5.9f, true}, Case{6.0f, 6.0f, false}, Case{6.0f, 6.1f, false},
+                          Case{12.0f, 11.9f, true}, Case{12.0f, 12.1f, false}})
+    {
+        Tune(PARAM_PUSH_MAXRANGE, c.range);
+        boss->parameters->SetValue(ENEMY_PARAM_PLAYER_DISTANCE_SQR, c.distance * c.distance);
+        EXPECT_EQ(lightning.CheckCanStart(), c.starts) << c.range << " " << c.distance;
+    }
+    boss->parameters->SetValue(ENEMY_PARAM_PLAYER_DISTANCE_SQR, 1.0f);
+    lightning.SetEnabled(false);
+    EXPECT_FALSE(lightning.CheckCanStart()) << "disabled";
+    lightning.SetEnabled(true);
+}
+
+TEST_F(SummitLightningTest, WhileItAimsTheBossTurnsByEachFrameAndStopsWithTheAim)
+{
+    const float rate = Tuning(PARAM_TURN_ANGLE_PER_SECOND) * Math::PI / 180.0f;
+    const float wanted = Math::ToRadians(170.0f);
+    // Farther round than two seconds' turn.
+    ASSERT_GT(rate, 0.0f);
+    ASSERT_LT(2.0f * rate, wanted);
+    Face(0.0f);
+    PlacePlayer(Vector3(10.0f * std::sin(wanted), 0.0f, 10.0f * std::cos(wanted)));
+    auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+    RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_HOLD, 3.0f);
+    const float start = boss->GetOrientationAngleY();
+    Frames(boss, 30);
+    EXPECT_NEAR(Math::ShiftAngle(boss->GetOrientationAngleY() - start), 30.0f * DT * rate, 1e-3f);
+    while (lightning.prepareTime < EnemyLightningSummitState::AIM_TIME)
+        Frame(boss);
+    const float frozen = boss->GetOrientationAngleY();
+    EXPECT_NEAR(Math::ShiftAngle(frozen - start), 2.0f * rate, DT * rate + 1e-3f);
+    Frames(boss, 20);
+    ASSERT_EQ(lightning.subState, EnemyLightningSummitState::SUBSTATE_HOLD);
+    EXPECT_FLOAT_EQ(boss->GetOrientationAngleY(), frozen) << "the aim has frozen, and the boss with it";
+    boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+    Frame(boss);
 }
