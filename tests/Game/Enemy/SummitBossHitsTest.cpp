@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 using M = EnemyStateMachine;
@@ -129,6 +131,64 @@ TEST_F(SummitBossHitsTest, HitsCloseTogetherStartOneWoundAndTheArmHitChoosesTheS
     EXPECT_TRUE(boss->AreOverlaysPlaying());
     boss->StopOverlays();
     EXPECT_FALSE(boss->AreOverlaysPlaying());
+}
+
+// Which wound a hit starts: the count's lowest bit, set to the arm's side
+// (joints to 3 the right, to 7 the left, either joint) after more than 4 s
+// without a wound; none within 0.2 s of the last or with both slots busy.
+TEST_F(SummitBossHitsTest, AWoundFollowsTheCountTheArmSideAfterFourSecondsAndAFreeSlot)
+{
+    struct Case
+    {
+        unsigned hitsBefore;
+        int joint0;
+        int joint1;
+        float sinceLast;
+        float slot0;
+        float slot1;
+        const char* wound; // none when null
+        unsigned hitsAfter;
+        float slot0After;
+        float slot1After;
+    };
+    const Case cases[] = {
+        {0, 3, 9, 4.1f, -1.0f, -1.0f, "woundedRight", 1, 0.5f, -1.0f},
+        {1, 9, 3, 4.1f, -1.0f, -1.0f, "woundedRight", 1, 0.5f, -1.0f},
+        {0, 4, 9, 4.1f, -1.0f, -1.0f, "woundedLeft", 0, 0.5f, -1.0f},
+        {0, 9, 7, 4.1f, -1.0f, -1.0f, "woundedLeft", 0, 0.5f, -1.0f},
+        {0, 8, 9, 4.1f, -1.0f, -1.0f, "woundedRight", 1, 0.5f, -1.0f},
+        {1, 8, 9, 4.1f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f},
+        {1, 3, 9, 3.9f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f},
+        {0, 8, 9, 0.25f, 0.3f, -1.0f, "woundedRight", 1, 0.3f, 0.5f},
+        {0, 8, 9, 0.15f, -1.0f, -1.0f, nullptr, 1, -1.0f, -1.0f},
+        {0, 8, 9, 3.0f, 0.3f, 0.2f, nullptr, 1, 0.3f, 0.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hitsBefore << " joints " << c.joint0 << "," << c.joint1 << " after "
+                                        << c.sinceLast);
+        RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f));
+        boss->SetStage(2);
+        BossFrame(boss);
+        GrannyModel* body = boss->GetModel();
+        ASSERT_NE(body, nullptr);
+        boss->numHits = c.hitsBefore;
+        boss->hitJointIndex0 = c.joint0;
+        boss->hitJointIndex1 = c.joint1;
+        boss->timeSinceLastHit = c.sinceLast;
+        boss->ignoreHitsTimer[0] = c.slot0;
+        boss->ignoreHitsTimer[1] = c.slot1;
+        Shoot(boss);
+        AnimationSystem& animations = AnimationSystem::Instance();
+        for (const char* name : {"woundedLeft", "woundedRight"})
+            EXPECT_EQ(animations.GetActiveOverlay(body, name) != nullptr,
+                      c.wound != nullptr && std::string(c.wound) == name)
+                << name;
+        EXPECT_EQ(boss->numHits, c.hitsAfter);
+        EXPECT_FLOAT_EQ(boss->ignoreHitsTimer[0], c.slot0After);
+        EXPECT_FLOAT_EQ(boss->ignoreHitsTimer[1], c.slot1After);
+        EXPECT_FLOAT_EQ(boss->timeSinceLastHit, c.wound != nullptr ? 0.0f : c.sinceLast);
+    }
 }
 
 // The boss stops both wounds at every reset, mostly with neither playing:

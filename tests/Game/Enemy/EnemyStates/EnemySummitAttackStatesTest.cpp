@@ -64,6 +64,7 @@ TEST_F(SummitAttackTest, TheWindFirstFlowsToTheBossThenBlowsAtThePlayerFromTheWi
     for (const Case& c : {Case{EnemyWindblowState::SUBSTATE_PREPARE, 0.0f, 0.0f, 0.0f},
                           Case{EnemyWindblowState::SUBSTATE_PREPARE, 0.8f, 0.5f, 0.0f},
                           Case{EnemyWindblowState::SUBSTATE_PREPARE, 1.7f, 0.5f, 0.0f},
+                          Case{EnemyWindblowState::SUBSTATE_PREPARE, 1.8f, 0.0f, 0.0f},
                           Case{EnemyWindblowState::SUBSTATE_PREPARE, 2.5f, 0.0f, 0.497041f},
                           Case{EnemyWindblowState::SUBSTATE_ATTACK, prepare + 2.0f, 0.0f, 1.0f},
                           Case{EnemyWindblowState::SUBSTATE_FINISHING, prepare + 5.25f, 0.0f, 0.5f},
@@ -167,6 +168,42 @@ protected:
         Frame(boss);
     }
 };
+
+// For its first second the smash aims the claw at the player and, with him
+// nearer than the claw strikes, backs off by 3 x |sin(time x pi)| a second.
+TEST_F(SummitAttackTest, TheSmashAimsForASecondBackingOffFromAPlayerNearerThanTheClawStrikes)
+{
+    const float strike = std::sqrt(1.0f + 5.16f * 5.16f);
+    struct Case
+    {
+        float distance;
+        float timeBefore;
+        float backOff; // a second
+        bool aims;
+    };
+    for (const Case& c : {Case{3.0f, 0.0f, 3.0f * std::sin(DT * Math::PI), true}, Case{3.0f, 0.5f - DT, 3.0f, true},
+                          Case{strike - 0.05f, 0.5f - DT, 3.0f, true}, Case{strike + 0.05f, 0.5f - DT, 0.0f, true},
+                          Case{3.0f, 0.9f, 3.0f * std::sin((0.9f + DT) * Math::PI), true},
+                          Case{3.0f, 1.0f, 0.0f, false}})
+    {
+        boss->SetPosition(Vector3(0.0f, 3.0f, 0.0f));
+        Face(0.0f);
+        PlacePlayer(Vector3(0.0f, 3.0f, c.distance));
+        auto& smash = Enter<EnemySmashMeleeState>(M::STATE_SMASH_MELEE);
+        smash.subState = EnemySmashMeleeState::SUBSTATE_ATTACK;
+        smash.timer = 10.0f;
+        smash.movingTime = c.timeBefore;
+        Frame(boss);
+        Vector3 moved = boss->GetPosition() - Vector3(0.0f, 3.0f, 0.0f);
+        moved.y = 0.0f;
+        const Vector3 facing = Math::GetDirectionFromAngleY(boss->GetOrientationAngleY());
+        EXPECT_NEAR(moved.Length(), c.backOff * DT, 1e-5f) << c.distance << " at " << c.timeBefore;
+        EXPECT_LE(moved.DotProduct(facing), 0.0f) << "backwards, " << c.distance << " at " << c.timeBefore;
+        // Aiming turns the face away from the player by the claw's own angle.
+        EXPECT_EQ(OffFacing(boss, player->GetPosition()) > 0.01f, c.aims) << c.distance << " at " << c.timeBefore;
+        EXPECT_NEAR(smash.movingTime, c.timeBefore + DT, 1e-6f);
+    }
+}
 
 TEST_F(SummitSmashTest, TheClawHitsThePlayerOnceAndOnlyFasterThanTenASecond)
 {

@@ -148,6 +148,40 @@ TEST_F(SummitFlightTest, ARandomArcIsNeverShorterThanTheMinimumMovementAndAnEven
     }
 }
 
+TEST_F(SummitFlightTest, ARandomStrafeStopsEarlyByTheEndingMovementWithinEightyDegreesAndHalfTheArc)
+{
+    auto& strafe = Enter<EnemyStrafeState>(M::STATE_STRAFE, StrafeRecord(Vector3::ZERO));
+    strafe.strafeThroughPoints = false;
+    Tune(PARAM_STRAFE_ENDING_MOVEMENT, 10.0f);
+    Tune(PARAM_STRAFE_SPEED_FACTOR, 2.0f);
+    struct Case
+    {
+        float currentRadius;
+        float targetRadius;
+        float currentAngle;
+        float targetAngle;
+        float delta;
+        float stop;
+    };
+    // Early by 10 / mean radius x 0.8 x 2: 0.4 at a mean of 40 (from 30 and 50).
+    const float cap = 80.0f * Math::DEG_TO_RAD;
+    for (const Case& c : {Case{30.0f, 50.0f, 0.0f, 2.0f, 2.0f, 1.6f}, Case{30.0f, 50.0f, 0.0f, -2.0f, -2.0f, -1.6f},
+                          Case{30.0f, 50.0f, 1.0f, 1.6f, 0.6f, 1.3f}, Case{30.0f, 50.0f, 1.0f, 0.4f, -0.6f, 0.7f},
+                          Case{4.0f, 4.0f, 0.0f, 3.0f, 3.0f, 3.0f - cap}, Case{4.0f, 4.0f, 0.0f, -3.0f, -3.0f, cap - 3.0f}})
+    {
+        strafe.currentVars.radius = c.currentRadius;
+        strafe.targetVars.radius = c.targetRadius;
+        strafe.currentVars.angle = c.currentAngle;
+        strafe.targetVars.angle = c.targetAngle;
+        strafe.CalcTargetAngleToStop(c.delta);
+        EXPECT_NEAR(strafe.targetAngleToStop, c.stop, 1e-5f) << c.currentAngle << " to " << c.targetAngle;
+    }
+    // Through points the boss stops right at the point.
+    strafe.strafeThroughPoints = true;
+    strafe.CalcTargetAngleToStop(2.0f);
+    EXPECT_FLOAT_EQ(strafe.targetAngleToStop, -3.0f);
+}
+
 TEST_F(SummitFlightTest, TheStrafeIsDoneOnceItsAnglePassesTheStopAngleInItsDirection)
 {
     auto& strafe = Enter<EnemyStrafeState>(M::STATE_STRAFE, StrafeRecord(Vector3::ZERO));
