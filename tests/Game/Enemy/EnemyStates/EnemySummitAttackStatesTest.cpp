@@ -205,6 +205,31 @@ TEST_F(SummitAttackTest, TheSmashAimsForASecondBackingOffFromAPlayerNearerThanTh
     }
 }
 
+TEST_F(SummitAttackTest, TheSmashTurnsAtItsTurnSpeedUntilTheClawNotTheFacePointsAtThePlayer)
+{
+    boss->SetPosition(Vector3(0.0f, 3.0f, 0.0f));
+    Face(0.0f);
+    PlacePlayer(Vector3(0.0f, 3.0f, 8.0f)); // beyond the back-off
+    auto& smash = Enter<EnemySmashMeleeState>(M::STATE_SMASH_MELEE);
+    smash.subState = EnemySmashMeleeState::SUBSTATE_ATTACK;
+    smash.timer = 10.0f;
+    smash.movingTime = 0.0f;
+    Frame(boss);
+    EXPECT_NEAR(OffFacing(boss, player->GetPosition()), Tuning(PARAM_TURN_ANGLE_PER_SECOND) * DT, 1e-3f)
+        << "one frame at the turn speed, not at once";
+    Frames(boss, 25);
+    ASSERT_LT(smash.movingTime, EnemySmashMeleeState::AIM_TIME);
+    // The claw's strike point, carried by the boss's turn, lies on the way to the player.
+    Vector3 claw = boss->GetRotation().Rotate(smash.clawHitOffset);
+    claw.y = 0.0f;
+    claw.Normalize();
+    Vector3 toPlayer = player->GetPosition() - boss->GetPosition();
+    toPlayer.y = 0.0f;
+    toPlayer.Normalize();
+    EXPECT_NEAR(claw.DotProduct(toPlayer), 1.0f, 1e-5f);
+    EXPECT_NEAR(OffFacing(boss, player->GetPosition()), std::atan2(1.0f, 5.16f) * Math::RAD_TO_DEG, 0.05f);
+}
+
 TEST_F(SummitSmashTest, TheClawHitsThePlayerOnceAndOnlyFasterThanTenASecond)
 {
     PlacePlayer(Vector3(0.0f, 0.0f, 0.0f));
