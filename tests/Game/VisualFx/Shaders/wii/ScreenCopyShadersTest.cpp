@@ -253,6 +253,35 @@ TEST_F(ScreenCopyShadersTest, ConstantsAreKeptWithinTheirRegisters)
     }
 }
 
+TEST_F(ScreenCopyShadersTest, TheGlobalGhostFactorsHoldFromBeginToEndOnly)
+{
+    GhostShader* ghost = Get<GhostShader>("GhostShader");
+    ASSERT_NE(ghost, nullptr);
+    Configure(*ghost, "Color=FFFFFFFF; MaxOpacity=1;");
+    GhostShader::SetGlobalFactors(0.8f, 0.5f, 2.0f);
+    RenderStatesBuffer buffer;
+    ghost->Begin(&buffer);
+    EXPECT_FLOAT_EQ(ghost->colorFactor, 0.2f) << "a quarter of the global colour factor";
+    EXPECT_FLOAT_EQ(ghost->alphaFactor, 0.5f);
+    EXPECT_FLOAT_EQ(ghost->distortFactor, 2.0f);
+    ghost->PreRender(&buffer);
+    EXPECT_EQ(GXHostGetState().alphaRef0, 127) << "255 x 0.5";
+    ghost->PostRender();
+    ghost->End();
+    buffer.Reset();
+    EXPECT_FLOAT_EQ(ghost->colorFactor, 0.25f);
+    EXPECT_FLOAT_EQ(ghost->alphaFactor, 1.0f);
+    EXPECT_FLOAT_EQ(ghost->distortFactor, 1.0f);
+
+    // A material drawn next without a Begin of its own takes none of them.
+    RenderStatesBuffer next;
+    ghost->PreRender(&next);
+    EXPECT_EQ(GXHostGetState().alphaRef0, 255);
+    ghost->PostRender();
+    next.Reset();
+    GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
+}
+
 TEST_F(ScreenCopyShadersTest, ABlendMaterialWithoutDepthWritesHidesNothingDrawnAfterIt)
 {
     TestTexture white(WHITE);
