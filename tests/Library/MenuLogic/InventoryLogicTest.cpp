@@ -892,6 +892,13 @@ TEST_F(InventoryTest, TheWeaponDescriptionOpensAfterTheFlashAndBackWalksOutStepB
     TextItem("WeaponInfoBody")->pageCount = 3; // drawing lays the (missing) text out anew
     Walk("R");
     EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 1);
+    EXPECT_TRUE(Visible("Previous"));
+    Walk("U");
+    EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 0);
+    EXPECT_FALSE(Visible("Previous")) << "none before the first page";
+    EXPECT_TRUE(Visible("Next"));
+    Walk("D");
+    EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 1);
     // Next pressed on the last but one page goes, and its highlight with it.
     Send("OnWeaponPageEnter Next");
     EXPECT_TRUE(Visible("NextButtonHighlight"));
