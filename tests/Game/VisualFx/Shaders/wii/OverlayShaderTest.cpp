@@ -82,6 +82,16 @@ TEST_F(OverlayShaderTest, TheBiasPushesTheNearPlaneOutAndEndTakesTheProjectionBa
     }
 }
 
+TEST_F(OverlayShaderTest, ACameraWithoutAPerspectiveKeepsItsProjectionWithOnlyTheNearPlaneMoved)
+{
+    camera.SetProjectionController(nullptr);
+    camera.projectionMatrix.BuildPerspective(OVERLAY_TEST_FOV, 1.0f, OVERLAY_TEST_NEAR, 1000.0f, true);
+    const Matrix4 biased = DecalShader::BuildDepthBiasProj(0.008f);
+    EXPECT_NEAR(NearOf(biased), OVERLAY_TEST_NEAR + 0.008f, 1e-4f);
+    EXPECT_NEAR(biased.entry[14] / (1.0f - biased.entry[10]), 1000.0f, 0.5f) << "the far plane stays";
+    EXPECT_NEAR(FovOf(biased), OVERLAY_TEST_FOV, 1e-5f);
+}
+
 TEST_F(OverlayShaderTest, LetterboxingWidensTheViewByTheRatioOfTheAspects)
 {
     CommonSettings& settings = CommonSettings::Instance();
@@ -101,6 +111,18 @@ TEST_F(OverlayShaderTest, LetterboxingWidensTheViewByTheRatioOfTheAspects)
 
 TEST_F(OverlayShaderTest, TheDepthBiasComesFromTheMaterialsPackedParameters)
 {
+    const DecalShader decal;
+    const ClimbShader climb;
+    for (const Technique* fresh : {static_cast<const Technique*>(&decal), static_cast<const Technique*>(&climb)})
+    {
+        EXPECT_EQ(fresh->parameters.GetFloat(OverlayShader::BIAS_FACTOR), 1.0f);
+        EXPECT_EQ(fresh->parameters.GetInt(OverlayShader::COLOR_BLEND), 1);
+        EXPECT_FALSE(fresh->parameters.GetBool(OverlayShader::FOG));
+        EXPECT_FALSE(fresh->parameters.GetBool(OverlayShader::CLAMP_U));
+        EXPECT_FALSE(fresh->parameters.GetBool(OverlayShader::CLAMP_V));
+    }
+    EXPECT_FALSE(decal.parameters.GetBool(DecalShader::VERTEX_COLORS));
+    EXPECT_TRUE(climb.parameters.GetBool(ClimbShader::VERTEX_ALPHA));
     for (const char* name : {"DecalShader", "ClimbShader"})
     {
         Technique* technique = Technique::GetTechnique(name);
