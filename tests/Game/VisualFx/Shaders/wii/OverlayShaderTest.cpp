@@ -271,7 +271,7 @@ TEST_F(OverlayShaderTest, FogOnlyWhereTheLevelUsesAndAllowsIt)
         {
             Technique* technique = Technique::GetTechnique(name);
             ASSERT_NE(technique, nullptr);
-            technique->parameters.SetValue(OverlayShader::FOG, c.fog);
+            Configure(*technique, c.fog ? "Fog=true;" : "Fog=false;"); // the name a material writes
             RenderState on(R::FOG, 1);
             RenderStatesBuffer buffer;
             technique->Begin(&buffer);
