@@ -79,6 +79,12 @@ TEST_F(ScreenCopyShadersTest, TheThreeAreRegisteredSortedAndKnowTheirParameters)
     GhostShader* ghost = Get<GhostShader>("GhostShader");
     ASSERT_NE(ghost, nullptr);
     EXPECT_EQ(ghost->GetLight(), &ghost->light);
+    const GhostShader fresh;
+    const Color color = fresh.parameters.GetColor(GhostShader::COLOR);
+    EXPECT_EQ(color.red, 1.0f);
+    EXPECT_EQ(color.green, 1.0f);
+    EXPECT_EQ(color.blue, 1.0f);
+    EXPECT_NEAR(color.alpha, 128.0f / 255.0f, 1e-6f) << "half opaque";
 }
 
 TEST_F(ScreenCopyShadersTest, ComputeFactorsFollowTheFadeAndTheSensingView)
