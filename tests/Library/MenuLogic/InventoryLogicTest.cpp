@@ -483,6 +483,59 @@ TEST_F(InventoryTest, EquippingMovesTheMarkHandsTheWeaponOverAndClosesAfterTheFl
     EXPECT_FALSE(game.paused);
 }
 
+TEST_F(InventoryTest, TheCursorStepsOverTheWeaponsAndReturnsIntoAnOpenBoxOnItsOwnWeapon)
+{
+    game.Hold(111850); // the rocket launcher, position 1
+    game.Hold(1400);   // the gun, position 2, in hand
+    game.inHand = 3;
+    InventoryLogic& logic = Open();
+    ASSERT_EQ(logic.weaponCount, 3);
+    struct Case
+    {
+        int from;
+        char step;
+        int to;
+    } cases[] = {{0, 'D', 1}, {1, 'D', 2}, {2, 'D', 0}, {2, 'U', 1}, {1, 'U', 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + c.step);
+        logic.SelectWeapon(c.from);
+        Walk(std::string(1, c.step));
+        EXPECT_EQ(logic.selectedWeaponId, c.to);
+        EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS);
+        EXPECT_TRUE(Visible(ScreenName("Weapon%iButtonHighlight", c.to + 1)));
+    }
+    Walk("U");
+    EXPECT_EQ(logic.selectedWeaponId, -1) << "up from the first weapon";
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS);
+
+    // A weapon that is not in hand: back on its button the cursor takes Equip.
+    Send("OnWeaponConfirm Weapon2");
+    Walk("D");
+    ASSERT_EQ(logic.selectedContextId, 1);
+    Send("OnWeaponEnter Weapon3");
+    EXPECT_EQ(logic.selectedWeaponId, 2);
+    EXPECT_TRUE(Visible("Weapon3ButtonHighlight"));
+    EXPECT_TRUE(Visible("WeaponContext")) << "entering another button leaves the box open";
+    Send("OnWeaponEnter Weapon2");
+    EXPECT_EQ(logic.selectedContextId, 0);
+    EXPECT_TRUE(Visible("EquipButtonHighlight"));
+
+    // The weapon in hand: its box offers only the description.
+    Send("OnWeaponEnter Weapon3");
+    Send("OnWeaponConfirm Weapon3");
+    EXPECT_EQ(logic.currentWeapon, 2);
+    EXPECT_FALSE(logic.isEquipAvailable);
+    EXPECT_FALSE(Visible("Equip"));
+    EXPECT_EQ(logic.selectedContextId, 1);
+    Walk("U");
+    EXPECT_EQ(logic.selectedContextId, 1) << "nothing to switch to";
+    Send("OnWeaponEnter Weapon1");
+    Send("OnWeaponEnter Weapon3");
+    EXPECT_EQ(logic.selectedContextId, 1);
+    EXPECT_TRUE(Visible("WeaponInfoButtonHighlight"));
+}
+
 TEST_F(InventoryTest, TheFifthWeaponsBoxSitsOneEquipHigher)
 {
     for (const int id : {111850, 1440, 1400, 1420})
@@ -554,9 +607,30 @@ TEST_F(InventoryTest, TheItemGridStepsInPairsAndWraps)
     EXPECT_TRUE(Visible("ItemInfoPage"));
     EXPECT_EQ(Shown("ItemInfoPage"), "1/2");
     EXPECT_TRUE(Visible("Confirm"));
+    EXPECT_EQ(TextItem("Back")->textId, 73020) << "the back label of a sub-view";
+    // The description's own Previous and Next turn its pages, and right and
+    // left do the same.
+    TextItem("ItemInfoBody")->pageCount = 2; // drawing lays the (missing) text out anew
+    Send("OnItemPageEnter ItemNext");
+    Send("OnItemPageConfirm ItemNext");
+    EXPECT_EQ(TextItem("ItemInfoBody")->GetCurrentPage(), 1);
+    EXPECT_EQ(Shown("ItemInfoPage"), "2/2");
+    EXPECT_FALSE(Visible("ItemNext"));
+    EXPECT_TRUE(Visible("ItemPrevious"));
+    Send("OnItemPageEnter ItemPrevious");
+    Send("OnItemPageConfirm ItemPrevious");
+    EXPECT_EQ(TextItem("ItemInfoBody")->GetCurrentPage(), 0);
+    EXPECT_EQ(Shown("ItemInfoPage"), "1/2");
+    Walk("R");
+    EXPECT_EQ(TextItem("ItemInfoBody")->GetCurrentPage(), 1);
+    Walk("U");
+    EXPECT_EQ(TextItem("ItemInfoBody")->GetCurrentPage(), 0);
     Send("OnBack");
     EXPECT_FALSE(Visible("ItemInfoBackground"));
     EXPECT_EQ(logic.selectedItemId, 2) << "back on the slot";
+    EXPECT_TRUE(Visible("ItemImageHighlight03"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_ITEMS);
+    EXPECT_EQ(TextItem("Back")->textId, 73130);
 }
 
 TEST_F(InventoryTest, WithoutItemsDownFromTheItemsButtonStaysThere)
@@ -817,6 +891,13 @@ TEST_F(InventoryTest, TheWeaponDescriptionOpensAfterTheFlashAndBackWalksOutStepB
     EXPECT_TRUE(Visible("Confirm"));
     TextItem("WeaponInfoBody")->pageCount = 3; // drawing lays the (missing) text out anew
     Walk("R");
+    EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 1);
+    EXPECT_TRUE(Visible("Previous"));
+    Walk("U");
+    EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 0);
+    EXPECT_FALSE(Visible("Previous")) << "none before the first page";
+    EXPECT_TRUE(Visible("Next"));
+    Walk("D");
     EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 1);
     // Next pressed on the last but one page goes, and its highlight with it.
     Send("OnWeaponPageEnter Next");

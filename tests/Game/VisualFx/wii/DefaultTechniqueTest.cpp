@@ -278,13 +278,16 @@ TEST_F(DefaultTechniqueTest, ASplitPaletteTextureShowsTheColoursOfTheUnsplitOne)
     struct Case
     {
         const char* what;
+        Texture* first;
         Texture* second;
         int numStages;
+        int rgMap;
         Texture* unsplitSecond; // drawn with the unsplit texture for the colours expected
     };
-    for (const Case& c : {Case{"with a lightmap", &lightmap.texture, 3, &lightmap.texture},
-                          Case{"without a lightmap", nullptr, 2, nullptr},
-                          Case{"with a split lightmap", splitLightmap.Get(), 3, &lightmap.texture}})
+    for (const Case& c : {Case{"with a lightmap", split.Get(), &lightmap.texture, 3, 0, &lightmap.texture},
+                          Case{"without a lightmap", split.Get(), nullptr, 2, 0, nullptr},
+                          Case{"with a split lightmap", split.Get(), splitLightmap.Get(), 3, 0, &lightmap.texture},
+                          Case{"only the lightmap split", &whole.texture, splitLightmap.Get(), 3, 1, &lightmap.texture}})
     {
         GXHostFillEfb(BLACK, 0xFFFFFF);
         Draw(*quad, &whole.texture, c.unsplitSecond);
@@ -295,12 +298,12 @@ TEST_F(DefaultTechniqueTest, ASplitPaletteTextureShowsTheColoursOfTheUnsplitOne)
         GXHostFillEfb(BLACK, 0xFFFFFF);
         RenderStatesBuffer buffer;
         ASSERT_TRUE(technique->Begin(&buffer));
-        buffer.Set(R::TEXTURE, split.Get(), 0);
+        buffer.Set(R::TEXTURE, c.first, 0);
         buffer.Set(R::TEXTURE, c.second, 1);
         technique->PreRender(&buffer);
         EXPECT_TRUE(technique->current32BitPalette) << c.what;
         EXPECT_EQ(technique->numStagesToReset, c.numStages) << c.what;
-        EXPECT_EQ(technique->currentRGStage, 0);
+        EXPECT_EQ(technique->currentRGStage, c.rgMap) << c.what;
         EXPECT_EQ(technique->currentBAStage, c.numStages - 1) << "the second half follows the last texture";
         technique->PostRender();
         EXPECT_EQ(technique->numStagesToReset, 0);

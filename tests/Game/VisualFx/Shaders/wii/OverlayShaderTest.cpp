@@ -13,6 +13,7 @@
 #include "tests/Support/ReportCapture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -81,6 +82,16 @@ TEST_F(OverlayShaderTest, TheBiasPushesTheNearPlaneOutAndEndTakesTheProjectionBa
     }
 }
 
+TEST_F(OverlayShaderTest, ACameraWithoutAPerspectiveKeepsItsProjectionWithOnlyTheNearPlaneMoved)
+{
+    camera.SetProjectionController(nullptr);
+    camera.projectionMatrix.BuildPerspective(OVERLAY_TEST_FOV, 1.0f, OVERLAY_TEST_NEAR, 1000.0f, true);
+    const Matrix4 biased = DecalShader::BuildDepthBiasProj(0.008f);
+    EXPECT_NEAR(NearOf(biased), OVERLAY_TEST_NEAR + 0.008f, 1e-4f);
+    EXPECT_NEAR(biased.entry[14] / (1.0f - biased.entry[10]), 1000.0f, 0.5f) << "the far plane stays";
+    EXPECT_NEAR(FovOf(biased), OVERLAY_TEST_FOV, 1e-5f);
+}
+
 TEST_F(OverlayShaderTest, LetterboxingWidensTheViewByTheRatioOfTheAspects)
 {
     CommonSettings& settings = CommonSettings::Instance();
@@ -100,6 +111,18 @@ TEST_F(OverlayShaderTest, LetterboxingWidensTheViewByTheRatioOfTheAspects)
 
 TEST_F(OverlayShaderTest, TheDepthBiasComesFromTheMaterialsPackedParameters)
 {
+    const DecalShader decal;
+    const ClimbShader climb;
+    for (const Technique* fresh : {static_cast<const Technique*>(&decal), static_cast<const Technique*>(&climb)})
+    {
+        EXPECT_EQ(fresh->parameters.GetFloat(OverlayShader::BIAS_FACTOR), 1.0f);
+        EXPECT_EQ(fresh->parameters.GetInt(OverlayShader::COLOR_BLEND), 1);
+        EXPECT_FALSE(fresh->parameters.GetBool(OverlayShader::FOG));
+        EXPECT_FALSE(fresh->parameters.GetBool(OverlayShader::CLAMP_U));
+        EXPECT_FALSE(fresh->parameters.GetBool(OverlayShader::CLAMP_V));
+    }
+    EXPECT_FALSE(decal.parameters.GetBool(DecalShader::VERTEX_COLORS));
+    EXPECT_TRUE(climb.parameters.GetBool(ClimbShader::VERTEX_ALPHA));
     for (const char* name : {"DecalShader", "ClimbShader"})
     {
         Technique* technique = Technique::GetTechnique(name);
@@ -139,6 +162,7 @@ TEST_F(OverlayShaderTest, ColorBlendChoosesTheFactorsAndAnUnknownModeKeepsThePre
                           Case{"DecalShader", 2, R::BLEND_ONE, R::BLEND_ONE},
                           Case{"ClimbShader", 2, R::BLEND_SOURCEALPHA, R::BLEND_ONE},
                           Case{"ClimbShader", 0, R::BLEND_SOURCEALPHA, R::BLEND_INVSOURCEALPHA},
+                          Case{"ClimbShader", 1, R::BLEND_ZERO, R::BLEND_SOURCECOLOR},
                           Case{"DecalShader", 3, R::BLEND_DESTINATIONALPHA, R::BLEND_INVDESTINATIONALPHA},
                           Case{"ClimbShader", 3, R::BLEND_DESTINATIONALPHA, R::BLEND_INVDESTINATIONALPHA}})
     {
@@ -163,6 +187,74 @@ TEST_F(OverlayShaderTest, ColorBlendChoosesTheFactorsAndAnUnknownModeKeepsThePre
     }
 }
 
+TEST_F(OverlayShaderTest, TheClampFlagsAddressEachDirectionAndTheClimbDetailIsAlwaysClamped)
+{
+    const RsValue clamp = static_cast<RsValue>(R::ADDRESS_CLAMP);
+    const RsValue wrap = static_cast<RsValue>(R::ADDRESS_WRAP);
+    struct Case
+    {
+        const char* parameters;
+        RsValue u, v;
+    };
+    for (const Case& c : {Case{"Clamp U=true; Clamp V=false;", clamp, wrap},
+                          Case{"Clamp U=false; Clamp V=true;", wrap, clamp},
+                          Case{"Clamp U=true; Clamp V=true;", clamp, clamp},
+                          Case{"Clamp U=false; Clamp V=false;", wrap, wrap}})
+    {
+        for (const char* name : {"DecalShader", "ClimbShader"})
+        {
+            Technique* technique = Technique::GetTechnique(name);
+            ASSERT_NE(technique, nullptr);
+            Configure(*technique, c.parameters);
+            RenderStatesBuffer buffer;
+            technique->Begin(&buffer);
+            const unsigned char surfaces = std::strcmp(name, "ClimbShader") == 0 ? 2 : 1;
+            for (unsigned char stage = 0; stage < surfaces; ++stage)
+            {
+                EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_ADDRESSU, stage), c.u) << name << c.parameters << +stage;
+                EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_ADDRESSV, stage), c.v) << name << c.parameters << +stage;
+                EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_MAXANISOTROPY, stage), 4u) << name << +stage;
+            }
+            if (surfaces == 2)
+            {
+                EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_ADDRESSU, 2), clamp) << c.parameters;
+                EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_ADDRESSV, 2), clamp) << c.parameters;
+                EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_MAXANISOTROPY, 2), 1u);
+            }
+            technique->End();
+            buffer.Reset();
+        }
+    }
+}
+
+TEST_F(OverlayShaderTest, ADecalModulatesByTheVertexColourOnlyWhenAsked)
+{
+    DecalShader* decal = GetTechnique<DecalShader>("DecalShader");
+    ASSERT_NE(decal, nullptr);
+    struct Case
+    {
+        const char* parameters;
+        R::CombinerOperation op;
+    };
+    for (const Case& c : {Case{"VertexColors=true;", R::COMBINEROP_MODULATE},
+                          Case{"VertexColors=false;", R::COMBINEROP_SELECTARG1}})
+    {
+        Configure(*decal, c.parameters);
+        RenderStatesBuffer buffer;
+        decal->Begin(&buffer);
+        EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_COLOROP, 0), static_cast<RsValue>(c.op)) << c.parameters;
+        EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_ALPHAOP, 0), static_cast<RsValue>(c.op)) << c.parameters;
+        EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_COLORARG1, 0), static_cast<RsValue>(R::COMBINERARG_TEXTURE));
+        if (c.op == R::COMBINEROP_MODULATE)
+        {
+            EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_COLORARG2, 0), static_cast<RsValue>(R::COMBINERARG_COLOR));
+            EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_ALPHAARG2, 0), static_cast<RsValue>(R::COMBINERARG_COLOR));
+        }
+        decal->End();
+        buffer.Reset();
+    }
+}
+
 TEST_F(OverlayShaderTest, FogOnlyWhereTheLevelUsesAndAllowsIt)
 {
     struct Case
@@ -179,7 +271,7 @@ TEST_F(OverlayShaderTest, FogOnlyWhereTheLevelUsesAndAllowsIt)
         {
             Technique* technique = Technique::GetTechnique(name);
             ASSERT_NE(technique, nullptr);
-            technique->parameters.SetValue(OverlayShader::FOG, c.fog);
+            Configure(*technique, c.fog ? "Fog=true;" : "Fog=false;"); // the name a material writes
             RenderState on(R::FOG, 1);
             RenderStatesBuffer buffer;
             technique->Begin(&buffer);
@@ -234,9 +326,15 @@ TEST_F(OverlayShaderTest, ACrossFadingClimbSurfaceTakesItsAlphaFromTheWeight)
         float weight;
         const char* parameters;
         bool weighted;
+        int constantAlpha;    // of constant colour 2 when weighted
+        GXTevAlphaArg opacity; // the weighted stage's c input, or the plain stage's d input
     };
-    for (const Case& c : {Case{0.5f, "ColorBlend=0;", true}, Case{0.5f, "ColorBlend=1;", false},
-                          Case{1.0f, "ColorBlend=0;", false}})
+    for (const Case& c : {Case{0.5f, "ColorBlend=0; VertexAlpha=true;", true, 127, GX_CA_RASA},
+                          Case{0.999f, "ColorBlend=2; VertexAlpha=true;", true, 254, GX_CA_RASA},
+                          Case{0.5f, "ColorBlend=0; VertexAlpha=false;", true, 127, GX_CA_KONST},
+                          Case{0.5f, "ColorBlend=1; VertexAlpha=true;", false, 0, GX_CA_RASA},
+                          Case{0.9995f, "ColorBlend=0; VertexAlpha=false;", false, 0, GX_CA_KONST},
+                          Case{1.0f, "ColorBlend=0; VertexAlpha=true;", false, 0, GX_CA_RASA}})
     {
         Configure(*climb, c.parameters);
         climb->blendWeight = c.weight;
@@ -248,7 +346,12 @@ TEST_F(OverlayShaderTest, ACrossFadingClimbSurfaceTakesItsAlphaFromTheWeight)
         EXPECT_EQ(state.tev[2].alphaIn[1] == GX_CA_KONST, c.weighted) << c.weight << c.parameters;
         if (c.weighted)
         {
-            EXPECT_EQ(state.kColors[2].a, 127);
+            EXPECT_EQ(static_cast<int>(state.kColors[2].a), c.constantAlpha) << c.weight;
+            EXPECT_EQ(static_cast<int>(state.tev[2].alphaIn[2]), static_cast<int>(c.opacity)) << c.parameters;
+        }
+        else
+        {
+            EXPECT_EQ(static_cast<int>(state.tev[2].alphaIn[3]), static_cast<int>(c.opacity)) << c.parameters;
         }
         climb->PostRender();
         climb->End();

@@ -79,6 +79,12 @@ TEST_F(ScreenCopyShadersTest, TheThreeAreRegisteredSortedAndKnowTheirParameters)
     GhostShader* ghost = Get<GhostShader>("GhostShader");
     ASSERT_NE(ghost, nullptr);
     EXPECT_EQ(ghost->GetLight(), &ghost->light);
+    const GhostShader fresh;
+    const Color color = fresh.parameters.GetColor(GhostShader::COLOR);
+    EXPECT_EQ(color.red, 1.0f);
+    EXPECT_EQ(color.green, 1.0f);
+    EXPECT_EQ(color.blue, 1.0f);
+    EXPECT_NEAR(color.alpha, 128.0f / 255.0f, 1e-6f) << "half opaque";
 }
 
 TEST_F(ScreenCopyShadersTest, ComputeFactorsFollowTheFadeAndTheSensingView)
@@ -251,6 +257,35 @@ TEST_F(ScreenCopyShadersTest, ConstantsAreKeptWithinTheirRegisters)
         ghost->End();
         buffer.Reset();
     }
+}
+
+TEST_F(ScreenCopyShadersTest, TheGlobalGhostFactorsHoldFromBeginToEndOnly)
+{
+    GhostShader* ghost = Get<GhostShader>("GhostShader");
+    ASSERT_NE(ghost, nullptr);
+    Configure(*ghost, "Color=FFFFFFFF; MaxOpacity=1;");
+    GhostShader::SetGlobalFactors(0.8f, 0.5f, 2.0f);
+    RenderStatesBuffer buffer;
+    ghost->Begin(&buffer);
+    EXPECT_FLOAT_EQ(ghost->colorFactor, 0.2f) << "a quarter of the global colour factor";
+    EXPECT_FLOAT_EQ(ghost->alphaFactor, 0.5f);
+    EXPECT_FLOAT_EQ(ghost->distortFactor, 2.0f);
+    ghost->PreRender(&buffer);
+    EXPECT_EQ(GXHostGetState().alphaRef0, 127) << "255 x 0.5";
+    ghost->PostRender();
+    ghost->End();
+    buffer.Reset();
+    EXPECT_FLOAT_EQ(ghost->colorFactor, 0.25f);
+    EXPECT_FLOAT_EQ(ghost->alphaFactor, 1.0f);
+    EXPECT_FLOAT_EQ(ghost->distortFactor, 1.0f);
+
+    // A material drawn next without a Begin of its own takes none of them.
+    RenderStatesBuffer next;
+    ghost->PreRender(&next);
+    EXPECT_EQ(GXHostGetState().alphaRef0, 255);
+    ghost->PostRender();
+    next.Reset();
+    GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
 }
 
 TEST_F(ScreenCopyShadersTest, ABlendMaterialWithoutDepthWritesHidesNothingDrawnAfterIt)

@@ -71,6 +71,7 @@ TEST_F(WaterIceShaderTest, TheRefractFactorChoosesThePathAndItsStages)
     const float nan = std::nanf("");
     for (const Case& c : {Case{"RefractFactor=0;", true, false, 5, 3, 0.0f},
                           Case{"RefractFactor=-50;", true, false, 5, 3, 50.0f / 128.0f},
+                          Case{"RefractFactor=-300;", true, false, 5, 3, 255.0f / 128.0f},
                           Case{"RefractFactor=1000;", true, true, 6, 4, 254.0f / 128.0f},
                           Case{"RefractFactor=50;", false, true, 5, 4, 50.0f / 128.0f},
                           Case{"RefractFactor=50; BlendRefract=false;", true, true, 5, 4, 50.0f / 128.0f},
