@@ -454,6 +454,20 @@ TEST_F(VolleySoundTest, TheFlightHumsUntilAnInterruptionAndTheEndOfAVolleySounds
         shot.position = HAND;
     weapon->Launch(player->GetPosition() + Vector3(0.0f, 1.3f, 0.0f));
     EXPECT_TRUE(owner->soundController->IsPlaying(Weapon::SOUND_FLIGHT));
+    SoundTest::SoundFrame(DT);
+    std::vector<SoundKitInstance> flight = Arena::Sounds::Playing("Monk1", Weapon::SOUND_FLIGHT);
+    ASSERT_EQ(flight.size(), 1u);
+    EXPECT_FLOAT_EQ(flight[0].volume, 1.0f);
+    EXPECT_NEAR(flight[0].position.y, HAND.y, 1e-4f) << "at shot 0, in the hand";
+    // In flight the hum follows the shots, the last one moved each frame.
+    weapon->Update(DT);
+    SoundTest::SoundFrame(DT);
+    flight = Arena::Sounds::Playing("Monk1", Weapon::SOUND_FLIGHT);
+    ASSERT_EQ(flight.size(), 1u);
+    const Vector3& last = weapon->shots[6].position;
+    EXPECT_NEAR(flight[0].position.x, last.x, 1e-4f);
+    EXPECT_NEAR(flight[0].position.y, last.y, 1e-4f);
+    EXPECT_NEAR(flight[0].position.z, last.z, 1e-4f);
     weapon->InterruptShot();
     EXPECT_FALSE(owner->soundController->IsPlaying(Weapon::SOUND_FLIGHT)) << "handed over to fade out";
     EXPECT_FALSE(owner->soundController->IsPlaying(Weapon::SOUND_PREPARE));
