@@ -469,6 +469,8 @@ TEST_F(VolleySoundTest, TheFlightHumsUntilAnInterruptionAndTheEndOfAVolleySounds
     EXPECT_NEAR(flight[0].position.y, last.y, 1e-4f);
     EXPECT_NEAR(flight[0].position.z, last.z, 1e-4f);
     weapon->InterruptShot();
+    EXPECT_EQ(ActiveShots(), 0) << "no shot left in the air";
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
     EXPECT_FALSE(owner->soundController->IsPlaying(Weapon::SOUND_FLIGHT)) << "handed over to fade out";
     EXPECT_FALSE(owner->soundController->IsPlaying(Weapon::SOUND_PREPARE));
 
