@@ -62,11 +62,12 @@ TEST_F(WallbossTest, ARechargeGivesEightTenthsOfTheLifeEvenFromMore)
     }
 }
 
-TEST_F(WallbossTest, ApproachingItHoldsOffWhileAnotherEnemyFightsThePlayerElseStrikesInReach)
+TEST_F(WallbossTest, ItsDecisionsHoldOffApproachAndStrikeUnlessAnotherEnemyFightsThePlayer)
 {
     struct Case
     {
         const char* name;
+        W::WallbossState from;
         M::State running;      // the boss's own state
         M::State other;        // the state of another active enemy
         float distance;
@@ -75,11 +76,16 @@ TEST_F(WallbossTest, ApproachingItHoldsOffWhileAnotherEnemyFightsThePlayerElseSt
         W::WallbossState next;
     };
     const Case cases[] = {
-        {"not yet flying", M::STATE_IDLE, M::STATE_IDLE, 3.0f, false, M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
-        {"another in melee", M::STATE_MOVE_DIRECT, M::STATE_MELEE, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
-        {"another holding", M::STATE_MOVE_DIRECT, M::STATE_HOLD, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
-        {"alone in reach", M::STATE_MOVE_DIRECT, M::STATE_IDLE, 1.5f, true, M::STATE_MELEE, W::STATE_MELEE},
-        {"alone out of reach", M::STATE_MOVE_DIRECT, M::STATE_IDLE, 9.0f, false, M::STATE_MOVE_DIRECT,
+        {"at rest", W::STATE_IDLE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"after its blow", W::STATE_MELEE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE,
+         W::STATE_WAIT},
+        {"waiting", W::STATE_WAIT, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_MOVE_DIRECT,
+         W::STATE_FLY_TO_PLAYER},
+        {"not yet flying", W::STATE_FLY_TO_PLAYER, M::STATE_IDLE, M::STATE_IDLE, 3.0f, false, M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
+        {"another in melee", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_MELEE, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"another holding", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_HOLD, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"alone in reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 1.5f, true, M::STATE_MELEE, W::STATE_MELEE},
+        {"alone out of reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 9.0f, false, M::STATE_MOVE_DIRECT,
          W::STATE_FLY_TO_PLAYER},
     };
     for (const Case& c : cases)
@@ -90,7 +96,7 @@ TEST_F(WallbossTest, ApproachingItHoldsOffWhileAnotherEnemyFightsThePlayerElseSt
         Activate({boss, other});
         boss->stateMachine->currentState = c.running;
         ForgetRequest(boss);
-        boss->behaviourState = W::STATE_FLY_TO_PLAYER;
+        boss->behaviourState = c.from;
         EXPECT_EQ(boss->AdvanceWallbossState(), c.result) << c.name;
         EXPECT_EQ(boss->stateMachine->nextState, c.requested) << c.name;
         EXPECT_EQ(boss->behaviourState, c.next) << c.name;
