@@ -68,25 +68,30 @@ TEST_F(WallbossTest, ItsDecisionsHoldOffApproachAndStrikeUnlessAnotherEnemyFight
     {
         const char* name;
         W::WallbossState from;
-        M::State running;      // the boss's own state
-        M::State other;        // the state of another active enemy
+        M::State running; // the boss's own state
+        M::State other;   // the state of another active enemy
         float distance;
         bool result;
         M::State requested;
         W::WallbossState next;
     };
     const Case cases[] = {
-        {"at rest", W::STATE_IDLE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"at rest", W::STATE_IDLE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE,
+         W::STATE_WAIT},
         {"after its blow", W::STATE_MELEE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE,
          W::STATE_WAIT},
         {"waiting", W::STATE_WAIT, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_MOVE_DIRECT,
          W::STATE_FLY_TO_PLAYER},
-        {"not yet flying", W::STATE_FLY_TO_PLAYER, M::STATE_IDLE, M::STATE_IDLE, 3.0f, false, M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
-        {"another in melee", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_MELEE, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
-        {"another holding", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_HOLD, 3.0f, true, M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
-        {"alone in reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 1.5f, true, M::STATE_MELEE, W::STATE_MELEE},
-        {"alone out of reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 9.0f, false, M::STATE_MOVE_DIRECT,
-         W::STATE_FLY_TO_PLAYER},
+        {"not yet flying", W::STATE_FLY_TO_PLAYER, M::STATE_IDLE, M::STATE_IDLE, 3.0f, false,
+         M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
+        {"another in melee", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_MELEE, 3.0f, true,
+         M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"another holding", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_HOLD, 3.0f, true,
+         M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"alone in reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 1.5f, true,
+         M::STATE_MELEE, W::STATE_MELEE},
+        {"alone out of reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 9.0f, false,
+         M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
     };
     for (const Case& c : cases)
     {
