@@ -90,6 +90,15 @@ TEST_F(VolleyTest, SevenShotsAtThreeMetresASecondLandWithinAMetreOfThePlayerAsSe
     EXPECT_FLOAT_EQ(weapon->shotSpeed, 3.0f);
     EXPECT_FLOAT_EQ(weapon->range, 20.0f);
     PlacePlayer(Vector3(4.0f, 0.0f, 10.0f));
+    // The draws a launch makes: per shot, the scatter along z and then across x.
+    Random::Seed(11);
+    std::vector<Vector3> drawn;
+    for (int i = 0; i < 7; ++i)
+    {
+        const float b = 2.0f * (Random::Unit() - 0.5f);
+        const float a = 2.0f * (Random::Unit() - 0.5f);
+        drawn.push_back(Vector3(4.0f + a, 0.0f, 10.0f + b));
+    }
     Random::Seed(11);
     LaunchFrom(HAND);
     EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_LAUNCHED);
@@ -103,10 +112,10 @@ TEST_F(VolleyTest, SevenShotsAtThreeMetresASecondLandWithinAMetreOfThePlayerAsSe
         EXPECT_TRUE(shot.active);
         EXPECT_EQ(shot.index, i);
         EXPECT_FLOAT_EQ(shot.distance, 0.0f);
-        const Vector3 off = shot.levelHitPosition - weapon->targetPosition;
-        EXPECT_LE(std::fabs(off.x), 1.0f);
-        EXPECT_LE(std::fabs(off.z), 1.0f);
-        EXPECT_FLOAT_EQ(off.y, 0.0f);
+        EXPECT_TRUE(shot.levelHitPosition.Equals(drawn[static_cast<size_t>(i)], 1e-6f)) << i;
+        EXPECT_FALSE(shot.levelHitOnEnd) << i;
+        // Aimed at the feet from the hand, not at the chest the shoot states pass.
+        EXPECT_TRUE(shot.direction.Equals(Vector3(4.0f, -1.5f, 10.0f) / std::sqrt(118.25f), 1e-6f)) << i;
         landings.push_back(shot.levelHitPosition);
     }
     EXPECT_FALSE(landings[0].Equals(landings[1], 1e-3f)) << "each its own point";
@@ -156,6 +165,42 @@ TEST_F(VolleyTest, AVolleyAtAPlayerTwentyMetresAwayLastsAboutSixPointSevenSecond
         EXPECT_FALSE(shot.addedTrailParticles);
 }
 
+TEST_F(VolleyTest, AShotFollowsItsArcOnTheWayAndEndsOnlyOnceItHasFlownPastTwentyMetres)
+{
+    PlacePlayer(Vector3(0.0f, 0.0f, 30.0f));
+    LaunchFrom(HAND);
+    ASSERT_FLOAT_EQ(weapon->targetDistance, 30.0f);
+    weapon->shotSpeed = 4.0f; // a metre a frame of a quarter second
+    const float step = 0.25f;
+    std::vector<Vector3> last(7);
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        weapon->Update(step);
+        const float t = static_cast<float>(frame) / 30.0f;
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const Shot& shot = weapon->shots[i];
+            ASSERT_TRUE(shot.active) << "frame " << frame << " shot " << i;
+            EXPECT_FLOAT_EQ(shot.distance, static_cast<float>(frame));
+            // On the straight line from the hand to the landing point, lifted by the arc of its height there.
+            const Vector3 straight = weapon->startPosition * (1.0f - t) + shot.levelHitPosition * t;
+            EXPECT_NEAR((shot.position - straight).Length(), 2.5f * std::sin(Math::PI * t), 1e-4f)
+                << "frame " << frame << " shot " << i;
+            last[i] = shot.position;
+        }
+    }
+    EXPECT_EQ(owner->shotsEnded, 0) << "twenty metres flown is not past the range";
+    weapon->Update(step);
+    EXPECT_EQ(ActiveShots(), 0);
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
+    EXPECT_EQ(owner->shotsEnded, 7);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_FALSE(weapon->shots[i].addedHitParticles) << "no burst at the end of the range";
+        EXPECT_TRUE(weapon->shots[i].position.Equals(last[i], 1e-6f)) << "an ended shot stays put";
+    }
+}
+
 TEST_F(VolleyTest, AStandingPlayerIsHitBySomeShotsAndMissedByOthers)
 {
     PlacePlayer(Vector3(2.0f, 0.0f, 12.0f));
@@ -173,6 +218,9 @@ TEST_F(VolleyTest, AStandingPlayerIsHitBySomeShotsAndMissedByOthers)
         if (const PlayerHitSwitchInfo* hit = PendingHit())
         {
             EXPECT_EQ(hit->hitType, Player::HITTYPE_MONK_RANGED);
+            EXPECT_FLOAT_EQ(hit->damage, damage);
+            // The shot's launch direction, from the hand to the feet.
+            EXPECT_TRUE(hit->hitDirection.Equals(Vector3(2.0f, -1.5f, 12.0f) / std::sqrt(150.25f), 1e-5f));
         }
     }
     EXPECT_GT(hits, 0);
@@ -189,11 +237,15 @@ TEST_F(VolleyTest, ShotsBurstOnTheLevelAndTheFirstBurstSetsOffTheRingOnce)
     int frames = 0;
     int laterBursts = 0;
     bool ringFired = false;
+    int burstFrame[7] = {};
     while (weapon->state == EnemyRangedWeapon::WEAPON_LAUNCHED && frames < 300)
     {
         const int before = ActiveShots();
         weapon->Update(DT);
         ++frames;
+        for (size_t i = 0; i < 7; ++i)
+            if (!weapon->shots[i].active && burstFrame[i] == 0)
+                burstFrame[i] = frames;
         if (ringFired)
             laterBursts += before - ActiveShots();
         if (ring.IsActive())
@@ -209,11 +261,13 @@ TEST_F(VolleyTest, ShotsBurstOnTheLevelAndTheFirstBurstSetsOffTheRingOnce)
     EXPECT_GT(laterBursts, 0) << "later bursts leave the ring alone";
     EXPECT_EQ(owner->shotsEnded, 7);
     EXPECT_LT(static_cast<float>(frames) * DT, 5.0f) << "stopped by the wall, not the range";
-    for (const Shot& shot : weapon->shots)
+    for (size_t i = 0; i < 7; ++i)
     {
-        EXPECT_TRUE(shot.addedHitParticles) << shot.index;
-        EXPECT_GT(shot.hitParticlesTimer, 0.0f);
-        EXPECT_LE(shot.hitParticlesTimer, 1.0f);
+        const Shot& shot = weapon->shots[i];
+        EXPECT_TRUE(shot.addedHitParticles) << i;
+        // A second of burst, counted down from the frame it burst in.
+        EXPECT_NEAR(shot.hitParticlesTimer, 1.0f - static_cast<float>(frames - burstFrame[i] + 1) * DT, 1e-5f)
+            << i;
         EXPECT_LT(shot.distance, 20.0f);
     }
     LaunchFrom(HAND);
@@ -400,7 +454,23 @@ TEST_F(VolleySoundTest, TheFlightHumsUntilAnInterruptionAndTheEndOfAVolleySounds
         shot.position = HAND;
     weapon->Launch(player->GetPosition() + Vector3(0.0f, 1.3f, 0.0f));
     EXPECT_TRUE(owner->soundController->IsPlaying(Weapon::SOUND_FLIGHT));
+    SoundTest::SoundFrame(DT);
+    std::vector<SoundKitInstance> flight = Arena::Sounds::Playing("Monk1", Weapon::SOUND_FLIGHT);
+    ASSERT_EQ(flight.size(), 1u);
+    EXPECT_FLOAT_EQ(flight[0].volume, 1.0f);
+    EXPECT_NEAR(flight[0].position.y, HAND.y, 1e-4f) << "at shot 0, in the hand";
+    // In flight the hum follows the shots, the last one moved each frame.
+    weapon->Update(DT);
+    SoundTest::SoundFrame(DT);
+    flight = Arena::Sounds::Playing("Monk1", Weapon::SOUND_FLIGHT);
+    ASSERT_EQ(flight.size(), 1u);
+    const Vector3& last = weapon->shots[6].position;
+    EXPECT_NEAR(flight[0].position.x, last.x, 1e-4f);
+    EXPECT_NEAR(flight[0].position.y, last.y, 1e-4f);
+    EXPECT_NEAR(flight[0].position.z, last.z, 1e-4f);
     weapon->InterruptShot();
+    EXPECT_EQ(ActiveShots(), 0) << "no shot left in the air";
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
     EXPECT_FALSE(owner->soundController->IsPlaying(Weapon::SOUND_FLIGHT)) << "handed over to fade out";
     EXPECT_FALSE(owner->soundController->IsPlaying(Weapon::SOUND_PREPARE));
 

@@ -5,6 +5,7 @@
 #include "Game/Enemy/Wallboss.h"
 
 #include "Game/Enemy/EnemyParameters.h"
+#include "Game/Enemy/Monk.h"
 #include "Game/Enemy/EnemyStates/EnemyBossStates.h"
 #include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -58,6 +59,74 @@ TEST_F(WallbossTest, ARechargeGivesEightTenthsOfTheLifeEvenFromMore)
         boss->numDeadStatues = 2;
         boss->OnEvent(GameEvent(GameEvent::TYPE_ENEMY_RECHARGE_STARTED));
         EXPECT_NEAR(boss->currentLife, 2.4f, 1e-5f) << before;
+    }
+}
+
+TEST_F(WallbossTest, ItsDecisionsHoldOffApproachAndStrikeUnlessAnotherEnemyFightsThePlayer)
+{
+    struct Case
+    {
+        const char* name;
+        W::WallbossState from;
+        M::State running; // the boss's own state
+        M::State other;   // the state of another active enemy
+        float distance;
+        bool result;
+        M::State requested;
+        W::WallbossState next;
+    };
+    const Case cases[] = {
+        {"at rest", W::STATE_IDLE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE,
+         W::STATE_WAIT},
+        {"after its blow", W::STATE_MELEE, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_HOLD_DISTANCE,
+         W::STATE_WAIT},
+        {"waiting", W::STATE_WAIT, M::STATE_IDLE, M::STATE_IDLE, 3.0f, true, M::STATE_MOVE_DIRECT,
+         W::STATE_FLY_TO_PLAYER},
+        {"not yet flying", W::STATE_FLY_TO_PLAYER, M::STATE_IDLE, M::STATE_IDLE, 3.0f, false,
+         M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
+        {"another in melee", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_MELEE, 3.0f, true,
+         M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"another holding", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_HOLD, 3.0f, true,
+         M::STATE_HOLD_DISTANCE, W::STATE_WAIT},
+        {"alone in reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 1.5f, true,
+         M::STATE_MELEE, W::STATE_MELEE},
+        {"alone out of reach", W::STATE_FLY_TO_PLAYER, M::STATE_MOVE_DIRECT, M::STATE_IDLE, 9.0f, false,
+         M::STATE_MOVE_DIRECT, W::STATE_FLY_TO_PLAYER},
+    };
+    for (const Case& c : cases)
+    {
+        Wallboss* boss = BossAt(-c.distance); // facing the player
+        Monk* other = Spawn<Monk>(Vector3(20.0f, 0.0f, 20.0f));
+        other->stateMachine->currentState = c.other;
+        Activate({boss, other});
+        boss->stateMachine->currentState = c.running;
+        ForgetRequest(boss);
+        boss->behaviourState = c.from;
+        EXPECT_EQ(boss->AdvanceWallbossState(), c.result) << c.name;
+        EXPECT_EQ(boss->stateMachine->nextState, c.requested) << c.name;
+        EXPECT_EQ(boss->behaviourState, c.next) << c.name;
+        ForgetRequest(boss);
+    }
+}
+
+TEST_F(WallbossTest, OnlyALivingNamedStatueLetsItHeal)
+{
+    struct Case
+    {
+        int statues;
+        int dead;
+        bool canHeal;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{3, 0, true}, Case{3, 2, true}, Case{3, 3, false}})
+    {
+        Wallboss* boss = BossAt(6.0f);
+        std::vector<RippableElement*> placed;
+        if (c.statues > 0)
+            placed = ThreeStatues(boss);
+        for (int i = 0; i < c.dead; ++i)
+            placed[static_cast<size_t>(i)]->currentLife = 0.0f;
+        boss->Update(DT);
+        EXPECT_EQ(boss->canHeal, c.canHeal) << c.statues << " statues, " << c.dead << " dead";
     }
 }
 
