@@ -17,11 +17,8 @@
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Physics/Physics.h"
-#include "Library/Main/AsciiSerializer.h"
-#include "Library/Main/Cast.h"
-#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Library/Sound/SoundFixture.h"
-#include "tests/Support/ReportCapture.h"
+#include "tests/Support/SettingsBlock.h"
 #include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -273,16 +270,8 @@ TEST(SettingsSections, EachClassReadsItsGroupsUnderTheirHeadingsWhole)
     {
         SCOPED_TRACE(c.what);
         std::unique_ptr<Object> object = c.make();
-        {
-            Cast cast(String("Test"), String(""), Cast::GROUP_PERSISTENT);
-            cast.AddMember(object.get(), "T", false, false);
-            ScopedReportCapture reports;
-            SerializationTest::StringFile file("OBJECT START\nclass type: \"C\"\n" + c.block + "\n");
-            AsciiSerializer::ParseOpenFile(&file, "settings.txt", &cast, nullptr, nullptr);
-            for (const std::string& text : reports.Texts(ReportLevel::Warning))
-                EXPECT_EQ(text.find("reads no"), std::string::npos) << text;
-            cast.Clear(true);
-        }
+        for (const std::string& text : ReadSettingsBlock(*object, "T", "C", c.block))
+            ADD_FAILURE() << text;
         c.check(*object);
     }
 
