@@ -492,10 +492,21 @@ void ChaseCameraController::SerializeSaveData(Serializer* serializer, const char
     }
     for (int i = 0; i < count; ++i)
     {
-        char section[24];
-        std::snprintf(section, sizeof section, "Profile%d", i);
+        char heading[24];
+        std::snprintf(heading, sizeof heading, "Profile%d", i);
         Profile profile = reading ? Profile() : profileStack[i];
-        profile.Serialize(serializer, section);
+        // Earlier builds wrote the profile's own section alone, named after
+        // the group's heading.
+        if (reading && !serializer->HasSection(heading, "Unknown") && serializer->HasSection("Profile", heading))
+        {
+            profile.Serialize(serializer, heading);
+        }
+        else
+        {
+            serializer->Section(heading, "Unknown");
+            profile.Serialize(serializer, reading && serializer->HasSection("Profile", heading) ? heading : "Unknown");
+            serializer->SectionEnd();
+        }
         if (reading)
             PushProfile(profile, 0.0f);
     }

@@ -70,16 +70,6 @@ constexpr float RATTLE_DOOR_TIME = 1.4f;
 constexpr float RATTLE_DOOR_ENDED_TIME = 1.0f;
 constexpr const char* MODEL_FILE = "<CP>/Characters/PC/Meshes/dravin_model.gr2";
 
-// Saves from earlier builds named the save's groups after their headings;
-// such a save still loads whole.
-const char* SaveGroupName(Serializer* serializer, const char* heading)
-{
-    if (serializer->IsReading() && !serializer->HasSection(heading, "Unknown") &&
-        serializer->HasSection(heading, heading))
-        return heading;
-    return "Unknown";
-}
-
 PlayerStateMachine::State Current(const Player& player)
 {
     return player.stateMachine ? player.stateMachine->currentState : PlayerStateMachine::STATE_MOVEMENT;
@@ -926,7 +916,8 @@ void Player::SerializeSaveData(Serializer* serializer, const char* name)
     serializer->Update("isVisible", &visible);
     serializer->Update("isEnable", &enabled);
 
-    serializer->Section("Player parameters", SaveGroupName(serializer, "Player parameters"));
+    // Earlier builds named this group after its heading.
+    serializer->SectionOrEarlier("Player parameters", "Unknown", "Player parameters", "Player parameters");
     float ripSpeed = parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED);
     bool canShakeOff = parameters.GetBool(PlayerParameters::PARAM_CAN_SHAKE_OFF);
     bool canCounterattack = parameters.GetBool(PlayerParameters::PARAM_CAN_COUNTERATTACK);
@@ -951,7 +942,8 @@ void Player::SerializeSaveData(Serializer* serializer, const char* name)
     serializer->Update("hasPickAxe", &hasPickAxe);
     serializer->SectionEnd();
 
-    serializer->Section("Player Cameras", SaveGroupName(serializer, "Player Cameras"));
+    // Earlier builds named this group after its heading.
+    serializer->SectionOrEarlier("Player Cameras", "Unknown", "Player Cameras", "Player Cameras");
     for (int mode = 0; mode < CAMERA_COUNT; ++mode)
         if (cameras[mode])
         {

@@ -53,6 +53,11 @@ public:
     // While reading: whether Section(type, name) would find its section from
     // the read position. Only the text form answers.
     virtual bool HasSection(const char* type, const char* name);
+    // Section(type, name), except while reading data that holds only the
+    // section an earlier build wrote in its place, Section(earlierType,
+    // earlierName): saves of that build still load whole. A file holding
+    // both is read in today's layout. True when the earlier one was opened.
+    bool SectionOrEarlier(const char* type, const char* name, const char* earlierType, const char* earlierName);
 
     // An editor button; no serializer of this program acts on it.
     virtual void Update(const char* name, bool (*action)(Object*, int), Object* target, int argument);

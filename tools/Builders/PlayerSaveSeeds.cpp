@@ -157,7 +157,7 @@ std::string PlayerSettingsText(const std::string& parameters, const std::string&
         "[CharacterSoundController] \"CharacterSoundController\"\n{\n"
         "[SoundPresetObject] \"Sounds\"\n{\n\"Use Presets\" \"Player\"\n}\n}\n}\n" +
         weapons +
-        "[QuadDamageEffect] \"QuadDamageEffect\"\n{\n\"Texture\" \"\"\n\"Direction\" 0.5 1\n}\n}\n\n"
+        "[QuadDamageEffect] \"Unknown\"\n{\n\"Texture\" \"\"\n\"Direction\" 0.5 1\n}\n}\n\n"
         "OBJECT START\nclass type: \"BoneEffects\"\n[BoneEffects] \"Wind Effects\"\n{\n"
         "\"EffectCount\" " +
         windCount + "\n";

@@ -144,7 +144,7 @@ std::string WeaponText(const char* type, const char* magazine, const char* range
 
 std::vector<NamedBlob> MakeWeaponSettingsSeeds()
 {
-    const std::string quad = "[QuadDamageEffect] \"QuadDamageEffect\"\n{\n\"Texture\" \"\"\n\"Direction\" 1 1\n}\n";
+    const std::string quad = "[QuadDamageEffect] \"Unknown\"\n{\n\"Texture\" \"\"\n\"Direction\" 1 1\n}\n";
     return {TextBlob("weapons.txt", WeaponText("PickAxe", "1", "10", "") + WeaponText("Zapper", "4", "12", "") +
                                         WeaponText("Gun", "5", "15", "") +
                                         WeaponText("Shotgun", "3", "8", "\"SpreadAngle\" 0.26\n\"Projectile count\" 7\n") +

@@ -12,9 +12,9 @@ QuadDamageEffect::~QuadDamageEffect()
         texture->RemoveReference();
 }
 
-void QuadDamageEffect::Serialize(Serializer* serializer, const char* name)
+void QuadDamageEffect::Serialize(Serializer* serializer, const char*)
 {
-    serializer->Section("QuadDamageEffect", name);
+    serializer->Section("QuadDamageEffect", "Unknown");
     serializer->Hint("Texture", AssetManager::TEXTURE_FILE_HINT);
     serializer->Update("Texture", textureName);
     serializer->Update("Direction", &dir0);

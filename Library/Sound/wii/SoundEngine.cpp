@@ -316,8 +316,9 @@ void SoundEngine::Serialize(Serializer* serializer, const char* name)
 
 void SoundEngine::SerializeSaveData(Serializer* serializer, const char* name)
 {
-    serializer->Section("SoundEngine", name);
-    serializer->Section("Loaded soundgroups", "Unknown");
+    // Earlier builds wrote both sections with type and name the other way round.
+    serializer->SectionOrEarlier("SoundEngine", name, name, "SoundEngine");
+    serializer->SectionOrEarlier("Loaded soundgroups", "Unknown", "Unknown", "Loaded soundgroups");
     if (serializer->IsWriting())
     {
         int count = static_cast<int>(loadedSoundGroups.size());

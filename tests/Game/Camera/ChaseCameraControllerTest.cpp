@@ -315,6 +315,76 @@ TEST_F(ChaseCameraTest, SaveDataWithTwoProfilesComesBackPushedAndTheCameraPlaced
     EXPECT_TRUE(behind.Equals(Vector3(-4.5f, 0, 0) + Vector3(0, 0, 0.2f), 0.05f)) << behind.x << " " << behind.z;
 }
 
+// The profiles' layout in a save: a group [Profile0] "Unknown", ... holding
+// the profile's own [Profile] section. Saves of an earlier build held the
+// profile's section alone, named after the group; they still load whole, and
+// a save holding both is read in today's layout.
+TEST_F(ChaseCameraTest, SavedProfilesLoadInTheGroupedAndTheEarlierLayout)
+{
+    auto grouped = [](int i, const char* innerName, const char* offset)
+    {
+        return "[Profile" + std::to_string(i) + "] \"Unknown\"\n{\n[Profile] \"" + innerName +
+               "\"\n{\n\"Offset\" " + offset + "\n}\n}\n";
+    };
+    auto alone = [](int i, const char* offset)
+    {
+        return "[Profile] \"Profile" + std::to_string(i) + "\"\n{\n\"Offset\" " + offset + "\n}\n";
+    };
+    const char* const FIRST = "0.15 1.35 2.75";
+    const char* const SECOND = "-0.45 0.85 4.25";
+    const char* const STALE = "0.6 2.2 5.5";
+    const struct
+    {
+        const char* what;
+        std::string profiles;
+    } cases[] = {
+        {"grouped", grouped(0, "Unknown", FIRST) + grouped(1, "Unknown", SECOND)},
+        {"grouped, the profile named after its group", grouped(0, "Profile0", FIRST) + grouped(1, "Profile1", SECOND)},
+        {"earlier", alone(0, FIRST) + alone(1, SECOND)},
+        {"both, the earlier first", alone(0, STALE) + alone(1, STALE) + grouped(0, "Unknown", FIRST) +
+                                        grouped(1, "Unknown", SECOND)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SerializationTest::StringFile save(
+            "[ChaseCameraController] \"PlayerCamera\"\n{\n[Fader] \"LapToEyeYOffset\"\n{\n\"currentValue\" 1.45\n"
+            "\"requestedValue\" 1.65\n\"deltaFade\" 0\n}\n\"NumProfiles\" 2\n" +
+            c.profiles + "}\n");
+        ChaseCameraController read(nullptr);
+        ChaseCameraController::Profile pushed;
+        pushed.offset = Vector3(0.5f, 3.5f, 7.0f);
+        read.PushProfile(pushed, 0.0f);
+        AsciiSerializer reader(&save, false);
+        read.SerializeSaveData(&reader, "PlayerCamera");
+        ASSERT_EQ(read.numProfiles, 2);
+        EXPECT_EQ(read.profileStack[0].offset, Vector3(0.15f, 1.35f, 2.75f));
+        EXPECT_EQ(read.profileStack[1].offset, Vector3(-0.45f, 0.85f, 4.25f));
+        EXPECT_FLOAT_EQ(read.minDistToTarget, 4.25f);
+        EXPECT_FLOAT_EQ(read.lapToEyeYOffsetFader.GetValue(), 1.45f);
+        EXPECT_FLOAT_EQ(read.lapToEyeYOffsetFader.GetRequestedValue(), 1.65f);
+        if (std::string(c.what).rfind("both", 0) == 0)
+            continue; // the earlier sections are left unread on purpose
+        for (const AsciiSerializer::Line& line : reader.GetLines())
+            EXPECT_TRUE(line.kind != AsciiSerializer::LINE_SECTION_START || line.read)
+                << "section " << reader.GetName(line) << " left unread";
+    }
+
+    // Written: the grouped layout, read back whole.
+    SerializationTest::StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        ChaseCameraController saved(nullptr);
+        ChaseCameraController::Profile first;
+        first.offset = Vector3(0.15f, 1.35f, 2.75f);
+        saved.PushProfile(first, 0.0f);
+        saved.SerializeSaveData(&writer, "PlayerCamera");
+    }
+    EXPECT_NE(written.text.find("\"NumProfiles\" 1\n[Profile0] \"Unknown\"\n{\n[Profile] \"Unknown\"\n{\n\"Offset\" "),
+              std::string::npos)
+        << written.text;
+}
+
 TEST_F(ChaseCameraTest, TheNegativePlaceRollsTheViewByItsTiltAtFullBaseIntensity)
 {
     chase.OnActivated(nullptr);

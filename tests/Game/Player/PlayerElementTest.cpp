@@ -7,6 +7,7 @@
 #include "Game/Player/CameraRunEffect.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Game/Player/Weapon/IcePick.h"
 #include "Game/SaveGame/SaveGameSerializer.h"
 #include "Library/Graphics/Camera/CameraEffect.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -140,7 +141,8 @@ TEST_F(PlayerElementTest, SaveDataRoundTripsAndALowLifeComesBackAtTheMinimum)
 }
 
 // The save's two groups are plain groups, [heading] "Unknown"; a save from an
-// earlier build named them after their headings and still loads whole.
+// earlier build named them after their headings and still loads whole, and a
+// save holding both is read in today's layout.
 TEST_F(PlayerElementTest, SaveDataInTheCurrentAndTheEarlierLayoutLoadsWhole)
 {
     RegisterCamera(Player::CAMERA_DEFAULT);
@@ -152,31 +154,55 @@ TEST_F(PlayerElementTest, SaveDataInTheCurrentAndTheEarlierLayoutLoadsWhole)
     EXPECT_NE(written.text.find("[Player parameters] \"Unknown\"\n{\n"), std::string::npos) << written.text;
     EXPECT_NE(written.text.find("[Player Cameras] \"Unknown\"\n{\n"), std::string::npos) << written.text;
 
+    // Every key of the parameters' group, each unlike the state before the
+    // read and unlike every other key.
+    const std::string parameters = "\"currentLife\" 0.45\n\"ripSpeed\" 3.5\n\"canShakeOff\" 1\n"
+                                   "\"canCounterattack\" 0\n\"fullSensingEnabled\" 1\n\"sensingEnabled\" 0\n"
+                                   "\"runningEnabled\" 0\n\"activeWeaponIndex\" 0\n\"walkSlowSpeed\" 0.7\n"
+                                   "\"walkFastSpeed\" 1.9\n\"hasPickAxe\" 0\n";
+    // Another build's values for the same keys: read, they would show.
+    const std::string otherParameters = "\"currentLife\" 0.6\n\"ripSpeed\" 6.5\n\"canShakeOff\" 0\n"
+                                        "\"canCounterattack\" 1\n\"fullSensingEnabled\" 0\n\"sensingEnabled\" 1\n"
+                                        "\"runningEnabled\" 1\n\"walkSlowSpeed\" 0.2\n\"walkFastSpeed\" 2.8\n";
+    auto group = [](const char* heading, const char* name, const std::string& body)
+    { return std::string("[") + heading + "] \"" + name + "\"\n{\n" + body + "}\n"; };
+    // The camera names an effect no level holds: reading it says so, which
+    // shows the cameras' group was read. The other group names none.
+    const std::string cameras = "class type: \"Camera\"\n[Camera] \"PlayerCam 0\"\n{\n\"NumEffects\" 1\n"
+                                "[GameElementPointer] \"Effect 0\"\n{\n\"GameElementsCount\" 1\n\"Element0\" "
+                                "\"Nowhere\"\n}\n}\n";
+    const std::string noCameras = "class type: \"Camera\"\n[Camera] \"PlayerCam 0\"\n{\n\"NumEffects\" 0\n}\n";
+    const std::string current =
+        group("Player parameters", "Unknown", parameters) + group("Player Cameras", "Unknown", cameras);
+    const std::string earlier = group("Player parameters", "Player parameters", parameters) +
+                                group("Player Cameras", "Player Cameras", cameras);
+    const std::string earlierOther = group("Player parameters", "Player parameters", otherParameters) +
+                                     group("Player Cameras", "Player Cameras", noCameras);
     const struct
     {
         const char* what;
-        const char* parametersName;
-        const char* camerasName;
-    } cases[] = {{"current", "Unknown", "Unknown"}, {"earlier", "Player parameters", "Player Cameras"}};
+        std::string groups;
+    } cases[] = {{"current", current}, {"earlier", earlier}, {"both, the earlier first", earlierOther + current}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         player->currentLife = 0.9f;
-        player->parameters.SetValue(PlayerParameters::PARAM_RIP_SPEED, 1.0f);
-        player->parameters.SetValue(PlayerParameters::PARAM_RUNNING_ENABLED, true);
-        player->parameters.SetValue(PlayerParameters::PARAM_WALK_SPEED_FACTOR, 0.3f);
+        for (auto [param, value] : {std::pair{PlayerParameters::PARAM_RIP_SPEED, 1.0f},
+                                    {PlayerParameters::PARAM_WALK_SPEED_FACTOR, 0.3f},
+                                    {PlayerParameters::PARAM_WALK_FAST_SPEED_FACTOR, 1.1f}})
+            player->parameters.SetValue(param, value);
+        for (auto [param, value] : {std::pair{PlayerParameters::PARAM_CAN_SHAKE_OFF, false},
+                                    {PlayerParameters::PARAM_CAN_COUNTERATTACK, true},
+                                    {PlayerParameters::PARAM_FULL_SENSING_ENABLED, false},
+                                    {PlayerParameters::PARAM_SENSING_ENABLED, true},
+                                    {PlayerParameters::PARAM_RUNNING_ENABLED, true}})
+            player->parameters.SetValue(param, value);
+        player->activeWeaponIndex = Player::WEAPON_ROCKET_LAUNCHER;
+        ASSERT_NE(player->icePick, nullptr);
+        player->icePick->SetVisible(true);
         player->SetVisible(true);
-        // The camera names an effect no level holds: reading it says so,
-        // which shows the cameras' group was read.
-        SerializationTest::StringFile save(
-            std::string("[Player] \"Player\"\n{\n\"isVisible\" 0\n\"isEnable\" 1\n[Player parameters] \"") +
-            c.parametersName +
-            "\"\n{\n\"currentLife\" 0.45\n\"ripSpeed\" 3.5\n\"runningEnabled\" 0\n\"walkSlowSpeed\" 0.7\n}\n"
-            "[Player Cameras] \"" +
-            c.camerasName +
-            "\"\n{\nclass type: \"Camera\"\n[Camera] \"PlayerCam 0\"\n{\n\"NumEffects\" 1\n"
-            "[GameElementPointer] \"Effect 0\"\n{\n\"GameElementsCount\" 1\n\"Element0\" "
-            "\"Nowhere\"\n}\n}\n}\n}\n");
+        SerializationTest::StringFile save("[Player] \"Player\"\n{\n\"isVisible\" 0\n\"isEnable\" 1\n" + c.groups +
+                                           "}\n");
         ScopedReportCapture reports;
         {
             SaveGameSerializer reader(&save, false);
@@ -185,8 +211,15 @@ TEST_F(PlayerElementTest, SaveDataInTheCurrentAndTheEarlierLayoutLoadsWhole)
         EXPECT_FALSE(player->IsVisible());
         EXPECT_FLOAT_EQ(player->currentLife, 0.45f);
         EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED), 3.5f);
+        EXPECT_TRUE(player->parameters.GetBool(PlayerParameters::PARAM_CAN_SHAKE_OFF, false));
+        EXPECT_FALSE(player->parameters.GetBool(PlayerParameters::PARAM_CAN_COUNTERATTACK, true));
+        EXPECT_TRUE(player->parameters.GetBool(PlayerParameters::PARAM_FULL_SENSING_ENABLED, false));
+        EXPECT_FALSE(player->parameters.GetBool(PlayerParameters::PARAM_SENSING_ENABLED, true));
         EXPECT_FALSE(player->parameters.GetBool(PlayerParameters::PARAM_RUNNING_ENABLED, true));
+        EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE);
         EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_WALK_SPEED_FACTOR), 0.7f);
+        EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_WALK_FAST_SPEED_FACTOR), 1.9f);
+        EXPECT_FALSE(player->icePick->IsVisible());
         EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Loaded Camera Effect was NULL"));
     }
 }

@@ -213,21 +213,49 @@ TEST_F(SoundEngineTest, SwitchingTheEngineOffAndOnKeepsEveryEventsValues)
 }
 
 // The engine's save: its own section under the name it is given, the loaded
-// groups a plain group [Loaded soundgroups] "Unknown" inside it.
-TEST_F(SoundEngineTest, SaveDataInTheSavesLayoutIsReadWhole)
+// groups a plain group [Loaded soundgroups] "Unknown" inside it. An earlier
+// build wrote both with type and name the other way round; such a save still
+// loads whole, and a save holding both is read in today's layout.
+TEST_F(SoundEngineTest, SaveDataInTheSavesLayoutAndTheEarlierOneIsReadWhole)
 {
     SoundGroup* gui = engine.GetSoundGroup("ZAV_01/Sfx/GUI");
-    ASSERT_NE(gui, nullptr);
-    SerializationTest::StringFile file("[SoundEngine] \"Sound\"\n{\n[Loaded soundgroups] \"Unknown\"\n{\n"
-                                       "\"numSoundGroups\" 1\n\"SoundGroups0\" \"ZAV_01/Sfx/GUI\"\n"
-                                       "\"loadedXTimes0\" 2\n}\n}\n");
+    SoundGroup* world = engine.GetSoundGroup("ZAV_01/Sfx/World");
+    ASSERT_TRUE(gui && world);
+    auto groups = [](const char* type, const char* name, const char* path, int times)
     {
-        AsciiSerializer reader(&file, false);
-        engine.SerializeSaveData(&reader, "Sound");
+        return std::string("[") + type + "] \"" + name + "\"\n{\n\"numSoundGroups\" 1\n\"SoundGroups0\" \"" + path +
+               "\"\n\"loadedXTimes0\" " + std::to_string(times) + "\n}\n";
+    };
+    const std::string current = "[SoundEngine] \"Sound\"\n{\n" +
+                                groups("Loaded soundgroups", "Unknown", "ZAV_01/Sfx/GUI", 3) + "}\n";
+    const std::string earlier = "[Sound] \"SoundEngine\"\n{\n" +
+                                groups("Unknown", "Loaded soundgroups", "ZAV_01/Sfx/GUI", 3) + "}\n";
+    const struct
+    {
+        const char* what;
+        std::string save;
+    } cases[] = {
+        {"current", current},
+        {"earlier", earlier},
+        {"both groups, the earlier first",
+         "[SoundEngine] \"Sound\"\n{\n" + groups("Unknown", "Loaded soundgroups", "ZAV_01/Sfx/World", 4) +
+             groups("Loaded soundgroups", "Unknown", "ZAV_01/Sfx/GUI", 3) + "}\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world->LoadEventData(false);
+        SerializationTest::StringFile file(c.save);
+        {
+            AsciiSerializer reader(&file, false);
+            engine.SerializeSaveData(&reader, "Sound");
+        }
+        EXPECT_EQ(gui->eventDataLoadedCount, 3);
+        EXPECT_TRUE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/GUI"));
+        EXPECT_EQ(world->eventDataLoadedCount, 0) << "a group the save does not list is freed";
+        gui->SetXTimesLoaded(0);
+        world->SetXTimesLoaded(0);
     }
-    EXPECT_EQ(gui->eventDataLoadedCount, 2);
-    EXPECT_TRUE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/GUI"));
-    gui->SetXTimesLoaded(0);
 }
 
 TEST_F(SoundEngineTest, SaveDataListsTheLoadedGroupsAndReadingSkipsUnknownOnesAndFreesUnlisted)

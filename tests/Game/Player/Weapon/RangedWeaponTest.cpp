@@ -209,13 +209,24 @@ TEST(RangedWeapon, TheFirstBoneBindingsBoxGivesTheBladesLengthAndTheTipLiesAlong
 TEST(QuadDamageEffect, TheLayerScrollsByItsDirectionAndIsAddedOnTheSecondStage)
 {
     QuadDamageEffect effect;
-    StringFile file("[QuadDamageEffect] \"QuadDamageEffect\"\n{\n\"Direction\" 1.000000 1.000000\n}\n");
-    AsciiSerializer reader(&file, false);
-    effect.Serialize(&reader, "QuadDamageEffect");
+    // The player's settings name it [QuadDamageEffect] "Unknown", as the weapons.
+    StringFile file("[QuadDamageEffect] \"Unknown\"\n{\n\"Texture\" \"Quad_Layer.tga\"\n"
+                    "\"Direction\" 0.750000 -1.250000\n}\n");
+    {
+        ScopedReportCapture reports;
+        AsciiSerializer reader(&file, false);
+        effect.Serialize(&reader, "QuadDamageEffect");
+        for (const AsciiSerializer::Line& line : reader.GetLines())
+            EXPECT_TRUE(line.kind != AsciiSerializer::LINE_SECTION_START || line.read)
+                << "section " << reader.GetName(line) << " left unread";
+    }
+    EXPECT_EQ(effect.textureName, String("Quad_Layer.tga"));
+    EXPECT_FLOAT_EQ(effect.dir0.x, 0.75f);
+    EXPECT_FLOAT_EQ(effect.dir0.y, -1.25f);
     effect.Update(1.5f);
     effect.Update(0.5f);
-    EXPECT_FLOAT_EQ(effect.matrix.entry[8], 2.0f);
-    EXPECT_FLOAT_EQ(effect.matrix.entry[9], 2.0f);
+    EXPECT_FLOAT_EQ(effect.matrix.entry[8], 1.5f);
+    EXPECT_FLOAT_EQ(effect.matrix.entry[9], -2.5f);
 
     RenderStatesCache::ResetForTests();
     RenderStatesBuffer buffer;
