@@ -6,6 +6,7 @@
 #include "Console/OS/OS.h"
 #include "Library/Memory/DefragHeap.h"
 #include "Library/Memory/MovableMemory.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Streaming/LoadFileTask.h"
 #include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Support/ReportCapture.h"
@@ -308,6 +309,74 @@ TEST_F(RequestSchedulerTest, CancellingTheGroupOfARunningStepThatCannotBeCancell
     watchdog.join();
     ASSERT_TRUE(WaitUntil([&] { return probe.deleted.load(); }));
     EXPECT_EQ(probe.runs.load(), 1) << "the step ran once, to its end";
+}
+
+// A task outside any group is never a cancelled group's: cancelling group 0
+// neither waits for it nor stops it.
+TEST_F(RequestSchedulerTest, CancellingGroupZeroLeavesARunningTaskOfNoGroupToFinish)
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+    auto* step = new FunctionTask(
+        [&](FunctionTask&)
+        {
+            runs.fetch_add(1);
+            entered.store(true);
+            while (!release.load())
+                std::this_thread::yield();
+            return true;
+        },
+        0);
+    scheduler->Start();
+    scheduler->AddTask(step, REQUEST_PRIORITY_NORMAL);
+    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
+    std::atomic<bool> cancelled{false};
+    std::thread watchdog(
+        [&]
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!cancelled.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            release.store(true);
+        });
+    EXPECT_EQ(scheduler->CancelGroup(0), 0);
+    EXPECT_FALSE(release.load()) << "the cancel waited for a task of no group";
+    cancelled.store(true);
+    watchdog.join();
+    ASSERT_TRUE(WaitUntil([&] { return !scheduler->IsTaskExecuting(); }));
+    EXPECT_EQ(runs.load(), 1) << "the task ran once, to its end";
+}
+
+// The loader counts as working for the main thread's windows from its start
+// and while a task runs, and not while it sleeps with nothing to do; a task of
+// the highest list running longer than the idle time keeps it busy.
+TEST_F(RequestSchedulerTest, TheLoaderWorksInTheWindowsOnlyWhileItHasWorkAndARunningTaskKeepsItBusy)
+{
+    OSSetVirtualClock(true);
+    EXPECT_EQ(GlobalSyncPoint::GetWorkingHelperCount(), 0);
+    scheduler->Start();
+    ASSERT_TRUE(WaitUntil([&] { return GlobalSyncPoint::GetWorkingHelperCount() == 0; }));
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    scheduler->AddTask(new FunctionTask(
+                           [&](FunctionTask&)
+                           {
+                               entered.store(true);
+                               while (!release.load())
+                                   std::this_thread::yield();
+                               return true;
+                           }),
+                       REQUEST_PRIORITY_HIGH);
+    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
+    EXPECT_EQ(GlobalSyncPoint::GetWorkingHelperCount(), 1);
+    OSAdvanceVirtualClock(OSSecondsToTicks(1.0));
+    EXPECT_TRUE(scheduler->IsBusy()) << "a task of the highest list is running";
+    release.store(true);
+    EXPECT_TRUE(WaitUntil([&] { return GlobalSyncPoint::GetWorkingHelperCount() == 0; }))
+        << "the loader sleeps with nothing left to do";
+    scheduler.reset();
+    EXPECT_EQ(GlobalSyncPoint::GetWorkingHelperCount(), 0);
 }
 
 TEST_F(RequestSchedulerTest, AResultForTheLoaderThreadIsDeliveredThereAndNeverQueued)

@@ -657,6 +657,23 @@ TEST_F(ResourceManagerTest, AGroupCancelledDuringItsDeliveryKeepsTheResourceUnti
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
 }
 
+// Flushing waits for the loader's current task, which here waits for the
+// global lock: the main thread lets it go for the flush and holds it again after.
+TEST_F(ResourceManagerTest, AFlushWhileTheLoaderWaitsForTheGlobalLockLetsItFinishAndTakesTheLockBack)
+{
+    PutOnDisc("slow.bin", Pattern(300, 4));
+    Init();
+    auto* resource = new SafeStateResource;
+    DeliveryWaitingForTheGlobalLock delivery(Manager(), resource);
+    ASSERT_TRUE(WaitUntil([&] { return resource->entered.load(); }));
+    ASSERT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    Manager().Flush(false);
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    EXPECT_EQ(resource->loads, 1);
+    EXPECT_EQ(resource->bytes, Pattern(300, 4));
+    resource->RemoveReference();
+}
+
 TEST_F(ResourceManagerTest, ALoadAskedForFromALoaderTaskIsDeliveredAndLetGo)
 {
     // The request joins the running task's group, not the one it was given.
