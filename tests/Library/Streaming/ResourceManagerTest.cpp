@@ -669,6 +669,16 @@ TEST_F(ResourceManagerTest, AFlushWhileTheLoaderWaitsForTheGlobalLockLetsItFinis
     ASSERT_TRUE(GlobalSyncPoint::IsInGlobalLock());
     Manager().Flush(false);
     EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    bool takenElsewhere = true;
+    std::thread other(
+        [&]
+        {
+            takenElsewhere = GlobalSyncPoint::GetGlobalLock().TryLock();
+            if (takenElsewhere)
+                GlobalSyncPoint::GetGlobalLock().Unlock();
+        });
+    other.join();
+    EXPECT_FALSE(takenElsewhere) << "the main thread holds the global lock again";
     EXPECT_EQ(resource->loads, 1);
     EXPECT_EQ(resource->bytes, Pattern(300, 4));
     resource->RemoveReference();
