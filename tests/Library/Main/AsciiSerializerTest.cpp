@@ -1,6 +1,12 @@
 #include "Library/Main/AsciiSerializer.h"
 
 #include "Library/Main/Cast.h"
+#include "Library/Math/Quaternion.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Math/Vector3.h"
+#include "Library/Math/Vector4.h"
+#include "Library/Util/Color.h"
+#include "Library/Util/FRect.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -707,9 +713,48 @@ TEST(AsciiSerializer, ValueTextsReadAsTheCLibraryWould)
     }
 }
 
+// A line with more numbers than the value has components: each component
+// takes its own number in order, and the rest are left alone.
+TEST(AsciiSerializer, ALineWithMoreNumbersThanTheValueHasFillsEachComponentInOrder)
+{
+    const std::string numbers = " 1.5 -2.25 3.75 -4.5 5.125 6.5\n";
+    StringFile file("[T] \"o\"\n{\n\"v2\"" + numbers + "\"v3\"" + numbers + "\"v4\"" + numbers + "\"rect\"" + numbers +
+                    "\"color\"" + numbers + "\"quat\"" + numbers + "}\n");
+    AsciiSerializer reader(&file, false);
+    reader.Section("T", "o");
+    Vector2 v2(9, 9);
+    Vector3 v3(9, 9, 9);
+    Vector4 v4(9, 9, 9, 9);
+    FRect rect{9, 9, 9, 9};
+    Color color(0.0f, 0.0f, 0.0f, 0.0f);
+    Quaternion quat(9, 9, 9, 9);
+    reader.Update("v2", &v2);
+    reader.Update("v3", &v3);
+    reader.Update("v4", &v4);
+    reader.Update("rect", &rect);
+    reader.Update("color", &color);
+    reader.Update("quat", &quat);
+    const float expected[] = {1.5f, -2.25f, 3.75f, -4.5f};
+    const struct
+    {
+        const char* what;
+        std::vector<float> read;
+    } cases[] = {
+        {"Vector2", {v2.x, v2.y}},
+        {"Vector3", {v3.x, v3.y, v3.z}},
+        {"Vector4", {v4.x, v4.y, v4.z, v4.w}},
+        {"FRect", {rect.x, rect.y, rect.width, rect.height}},
+        {"Color", {color.red, color.green, color.blue, color.alpha}},
+        {"Quaternion", {quat.x, quat.y, quat.z, quat.w}},
+    };
+    for (const auto& c : cases)
+        for (size_t i = 0; i < c.read.size(); ++i)
+            EXPECT_EQ(c.read[i], expected[i]) << c.what << " component " << i;
+}
+
 TEST(AsciiSerializer, StringsByReferenceEndAtTheLastQuoteByPointerAtTheLineEnd)
 {
-    StringFile file("[T] \"o\"\n{\n\"r\" \"x\" tail\n\"p\" \"x\" tail\n\"e\" \"\"\n\"n\" bare\n}\n");
+    StringFile file("[T] \"o\"\n{\n\"r\" \"x\" tail\n\"p\" \"x\" tail\n\"e\" \"\"\n\"n\" bare\n\"q\" \"\n}\n");
     AsciiSerializer reader(&file, false);
     reader.Section("T", "o");
     String byReference("kept");
@@ -724,6 +769,10 @@ TEST(AsciiSerializer, StringsByReferenceEndAtTheLastQuoteByPointerAtTheLineEnd)
     EXPECT_STREQ(byPointer.c_str(), "x\" tai"); // literal, less the last character
     EXPECT_STREQ(empty.c_str(), "");
     EXPECT_STREQ(bare.c_str(), "kept"); // no quote: the string stays
+    // A damaged line of one quote: by pointer, nothing lies before the end.
+    String lone("kept");
+    reader.Update("q", &lone);
+    EXPECT_STREQ(lone.c_str(), "");
 }
 
 TEST(AsciiSerializer, SectionsSkippedTwoDeepComeBackAtTheirEnd)
