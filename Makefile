@@ -9,6 +9,9 @@
 # make fuzz  - build the libFuzzer targets with clang
 # make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20),
 #              then the demo run of the clang-sanitized game
+# make coverage - build with clang's coverage counters, run the tests, write the
+#              report per source line (build/coverage/html) and per folder
+#              (build/coverage/summary.txt)
 
 JOBS ?= $(shell nproc)
 # The demo's runs in the order they play, one a line: the input script in
@@ -37,7 +40,7 @@ DEMO_RUNS += death-unsaved:2760:flash-death-unsaved # level 4: a death before an
 # Every run's clock: one frame a thirtieth of a second.
 DEMO_DT ?= 0.0333333
 
-.PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
+.PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke coverage deps clean
 
 deps:
 	@scripts/install-deps
@@ -127,6 +130,42 @@ fuzz: deps
 
 fuzz-smoke: deps
 	JOBS=$(JOBS) scripts/fuzz-smoke $(FUZZ_SECONDS)
+
+# Every process a test starts (the game, the tools) writes its own profile
+# (LLVM_PROFILE_FILE, set by the test preset); the programs the build runs
+# (the demo disc's builders) write theirs apart and are dropped. The report
+# takes the engine's, the game's, the console's, the editor's and the tools'
+# sources, not the tests' nor the system's. The tools are those of the LLVM
+# the clang comes from. A failing test still leaves the report, then fails
+# the target. COVERAGE_TESTS: more ctest options (--label-exclude demo).
+# llvm-cov warns of "functions with mismatched data": the inline functions an
+# executable holds unused, whose counts come from the others; harmless.
+COVERAGE_TESTS ?=
+coverage:
+	@scripts/install-deps --coverage
+	@set -e; start=$$(date +%s); \
+	major=$$(clang -dumpversion | cut -d. -f1); \
+	profdata=llvm-profdata-$$major; command -v $$profdata >/dev/null || profdata=llvm-profdata; \
+	cov=llvm-cov-$$major; command -v $$cov >/dev/null || cov=llvm-cov; \
+	cmake --preset coverage >/dev/null; \
+	cmake --build --preset coverage -j $(JOBS); \
+	rm -rf build/coverage/build-profiles build/coverage/profiles build/coverage/html; \
+	built=$$(date +%s); \
+	status=0; ctest --preset coverage -j $(JOBS) $(COVERAGE_TESTS) || status=$$?; \
+	tested=$$(date +%s); \
+	find build/coverage/profiles -name '*.profraw' >build/coverage/profiles.txt; \
+	$$profdata merge -sparse -num-threads=$(JOBS) -f build/coverage/profiles.txt -o build/coverage/tests.profdata; \
+	set -- ; for exe in build/coverage/bin/*; do set -- "$$@" -object "$$exe"; done; \
+	set -- -instr-profile=build/coverage/tests.profdata "$$@" \
+	  -ignore-filename-regex='^(/usr/|$(CURDIR)/(tests|build|bench|fuzz)/)'; \
+	$$cov show "$$@" -format=html -output-dir=build/coverage/html -show-branches=count \
+	  -show-line-counts-or-regions -Xdemangler=c++filt -num-threads=$(JOBS); \
+	$$cov export "$$@" -summary-only >build/coverage/summary.json; \
+	scripts/coverage-summary build/coverage/summary.json . >build/coverage/summary.txt; \
+	cat build/coverage/summary.txt; \
+	echo "build: $$((built - start)) s, tests: $$((tested - built)) s, report: $$(($$(date +%s) - tested)) s"; \
+	echo "coverage per line: build/coverage/html/index.html; per folder: build/coverage/summary.txt"; \
+	[ $$status -eq 0 ] || { echo "coverage: a test failed (the report covers the run as it went)"; exit 1; }
 
 clean:
 	rm -rf build

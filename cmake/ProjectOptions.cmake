@@ -61,6 +61,20 @@ if(ZAV_BOUNDS)
   add_compile_options(-fsanitize=bounds -fno-sanitize-recover=bounds)
   add_link_options(-fsanitize=bounds)
 endif()
+if(ZAV_COVERAGE)
+  # Every target, the tests too: an inline function compiled in a test
+  # without counters could be the copy the linker keeps. The counters live
+  # in the profile file itself (continuous mode, %c in LLVM_PROFILE_FILE):
+  # the game ends with _Exit, which runs no handler that would write them.
+  # Sources and headers are compiled by paths relative to the build folder;
+  # the map names them by absolute ones.
+  file(RELATIVE_PATH zav_up ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  string(REGEX REPLACE "/$" "" zav_up "${zav_up}")
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping
+                      "SHELL:-mllvm -runtime-counter-relocation"
+                      -fcoverage-prefix-map=${zav_up}=${PROJECT_SOURCE_DIR})
+  add_link_options(-fprofile-instr-generate)
+endif()
 if(ZAV_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
