@@ -280,6 +280,31 @@ TEST_F(SetToPositionTest, ThePlayerStandsAboveTheOwnerAndSubPositionsOutOfRangeS
     place.yOffset.SetFloat(7.0f);
     RunAs(place, &owner);
     EXPECT_EQ(moved.GetPosition(), Vector3(3.0f, 5.0f, 5.0f));
+
+    // The player at a named element, raised by the offset alone; a kind that
+    // names no single place leaves the player.
+    StateElement post("Post");
+    post.SetPosition(Vector3(-2.0f, 1.5f, 8.0f));
+    placePlayer.targetObject.SetGameElement(&post);
+    placePlayer.yOffset.SetFloat(2.5f);
+    RunAs(placePlayer, &owner);
+    EXPECT_EQ(player.GetPosition(), Vector3(-2.0f, 4.0f, 8.0f));
+    placePlayer.targetObject.SetString("Nothing|", ScriptParameter::TYPE_GROUP);
+    RunAs(placePlayer, &owner);
+    EXPECT_EQ(player.GetPosition(), Vector3(-2.0f, 4.0f, 8.0f));
+
+    // Every element of a list goes to the place, each keeping its rotation.
+    StateElement other("Other");
+    other.SetPosition(Vector3(9.0f, 9.0f, 9.0f));
+    const Quaternion turned(Vector3::Y_AXIS, 0.75f);
+    other.SetRotation(turned);
+    place.toPlaceObjects.SetGameElements({&moved, &other});
+    place.targetObject.SetGameElement(&post);
+    place.yOffset.SetFloat(-1.0f);
+    EXPECT_EQ(RunAs(place, &owner), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(moved.GetPosition(), Vector3(-2.0f, 0.5f, 8.0f));
+    EXPECT_EQ(other.GetPosition(), Vector3(-2.0f, 0.5f, 8.0f));
+    EXPECT_EQ(other.GetRotation(), turned);
 }
 
 } // namespace

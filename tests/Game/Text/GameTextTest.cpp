@@ -2,6 +2,8 @@
 // fades and their colour markup.
 
 #include "Game/Text/GameText.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,57 @@ TEST_F(GameTextTest, AKeepAliveLineAboveAllFadesAndComesBackAboveAll)
     EXPECT_EQ(Find("high")->type, GameTextElement::TYPE_CALL_EVERYFRAME_ABOVE_ALL);
     EXPECT_FLOAT_EQ(Find("high")->GetAlpha(), 1.0f);
     EXPECT_EQ(Used(), 1);
+}
+
+// Every setting of the window is read back into its own value, and the slots
+// follow the window read.
+TEST_F(GameTextTest, EverySettingReadsIntoItsOwnValue)
+{
+    texts.gameTextWindow = FRect(11.0f, 420.0f, 580.0f, 297.0f);
+    texts.lineHeight = 27.0f;
+    texts.lineSpaceY = 4.0f;
+    texts.textOffsetX = 5.0f;
+    texts.textOffsetY = -6.0f;
+    texts.gameTextFontName = String("bold");
+    texts.infoColor = Color::GREEN;
+    texts.warningColor = Color::BLUE;
+    texts.debugShowGameTextArea = true;
+    SerializationTest::StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        texts.Serialize(&writer, "GameText");
+    }
+    texts.gameTextWindow = FRect(1.0f, 2.0f, 3.0f, 1000.0f);
+    texts.lineHeight = 8.0f;
+    texts.lineSpaceY = 9.0f;
+    texts.textOffsetX = 12.0f;
+    texts.textOffsetY = 13.0f;
+    texts.gameTextFontName = String();
+    texts.infoColor = Color::CYAN;
+    texts.warningColor = Color::MAGENTA;
+    texts.debugShowGameTextArea = false;
+    {
+        SerializationTest::StringFile in(file.text);
+        AsciiSerializer reader(&in, false);
+        texts.Serialize(&reader, "GameText");
+    }
+    EXPECT_FLOAT_EQ(texts.gameTextWindow.x, 11.0f);
+    EXPECT_FLOAT_EQ(texts.gameTextWindow.y, 420.0f);
+    EXPECT_FLOAT_EQ(texts.gameTextWindow.width, 580.0f);
+    EXPECT_FLOAT_EQ(texts.gameTextWindow.height, 297.0f);
+    EXPECT_FLOAT_EQ(texts.lineHeight, 27.0f);
+    EXPECT_FLOAT_EQ(texts.lineSpaceY, 4.0f);
+    EXPECT_FLOAT_EQ(texts.textOffsetX, 5.0f);
+    EXPECT_FLOAT_EQ(texts.textOffsetY, -6.0f);
+    EXPECT_STREQ(texts.gameTextFontName.c_str(), "bold");
+    EXPECT_EQ(texts.infoColor, Color::GREEN);
+    EXPECT_EQ(texts.warningColor, Color::BLUE);
+    EXPECT_TRUE(texts.debugShowGameTextArea);
+    EXPECT_EQ(texts.slots.size(), 9u) << "297 high in lines of 31";
+    texts.textOffsetX = 3.0f;
+    texts.textOffsetY = -3.0f;
+    texts.gameTextFontName = String();
+    texts.debugShowGameTextArea = false;
 }
 
 TEST_F(GameTextTest, LinesAreWrappedInTheirStylesColour)

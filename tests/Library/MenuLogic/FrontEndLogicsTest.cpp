@@ -120,7 +120,7 @@ protected:
                    "<MenuText name=\"SubtitleButton\" dynamic=\"true\" TextID=\"70312\"/>"
                    "<MenuText name=\"CameraButton\" dynamic=\"true\" TextID=\"70341\"/>");
         Screen("LevelSelect", "MenuLogics=\"LevelSelMenuLogic\"", "");
-        Screen("SaveGameMenu", "MenuLogics=\"SaveGameMenuLogic\"", "");
+        Screen("SaveGameMenu", "MenuLogics=\"SaveGameMenuLogic;TestLogicA\"", "");
         Screen("DeathMenu", "MenuLogics=\"DeathMenuLogic\" OnShow=\"Init\"", "");
         Screen("PauseMenu", "MenuLogics=\"PauseMenuLogic\" OnShow=\"Init;Select resume\"",
                "<MenuButton name=\"resume\" dynamic=\"true\" Size=\"100,100,100,40\" "
@@ -422,6 +422,18 @@ TEST_F(FrontEndTest, TheSaveMenuLoadsTheCurrentSlotOrTheNamedOne)
         saves.isLoadingFromSaveData = false;
         saves.profileToUse = -1;
     }
+
+    // Its own messages stop with it; any other goes on to the menu's next logic.
+    MenuTest::LogicRecord::names = {"Other", "LoadProfile"};
+    manager.ShowMenu("SaveGameMenu");
+    MenuTest::LogicRecord::calls.clear();
+    Send("Other");
+    EXPECT_EQ(MenuTest::LogicRecord::calls, std::vector<std::string>{"TestLogicA:Other"});
+    MenuTest::LogicRecord::calls.clear();
+    Send("LoadProfile 3");
+    EXPECT_TRUE(MenuTest::LogicRecord::calls.empty());
+    saves.isLoadingFromSaveData = false;
+    saves.profileToUse = -1;
 }
 
 // ---- Pause screen --------------------------------------------------------------------------------
