@@ -245,7 +245,8 @@ TEST(ScriptTables, EveryCommandWritesItsSectionTheTickBoxAndItsKeysInOrder)
 }
 
 // The written text with every number, flag and text of a parameter changed
-// to one of its own: each parameter then holds a value no other one holds.
+// to one of its own, and the owner and the player as targets taking turns:
+// neighbouring parameters then hold values unlike each other's.
 std::string WithValuesOfTheirOwn(const std::string& text)
 {
     const std::regex parameter(
@@ -259,7 +260,7 @@ std::string WithValuesOfTheirOwn(const std::string& text)
         const std::smatch& m = *it;
         result.append(at, m[0].first);
         at = m[0].second;
-        const int type = std::stoi(m[2]);
+        int type = std::stoi(m[2]);
         std::string value = m[4];
         std::string string = m[6];
         if (type == ScriptParameter::TYPE_INT || type == ScriptParameter::TYPE_ENUMERATION)
@@ -272,7 +273,9 @@ std::string WithValuesOfTheirOwn(const std::string& text)
                  type == ScriptParameter::TYPE_GROUP || type == ScriptParameter::TYPE_GAMEELEMENTCLASS ||
                  type == ScriptParameter::TYPE_DYNAMICENUMERATION)
             string = "text" + std::to_string(index);
-        result += m[1].str() + m[2].str() + m[3].str() + value + m[5].str() + string + m[7].str();
+        else if (type == ScriptParameter::TYPE_THISGAMEELEMENT || type == ScriptParameter::TYPE_PLAYERGAMEELEMENT)
+            type = index % 2 == 1 ? ScriptParameter::TYPE_PLAYERGAMEELEMENT : ScriptParameter::TYPE_THISGAMEELEMENT;
+        result += m[1].str() + std::to_string(type) + m[3].str() + value + m[5].str() + string + m[7].str();
     }
     result.append(at, text.cend());
     return result;
