@@ -274,7 +274,8 @@ std::string WithValuesOfTheirOwn(const std::string& text)
                  type == ScriptParameter::TYPE_DYNAMICENUMERATION)
             string = "text" + std::to_string(index);
         else if (type == ScriptParameter::TYPE_THISGAMEELEMENT || type == ScriptParameter::TYPE_PLAYERGAMEELEMENT)
-            type = index % 2 == 1 ? ScriptParameter::TYPE_PLAYERGAMEELEMENT : ScriptParameter::TYPE_THISGAMEELEMENT;
+            type = index % 2 == 1 ? ScriptParameter::TYPE_PLAYERGAMEELEMENT
+                                  : ScriptParameter::TYPE_THISGAMEELEMENT;
         result += m[1].str() + std::to_string(type) + m[3].str() + value + m[5].str() + string + m[7].str();
     }
     result.append(at, text.cend());
