@@ -124,6 +124,12 @@ TEST_F(InGameLogicsTest, TheGalleryWrapsBothWaysAndSwapsThePictureOnceAtMidFade)
     for (int frame = 0; frame < 8; ++frame)
     {
         Frame(0.125f);
+        // Three quarters of the fade left, then one quarter: the old picture
+        // fading out and the new one fading in, each at 0.75.
+        if (frame == 0 || frame == 6)
+        {
+            EXPECT_NEAR(image->color.alpha, 0.75f, 1e-4f) << "frame " << frame;
+        }
         if (image->GetTexture() != shown)
         {
             ++swaps;
@@ -136,6 +142,10 @@ TEST_F(InGameLogicsTest, TheGalleryWrapsBothWaysAndSwapsThePictureOnceAtMidFade)
     EXPECT_NEAR(image->color.alpha, 1.0f, 1e-4f);
     Send("NextArtwork");
     EXPECT_EQ(logic->currentArtworkIndex, 0) << "after the last: the first";
+    Send("NextArtwork");
+    EXPECT_EQ(logic->currentArtworkIndex, 1);
+    Send("PreviousArtwork");
+    EXPECT_EQ(logic->currentArtworkIndex, 0) << "back from the second: the first";
 }
 
 TEST_F(InGameLogicsTest, LogosShowFiveSecondsEachWithFadesThenTheTitle)
