@@ -173,6 +173,23 @@ TEST_F(InGameLogicsTest, LogosShowFiveSecondsEachWithFadesThenTheTitle)
     EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "MainMenuState");
 }
 
+// At the game's own frame rate the last moments of a logo run out too, and
+// the next logo follows.
+TEST_F(InGameLogicsTest, AtThirtyFramesASecondEachLogoEndsAfterFiveSeconds)
+{
+    Screen("Logos", "MenuLogics=\"LogoScreenLogic\" OnShow=\"Init\"",
+           "<MenuImage name=\"Logo0\" dynamic=\"true\" Size=\"0,0,10,10\" Visible=\"false\"/>"
+           "<MenuImage name=\"Logo1\" dynamic=\"true\" Size=\"0,0,10,10\" Visible=\"false\"/>");
+    manager.ShowMenu("Logos");
+    for (int frame = 0; frame < 148; ++frame)
+        Frame(1.0f / 30.0f);
+    EXPECT_TRUE(Visible("Logos", "Logo0")) << "not yet five seconds";
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(1.0f / 30.0f);
+    EXPECT_FALSE(Visible("Logos", "Logo0"));
+    EXPECT_TRUE(Visible("Logos", "Logo1"));
+}
+
 TEST_F(InGameLogicsTest, ThePickedItemLogicLeavesItsMessagesToTheOthers)
 {
     Screen("PickItem", "MenuLogics=\"PickItemMenuLogic;TestLogicA\" OnShow=\"Init\"", "");
