@@ -254,6 +254,29 @@ TEST_F(CutscenePlayerTest, AVideoBetweenFadesPausesTheGameAndComesBack)
     EXPECT_FALSE(MainProgram::Instance().IsSwitchPending());
 }
 
+// The fade back to the game lifts its colour over the fade-in time, whatever
+// that time is.
+TEST_F(CutscenePlayerTest, TheFadeBackClearsOverItsOwnTime)
+{
+    cutscene.Play("intro", 0.0f, Color::BLACK, 2.0f, Color::WHITE, CutscenePlayer::LEVEL_NONE);
+    Frame(0.125f);
+    ASSERT_EQ(cutscene.state, CutscenePlayer::STATE_PLAY_VIDEO);
+    Run(1.0f); // the 30 frames
+    ASSERT_EQ(cutscene.state, CutscenePlayer::STATE_FADE_IN);
+    Run(0.5f);
+    std::vector<Render2d::Quad> quads = ::Render2d::Instance().TakeQuads();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_FLOAT_EQ(quads[0].color.alpha, 0.75f) << "a quarter of two seconds";
+    EXPECT_NEAR(Volume(), 0.25f, 1e-5f);
+    Run(1.0f);
+    quads = ::Render2d::Instance().TakeQuads();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_FLOAT_EQ(quads[0].color.alpha, 0.25f);
+    Run(0.5f);
+    EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE);
+    EXPECT_NEAR(Volume(), 1.0f, 1e-5f);
+}
+
 TEST_F(CutscenePlayerTest, TheSkipActionEndsTheVideoAndTheLevelFollowsAtOnce)
 {
     cutscene.Play("intro", 0.0f, Color::BLACK, 1.0f, Color::BLACK, 3);
@@ -281,6 +304,30 @@ TEST_F(CutscenePlayerTest, AHarshSwitchWithoutVideoWarnsAndGoesToTheMainMenu)
     EXPECT_EQ(Volume(), 0.0f);
     EXPECT_FALSE(Paused());
     EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE);
+}
+
+// The level number names the state that follows: the credits, the main menu
+// or a level of the game.
+TEST_F(CutscenePlayerTest, TheLevelNumberChoosesTheStateThatFollows)
+{
+    ScopedReportCapture reports;
+    const struct
+    {
+        int level;
+        const char* state;
+    } cases[] = {{99999, "CreditsState"}, {88888, "MainMenuState"}, {4, "GameZavState"}, {0, "GameZavState"}};
+    for (const auto& c : cases)
+    {
+        MainProgram::Instance().nextGame.Clear();
+        cutscene.Play("", 0.0f, Color::BLACK, 0.0f, Color::BLACK, c.level);
+        Frame(0.125f);
+        Frame(0.125f);
+        EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), c.state) << c.level;
+        EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(c.level))
+            << c.level;
+        EXPECT_EQ(cutscene.nextLevelId, CutscenePlayer::LEVEL_NONE) << c.level;
+        EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE) << c.level;
+    }
 }
 
 // A fade to a colour with no video and no level (a script's level of -1 or

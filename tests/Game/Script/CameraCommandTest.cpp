@@ -380,6 +380,19 @@ TEST_F(CameraCommandTest, TheDollysLookAtTakesAnElementAFadeOrOneOffsetComponent
 
     EXPECT_EQ(run(CommandControlLookat::ACTION_OFFSET_Y, number), ScriptCommand::COMMAND_FINISHED);
     CameraTest::ExpectNear(dolly.lookAtOffset, Vector3(1.0f, 1.5f, 3.0f));
+    number.SetFloat(-4.25f);
+    EXPECT_EQ(run(CommandControlLookat::ACTION_OFFSET_X, number), ScriptCommand::COMMAND_FINISHED);
+    CameraTest::ExpectNear(dolly.lookAtOffset, Vector3(-4.25f, 1.5f, 3.0f));
+    number.SetFloat(6.5f);
+    EXPECT_EQ(run(CommandControlLookat::ACTION_OFFSET_Z, number), ScriptCommand::COMMAND_FINISHED);
+    CameraTest::ExpectNear(dolly.lookAtOffset, Vector3(-4.25f, 1.5f, 6.5f));
+    number.SetFloat(1.5f);
+    dolly.lookAtOffset = Vector3(1.0f, 1.5f, 3.0f);
+    ScriptParameter thePlayer;
+    thePlayer.SetType(ScriptParameter::TYPE_PLAYERGAMEELEMENT);
+    EXPECT_EQ(run(CommandControlLookat::ACTION_LOOKAT_OBJECT, thePlayer), ScriptCommand::COMMAND_FINISHED);
+    ASSERT_EQ(dolly.lookAtObject.GetCount(), 1);
+    EXPECT_EQ(dolly.lookAtObject.GetGameElement(0), player) << "the player as the one to look at";
     EXPECT_EQ(run(CommandControlLookat::ACTION_LOOKAT_OBJECT, element), ScriptCommand::COMMAND_FINISHED);
     ASSERT_EQ(dolly.lookAtObject.GetCount(), 1);
     EXPECT_EQ(dolly.lookAtObject.GetGameElement(0), &target);

@@ -7,7 +7,9 @@
 #include "Game/Script/ScriptConditions/ConditionEnabled.h"
 #include "Game/Script/ScriptConditions/ConditionEnemySkill.h"
 #include "Game/Script/ScriptConditions/ConditionMatchesFlagMask.h"
+#include "Game/Script/ScriptConditions/ConditionMinigameEvent.h"
 #include "Game/Script/ScriptConditions/ConditionMinigameSubEvent.h"
+#include "Game/Script/ScriptConditions/ConditionStageReached.h"
 #include "Game/Script/ScriptConditions/ConditionSymbolsLeft.h"
 #include "Game/Script/ScriptConditions/ConditionTriggeredBy.h"
 #include "Game/Script/ScriptConditions/ConditionVisibility.h"
@@ -79,19 +81,49 @@ TEST(EventValueConditions, SkillsSymbolsPathNodesAndSubEvents)
     {
         int choice, count, left;
         bool holds;
-    } symbols[] = {{0, 2, 1, true},  {0, 2, 2, false}, {1, 2, 3, true},   {1, 2, 2, false},
-                   {2, 2, 2, true},  {2, 2, 3, false}, {0, 0, -1, true},  {1, -1, 0, true}};
+    } symbols[] = {{0, 2, 1, true}, {0, 2, 2, false}, {1, 2, 3, true},  {1, 2, 2, false},
+                   {2, 2, 2, true}, {2, 2, 3, false}, {0, 0, -1, true}, {1, -1, 0, true}};
     for (const auto& c : symbols)
     {
         ConditionSymbolsLeft left;
         left.symbolCondition.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
         left.symbolCount.SetInt(c.count);
-        EXPECT_EQ(left.IsFulfilled(IntEvent(c.left), nullptr), c.holds) << c.choice << " " << c.count << " " << c.left;
+        EXPECT_EQ(left.IsFulfilled(IntEvent(c.left), nullptr), c.holds)
+            << c.choice << " " << c.count << " " << c.left;
     }
 
     ConditionAtPathNode node;
     EXPECT_TRUE(node.IsFulfilled(IntEvent(1), nullptr));
     EXPECT_FALSE(node.IsFulfilled(IntEvent(2), nullptr));
+    EXPECT_FALSE(node.IsFulfilled(IntEvent(0), nullptr));
+    node.atPathNode.SetInt(4);
+    EXPECT_TRUE(node.IsFulfilled(IntEvent(4), nullptr));
+    EXPECT_FALSE(node.IsFulfilled(IntEvent(1), nullptr));
+
+    // A boss's new stage and a mini-game's result: the event's number itself.
+    ConditionStageReached stage;
+    EXPECT_TRUE(stage.IsFulfilled(IntEvent(0, GameEvent::TYPE_ENEMY_BOSS_STAGE_CHANGE), nullptr));
+    stage.stage.SetInt(2);
+    const struct
+    {
+        int value;
+        bool holds;
+    } stages[] = {{1, false}, {2, true}, {3, false}, {0, false}};
+    for (const auto& c : stages)
+        EXPECT_EQ(stage.IsFulfilled(IntEvent(c.value, GameEvent::TYPE_ENEMY_BOSS_STAGE_CHANGE), nullptr),
+                  c.holds)
+            << "stage " << c.value;
+    ConditionMinigameEvent result; // "started"
+    EXPECT_TRUE(result.IsFulfilled(IntEvent(0, GameEvent::TYPE_MINIGAME_EVENT), nullptr));
+    EXPECT_FALSE(result.IsFulfilled(IntEvent(3, GameEvent::TYPE_MINIGAME_EVENT), nullptr));
+    for (int choice = 1; choice < 4; ++choice)
+    {
+        result.minigameEvent.SetInt(choice, ScriptParameter::TYPE_ENUMERATION);
+        for (int code = 0; code < 4; ++code)
+            EXPECT_EQ(result.IsFulfilled(IntEvent(code, GameEvent::TYPE_MINIGAME_EVENT), nullptr),
+                      code == choice)
+                << "choice " << choice << ", result " << code;
+    }
 
     const struct
     {
@@ -165,15 +197,16 @@ TEST_F(OwnerConditionTest, CounterAndFlagMaskNeedAnEnabledOwnerWithTheirPart)
     {
         int choice, match, value;
         bool holds;
-    } counters[] = {{0, 1, 1, true},  {0, 1, 2, false},  {1, 1, 2, true},  {1, 2, 2, false},
-                    {2, 2, 1, true},  {2, 2, 2, false},  {2, 0, -1, true}, {5, 1, 1, false}};
+    } counters[] = {{0, 1, 1, true}, {0, 1, 2, false}, {1, 1, 2, true},  {1, 2, 2, false},
+                    {2, 2, 1, true}, {2, 2, 2, false}, {2, 0, -1, true}, {5, 1, 1, false}};
     for (const auto& c : counters)
     {
         ConditionCounter counter;
         counter.condition.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
         counter.valueToMatch.SetInt(c.match);
         owner.counter->Set(c.value);
-        EXPECT_EQ(counter.IsFulfilled(GameEvent(), &owner), c.holds) << c.choice << " " << c.match << " " << c.value;
+        EXPECT_EQ(counter.IsFulfilled(GameEvent(), &owner), c.holds)
+            << c.choice << " " << c.match << " " << c.value;
     }
     owner.counter->Set(1);
     owner.SetEnabled(false);

@@ -64,6 +64,31 @@ TEST_F(FeedbackCommandTest, ALoopedRumbleRunsUntilItsStop)
     EXPECT_EQ(rumble.GetActiveRumbleCount(), 0);
 }
 
+// "Play" runs the pattern once on the first controller; another name or an
+// unknown choice leaves it alone.
+TEST_F(FeedbackCommandTest, APlayedRumbleRunsOnceOnTheFirstController)
+{
+    Rumble(CommandRumble::ACTION_PLAY, "buzz");
+    ASSERT_EQ(rumble.GetActiveRumbleCount(), 1);
+    EXPECT_FALSE(rumble.GetActiveRumble(0).isLooped);
+    EXPECT_EQ(rumble.GetActiveRumble(0).player, 0);
+    Rumble(CommandRumble::ACTION_STOP, "hum");
+    CommandRumble unknown;
+    unknown.action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    unknown.rumbleName.SetString("buzz");
+    EXPECT_EQ(unknown.Execute(), ScriptCommand::COMMAND_FINISHED);
+    rumble.DoUpdate(0.05f);
+    ASSERT_EQ(rumble.GetActiveRumbleCount(), 1) << "neither another name nor an unknown choice stops it";
+    EXPECT_FALSE(rumble.GetActiveRumble(0).isLooped);
+    for (int tick = 0; tick < 10; ++tick)
+        rumble.DoUpdate(0.05f);
+    EXPECT_EQ(rumble.GetActiveRumbleCount(), 0) << "past its length it ends";
+
+    unknown.action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    unknown.Execute();
+    EXPECT_EQ(rumble.GetActiveRumbleCount(), 0) << "an unknown choice plays nothing";
+}
+
 TEST_F(FeedbackCommandTest, TheDefaultNamePlaysNothingWithoutItsPattern)
 {
     ScopedReportCapture reports;
@@ -81,9 +106,15 @@ TEST_F(FeedbackCommandTest, GestureHintsAreShownAndHiddenBySide)
     EXPECT_EQ(hud.gestureLeftSide->type, GESTURETYPE_WIGGLE);
     Gesture(0, 1, GESTURETYPE_RIP);
     EXPECT_TRUE(hud.gestureRightSide->isVisible);
-    Gesture(1, 0, 0);
+    EXPECT_EQ(hud.gestureRightSide->type, GESTURETYPE_RIP);
+    EXPECT_EQ(hud.gestureLeftSide->type, GESTURETYPE_WIGGLE) << "the left one keeps its hint";
+    Gesture(1, 0, GESTURETYPE_RIP);
     EXPECT_TRUE(hud.gestureLeftSide->shouldFadeOut);
     EXPECT_FALSE(hud.gestureRightSide->shouldFadeOut) << "the right one stays";
+    EXPECT_EQ(hud.gestureLeftSide->type, GESTURETYPE_WIGGLE) << "hiding shows no hint";
+    Gesture(3, 1, 0); // any value but 0 hides
+    EXPECT_TRUE(hud.gestureRightSide->shouldFadeOut);
+    EXPECT_EQ(hud.gestureRightSide->type, GESTURETYPE_RIP);
 }
 
 } // namespace

@@ -28,8 +28,8 @@ protected:
         SoundListenerController::Instance().listenerCameraElement = nullptr;
         AmbienceEngineTest::TearDown();
     }
-    static CommandChangeMusic Music(int action, const char* event = "", bool special = true, float value = 1.0f,
-                                    float fade = 1.0f)
+    static CommandChangeMusic Music(int action, const char* event = "", bool special = true,
+                                    float value = 1.0f, float fade = 1.0f)
     {
         CommandChangeMusic command;
         command.action.SetInt(action, ScriptParameter::TYPE_ENUMERATION);
@@ -61,6 +61,28 @@ TEST_F(MusicCommandTest, ASpecialSwitchTwiceEntersSpecialModeOnceAndOneLeaveEnds
     EXPECT_TRUE(music.shouldLeaveSpecialSetting);
 }
 
+// A plain switch leaves special mode alone; "do not change" and unknown
+// choices touch nothing.
+TEST_F(MusicCommandTest, APlainSwitchEntersNoSpecialModeAndNothingChangesNothing)
+{
+    CommandChangeMusic plain =
+        Music(CommandChangeMusic::ACTION_SWITCH, "ZAV_01/music/MUS_FRONTEND01", false, 1.0f, 0.0f);
+    Run(plain);
+    EXPECT_EQ(music.numSpecialSettingsSet, 0);
+    Frames(3);
+    ASSERT_EQ(music.currentMusicId, FRONTEND_ID);
+    for (const int action : {static_cast<int>(CommandChangeMusic::ACTION_NOTHING), 6})
+    {
+        CommandChangeMusic nothing = Music(action, "ZAV_01/music/Combat_Music_NEW", true, 0.3f, 0.0f);
+        Run(nothing);
+        Frames(3);
+        EXPECT_EQ(music.currentMusicId, FRONTEND_ID) << action;
+        EXPECT_EQ(music.numSpecialSettingsSet, 0) << action;
+        EXPECT_FLOAT_EQ(music.volumeFader.GetRequestedValue(), 1.0f) << action;
+        EXPECT_FLOAT_EQ(music.pitchFader.GetRequestedValue(), 0.0f) << action;
+    }
+}
+
 TEST_F(MusicCommandTest, StopFadesTheMusicToSilenceOverItsFadeTime)
 {
     music.Switch(FRONTEND_ID, 0.0f, 0.0f, false);
@@ -87,9 +109,15 @@ TEST_F(MusicCommandTest, VolumeAndPitchFadeTheMusicAndCombatMusicIsSetAndReset)
     EXPECT_FLOAT_EQ(music.pitchFader.GetRequestedValue(), -0.5f);
 
     CommandChangeCombatMusic combat;
-    combat.combatMusicEventName.SetString("ZAV_01/music/Combat_Music_NEW_2", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    combat.combatMusicEventName.SetString("ZAV_01/music/Combat_Music_NEW_2",
+                                          ScriptParameter::TYPE_DYNAMICENUMERATION);
     Run(combat);
     EXPECT_EQ(music.specialCombatMusic, String("ZAV_01/music/Combat_Music_NEW_2"));
+    combat.action.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    combat.combatMusicEventName.SetString("ZAV_01/music/MUS_SHORT", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    Run(combat);
+    EXPECT_EQ(music.specialCombatMusic, String("ZAV_01/music/Combat_Music_NEW_2"))
+        << "an unknown choice keeps it";
     combat.action.SetInt(CommandChangeCombatMusic::ACTION_RESET, ScriptParameter::TYPE_ENUMERATION);
     Run(combat);
     EXPECT_TRUE(music.specialCombatMusic.IsEmpty());
@@ -99,7 +127,8 @@ TEST_F(MusicCommandTest, AmbienceVolumeIsSetAtOnceWithoutAFadeAndFadesOtherwise)
 {
     CommandChangeAmbience switchTo;
     switchTo.action.SetInt(CommandChangeAmbience::ACTION_SWITCH, ScriptParameter::TYPE_ENUMERATION);
-    switchTo.ambienceEventName.SetString("ZAV_01/ambience/outside/drone", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    switchTo.ambienceEventName.SetString("ZAV_01/ambience/outside/drone",
+                                         ScriptParameter::TYPE_DYNAMICENUMERATION);
     Run(switchTo);
     Frames(2);
     ASSERT_NE(ambience.ambienceSlots[0].event, nullptr);
@@ -120,6 +149,32 @@ TEST_F(MusicCommandTest, AmbienceVolumeIsSetAtOnceWithoutAFadeAndFadesOtherwise)
     EXPECT_NEAR(ambience.CalculateCurrentVolume(AmbiencePlayer::AMBIENCE_SLOT_0, false), 0.6f, 1e-4f);
     Frames(11);
     EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].volume, 0.9f);
+
+    CommandChangeAmbience pitch;
+    pitch.action.SetInt(CommandChangeAmbience::ACTION_PITCH, ScriptParameter::TYPE_ENUMERATION);
+    pitch.value.SetFloat(-0.25f);
+    pitch.fadeTime.SetFloat(1.5f);
+    Run(pitch);
+    EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].nextPitch, -0.25f);
+    EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].pitchFader.GetRequestedValue(), -0.25f);
+    EXPECT_NEAR(FadeSeconds(ambience.ambienceSlots[0].pitchFader), 1.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].volume, 0.9f) << "the pitch leaves the volume";
+
+    // "Do not change" and unknown choices leave the slot playing as it is.
+    for (const int action : {static_cast<int>(CommandChangeAmbience::ACTION_NOTHING), 5})
+    {
+        CommandChangeAmbience nothing;
+        nothing.action.SetInt(action, ScriptParameter::TYPE_ENUMERATION);
+        nothing.ambienceEventName.SetString("", ScriptParameter::TYPE_DYNAMICENUMERATION);
+        nothing.value.SetFloat(0.1f);
+        nothing.fadeTime.SetFloat(0.0f);
+        Run(nothing);
+        Frames(2);
+        ASSERT_NE(ambience.ambienceSlots[0].event, nullptr) << action;
+        EXPECT_EQ(ambience.ambienceSlots[0].event->GetSystemID(), DRONE_ID) << action;
+        EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].volume, 0.9f) << action;
+        EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].nextPitch, -0.25f) << action;
+    }
 
     CommandChangeAmbience stop;
     stop.action.SetInt(CommandChangeAmbience::ACTION_STOP, ScriptParameter::TYPE_ENUMERATION);
@@ -168,7 +223,8 @@ TEST_F(MusicCommandTest, MasterVolumeZeroWithoutFadeSilencesEveryCategoryAtOnce)
     master.volume.SetFloat(0.0f);
     master.fadeTime.SetFloat(0.0f);
     Run(master);
-    EXPECT_FLOAT_EQ(SoundKitHost::CategoryVolume("master"), 0.0f) << "every category under master, before any update";
+    EXPECT_FLOAT_EQ(SoundKitHost::CategoryVolume("master"), 0.0f)
+        << "every category under master, before any update";
     master.volume.SetFloat(1.0f);
     master.fadeTime.SetFloat(1.0f);
     Run(master);
@@ -180,7 +236,8 @@ TEST_F(MusicCommandTest, TheListenerFollowsTheChoiceAndAWrongElementGivesNoCamer
     SoundListenerController& listener = SoundListenerController::Instance();
     TriggerTest::Walker box("Box");
     CommandChangeListener command;
-    command.newListener.SetInt(SoundListenerController::LISTENER_GAMEELEMENT, ScriptParameter::TYPE_ENUMERATION);
+    command.newListener.SetInt(SoundListenerController::LISTENER_GAMEELEMENT,
+                               ScriptParameter::TYPE_ENUMERATION);
     command.listenerGameElement.SetGameElement(&box);
     int field = 0;
     EXPECT_TRUE(command.Validate(nullptr, field).IsEmpty());
@@ -194,10 +251,28 @@ TEST_F(MusicCommandTest, TheListenerFollowsTheChoiceAndAWrongElementGivesNoCamer
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_CAMERA);
     EXPECT_EQ(listener.listenerCameraElement, nullptr);
 
+    CameraElement camera;
+    camera.SetName("Cam");
+    command.listenerGameElement.SetGameElement(&camera);
+    EXPECT_TRUE(command.Validate(nullptr, field).IsEmpty());
+    Run(command);
+    EXPECT_EQ(listener.type, SoundListenerController::LISTENER_CAMERA);
+    EXPECT_EQ(listener.listenerCameraElement, &camera);
+
     command.newListener.SetInt(SoundListenerController::LISTENER_PLAYER, ScriptParameter::TYPE_ENUMERATION);
     Run(command);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_PLAYER);
-    command.newListener.SetInt(SoundListenerController::LISTENER_GAMEELEMENT, ScriptParameter::TYPE_ENUMERATION);
+    command.newListener.SetInt(4, ScriptParameter::TYPE_ENUMERATION);
+    Run(command);
+    EXPECT_EQ(listener.type, SoundListenerController::LISTENER_PLAYER)
+        << "an unknown choice keeps the listener";
+    command.newListener.SetInt(SoundListenerController::LISTENER_ACTIVE_CAMERA,
+                               ScriptParameter::TYPE_ENUMERATION);
+    Run(command);
+    EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
+    listener.listenerCameraElement = nullptr;
+    command.newListener.SetInt(SoundListenerController::LISTENER_GAMEELEMENT,
+                               ScriptParameter::TYPE_ENUMERATION);
     command.listenerGameElement.SetGameElement(nullptr);
     EXPECT_EQ(command.Validate(nullptr, field), String("CL2|GameElement has to be chosen"));
 }
@@ -230,7 +305,8 @@ TEST_F(MusicCommandTest, ReadWithTheEventLogOnlyASwitchReportsItsEvent)
             continue;
         }
         ASSERT_EQ(engine.soundLogLines.size(), 1u);
-        EXPECT_EQ(engine.soundLogLines[0], String(">>>>> Creating CommandChangeMusic: ZAV_01/music/MUS_SHORT  (Owner)\n"));
+        EXPECT_EQ(engine.soundLogLines[0],
+                  String(">>>>> Creating CommandChangeMusic: ZAV_01/music/MUS_SHORT  (Owner)\n"));
         ASSERT_EQ(engine.allUsedEventNames.size(), 1u);
         EXPECT_EQ(engine.allUsedEventNames[0].first, SHORT_MUSIC_ID);
     }

@@ -237,6 +237,16 @@ TEST_F(SetParameterTest, ALegacyCommandActsOnTheNamedPositionAndIsWrittenInTheNe
         << kept.text;
 }
 
+// Three movable parts, each remembering where it was put.
+class JointedElement : public StateElement
+{
+public:
+    explicit JointedElement(const char* name) : StateElement(name) {}
+    unsigned GetNumPositionableSubObjects() const override { return 3; }
+    void SetSubPosition(const Vector3& position, unsigned index) override { parts.at(index) = position; }
+    std::vector<Vector3> parts = std::vector<Vector3>(3, Vector3::ZERO);
+};
+
 class SetToPositionTest : public ScriptCommandTest
 {
 protected:
@@ -280,6 +290,46 @@ TEST_F(SetToPositionTest, ThePlayerStandsAboveTheOwnerAndSubPositionsOutOfRangeS
     place.yOffset.SetFloat(7.0f);
     RunAs(place, &owner);
     EXPECT_EQ(moved.GetPosition(), Vector3(3.0f, 5.0f, 5.0f));
+
+    // The player at a named element, raised by the offset alone; a kind that
+    // names no single place leaves the player.
+    StateElement post("Post");
+    post.SetPosition(Vector3(-2.0f, 1.5f, 8.0f));
+    placePlayer.targetObject.SetGameElement(&post);
+    placePlayer.yOffset.SetFloat(2.5f);
+    RunAs(placePlayer, &owner);
+    EXPECT_EQ(player.GetPosition(), Vector3(-2.0f, 4.0f, 8.0f));
+    placePlayer.targetObject.SetString("Nothing|", ScriptParameter::TYPE_GROUP);
+    RunAs(placePlayer, &owner);
+    EXPECT_EQ(player.GetPosition(), Vector3(-2.0f, 4.0f, 8.0f));
+
+    // Every element of a list goes to the place, each keeping its rotation.
+    StateElement other("Other");
+    other.SetPosition(Vector3(9.0f, 9.0f, 9.0f));
+    const Quaternion turned(Vector3::Y_AXIS, 0.75f);
+    other.SetRotation(turned);
+    place.toPlaceObjects.SetGameElements({&moved, &other});
+    place.targetObject.SetGameElement(&post);
+    place.yOffset.SetFloat(-1.0f);
+    EXPECT_EQ(RunAs(place, &owner), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(moved.GetPosition(), Vector3(-2.0f, 0.5f, 8.0f));
+    EXPECT_EQ(other.GetPosition(), Vector3(-2.0f, 0.5f, 8.0f));
+    EXPECT_EQ(other.GetRotation(), turned);
+
+    // A sub-position counts the parts from 1; past the last one nothing moves.
+    JointedElement crane("Crane");
+    place.toPlaceObjects.SetGameElement(&crane);
+    place.subposition.SetBool(true);
+    place.yOffset.SetFloat(0.5f);
+    for (const int number : {2, 3, 4})
+    {
+        place.subpositionNumber.SetInt(number);
+        RunAs(place, &owner);
+    }
+    EXPECT_EQ(crane.parts[0], Vector3::ZERO);
+    EXPECT_EQ(crane.parts[1], Vector3(-2.0f, 2.0f, 8.0f));
+    EXPECT_EQ(crane.parts[2], Vector3(-2.0f, 2.0f, 8.0f));
+    EXPECT_EQ(crane.GetPosition(), Vector3::ZERO) << "the element itself stays";
 }
 
 } // namespace

@@ -134,6 +134,14 @@ TEST_F(PlayerCommandTest, OxygenPausesResumesAndSetsBottles)
     command.action.SetInt(CommandControlOxygenBottle::ACTION_PAUSE, ScriptParameter::TYPE_ENUMERATION);
     command.Execute();
     EXPECT_FALSE(oxygen.active);
+    EXPECT_EQ(oxygen.GetNumberofBottles(), 0) << "pausing sets no bottles";
+
+    // An unknown choice neither resumes nor sets the value.
+    command.action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    command.value.SetFloat(2.0f);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_FALSE(oxygen.active);
+    EXPECT_EQ(oxygen.GetNumberofBottles(), 0);
 
     struct Case
     {
@@ -165,6 +173,27 @@ TEST_F(PlayerCommandTest, RecorderAndBlinkTakeTheirOrders)
     command.necessaryRecordingTime.SetFloat(4.5f);
     EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
     EXPECT_FLOAT_EQ(recorder.recordingTimeNecessary, 4.5f);
+    EXPECT_FALSE(recorder.recording) << "setting the time does not record";
+
+    // An unknown choice leaves the recorder as it is.
+    recorder.showHud = true;
+    command.action.SetInt(4, ScriptParameter::TYPE_ENUMERATION);
+    command.necessaryRecordingTime.SetFloat(8.25f);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_TRUE(recorder.showHud);
+    EXPECT_FLOAT_EQ(recorder.recordingTimeNecessary, 4.5f);
+    EXPECT_FALSE(recorder.recording);
+
+    command.action.SetInt(CommandControlRecorder::ACTION_RECORD, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_TRUE(recorder.recording);
+    EXPECT_EQ(recorder.currentStage, Recorder::STAGE_START) << "the player holds the recorder up";
+    EXPECT_TRUE(recorder.showHud);
+    EXPECT_FLOAT_EQ(recorder.recordingTimeNecessary, 4.5f);
+    recorder.Exit();
+    recorder.recording = false;
+    recorder.currentStage = Recorder::STAGE_IDLE;
+    recorder.requestedStage = Recorder::STAGE_IDLE;
 
     PlayerBlink& blink = PlayerBlink::Instance();
     blink.totalTime = 10.0f;
@@ -172,6 +201,13 @@ TEST_F(PlayerCommandTest, RecorderAndBlinkTakeTheirOrders)
     CommandControlEyeBlink eyes;
     EXPECT_EQ(eyes.Execute(), ScriptCommand::COMMAND_FINISHED);
     EXPECT_FLOAT_EQ(blink.nextBlinkTime, 40.0f) << "30 s from now";
+    eyes.duration.SetFloat(45.5f);
+    eyes.Execute();
+    EXPECT_FLOAT_EQ(blink.nextBlinkTime, 55.5f) << "the duration is read";
+    eyes.duration.SetFloat(0.0f);
+    blink.totalTime = 60.0f;
+    eyes.Execute();
+    EXPECT_FLOAT_EQ(blink.nextBlinkTime, 55.5f) << "0 does nothing";
     blink.totalTime = 0.0f;
     blink.nextBlinkTime = 0.0f;
 }
@@ -202,8 +238,10 @@ TEST_F(PlayerCommandTest, SensingFreeCameraAndSenseModeSetThePlayersFlags)
             sensing.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
             EXPECT_EQ(sensing.Execute(), ScriptCommand::COMMAND_FINISHED);
             const bool* expected = on ? c.fromOn : c.fromOff;
-            EXPECT_EQ(flag(PlayerParameters::PARAM_SENSING_ENABLED), expected[0]) << c.action << " from " << on;
-            EXPECT_EQ(flag(PlayerParameters::PARAM_FREE_CAMERA_ENABLED), expected[1]) << c.action << " from " << on;
+            EXPECT_EQ(flag(PlayerParameters::PARAM_SENSING_ENABLED), expected[0])
+                << c.action << " from " << on;
+            EXPECT_EQ(flag(PlayerParameters::PARAM_FREE_CAMERA_ENABLED), expected[1])
+                << c.action << " from " << on;
         }
 
     CommandSenseMode mode;
@@ -222,6 +260,13 @@ TEST_F(PlayerCommandTest, RemoteControlIsAskedOfThePlayersStateMachine)
     command.setRemoteState.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
     command.Execute();
     EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
+    command.setRemoteState.SetInt(0, ScriptParameter::TYPE_ENUMERATION);
+    command.Execute();
+    ASSERT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_REMOTECONTROL);
+    command.setRemoteState.SetInt(4, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT)
+        << "any other value leaves";
 }
 
 TEST_F(PlayerCommandTest, ASnapToATriggerFailsAndTheScriptGoesOn)

@@ -92,6 +92,9 @@ TEST_F(PlayerConditionTest, HealthComparesAndItsEventModesFireOnTheCrossing)
                      {ConditionHealth::HIGHER_THAN_EVENT, 0.5f, 0.6f, true},
                      {ConditionHealth::HIGHER_THAN_EVENT, 0.5f, 0.5f, false},
                      {ConditionHealth::HIGHER_THAN_EVENT, 0.6f, 0.7f, false},
+                     {ConditionHealth::HIGHER_THAN_EVENT, 0.2f, 0.4f, false}, // rising, still below
+                     {ConditionHealth::LOWER_THAN_EVENT, 0.8f, 0.6f, false},  // falling, still above
+                     {ConditionHealth::LOWER_THAN_EVENT, 0.3f, 0.2f, false},  // below already
                      {ConditionHealth::LOWER_THAN, 0.4f, 0.5f, false},
                      {ConditionHealth::LOWER_THAN, 0.6f, 0.4f, true},
                      {ConditionHealth::HIGHER_THAN, 0.6f, 0.5f, false},
@@ -471,6 +474,32 @@ TEST_F(PlayerConditionTest, SensingButtonsFollowTheSensingState)
     EXPECT_FALSE(Ask(triggered));
     SetSensing(true);
     EXPECT_TRUE(Ask(triggered));
+    SetSensing(false);
+}
+
+// Each sensing choice over one run of the sensing state: held follows it,
+// triggered fires as it starts, released as it ends.
+TEST_F(PlayerConditionTest, SensingHeldTriggeredAndReleasedOverOneRun)
+{
+    const bool sensing[] = {false, true, true, false, false, true};
+    const struct
+    {
+        int choice;
+        bool answers[6];
+    } cases[] = {{ConditionButtonPressed::SENSING_HELD, {false, true, true, false, false, true}},
+                 {ConditionButtonPressed::SENSING_TRIGGERED, {false, true, false, false, false, true}},
+                 {ConditionButtonPressed::SENSING_RELEASED, {false, false, false, true, false, false}}};
+    for (const auto& c : cases)
+    {
+        ConditionButtonPressed button;
+        button.whichButton.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+        for (size_t i = 0; i < std::size(sensing); ++i)
+        {
+            SetSensing(sensing[i]);
+            EXPECT_EQ(Ask(button), c.answers[i]) << "choice " << c.choice << ", call " << i;
+            EXPECT_EQ(button.wasPressed, sensing[i]) << "choice " << c.choice << ", call " << i;
+        }
+    }
     SetSensing(false);
 }
 

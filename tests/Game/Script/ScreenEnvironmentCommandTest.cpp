@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace ScriptTest;
@@ -389,6 +391,96 @@ TEST_F(ScreenEnvironmentTest, TheWindTurnsPausesAndBlowsAsTold)
         RunAs(blow, nullptr);
         EXPECT_EQ(wind.strongBlowMechanicActive, c.paused) << c.value;
     }
+}
+
+// Each wind setting goes to its own value of the wind in force; a stored
+// profile is loaded whole or faded to, and the wind fades out for good.
+TEST_F(ScreenEnvironmentTest, EachWindSettingReachesItsOwnValue)
+{
+    using C = CommandChangeEnvironment;
+    using V = WindProfile;
+    WindSystem& wind = WindSystem::Instance();
+    WindProfile keptCurrent, keptStored, keptRequested;
+    keptCurrent.CopyValues(wind.currentProfile);
+    keptStored.CopyValues(wind.windProfiles[2]);
+    keptRequested.CopyValues(wind.requestedProfile);
+    const float keptVolume = wind.dynamicWindSoundVolume;
+    const bool keptLoaded = wind.profileLoaded;
+
+    const struct
+    {
+        int type;
+        float first, second;
+        int lower, upper; // the variables set, -1 for none
+    } setters[] = {{C::SET_STRENGTH, 0.35f, 0.9f, V::BASE_STRENGTH, -1},
+                   {C::SET_VARIANCE, -0.4f, 0.7f, V::MIN_VARIANCE, V::MAX_VARIANCE},
+                   {C::SET_VARIANCE_CHANGE_TIME, 2.5f, 6.0f, V::MIN_CHANGE_TIME, V::MAX_CHANGE_TIME},
+                   {C::SET_VARIANCE_FADE_TIME, 0.75f, 1.25f, V::MIN_FADE_TIME, V::MAX_FADE_TIME}};
+    for (const auto& c : setters)
+    {
+        SCOPED_TRACE(c.type);
+        for (float& value : wind.currentProfile.variables)
+            value = 0.125f;
+        CommandChangeEnvironment command = Environment(c.type, c.first, c.second);
+        EXPECT_EQ(RunAs(command, nullptr), ScriptCommand::COMMAND_FINISHED);
+        for (int v = 0; v < V::VARIABLE_COUNT; ++v)
+        {
+            const float expected = v == c.lower ? c.first : v == c.upper ? c.second : 0.125f;
+            EXPECT_FLOAT_EQ(wind.currentProfile.variables[v], expected) << "variable " << v;
+        }
+    }
+
+    const float stored[V::VARIABLE_COUNT] = {0.6f, -0.2f, 0.3f, 1.5f, 4.5f, 0.5f, 2.0f};
+    std::copy(std::begin(stored), std::end(stored), wind.windProfiles[2].variables);
+    CommandChangeEnvironment load = Environment(C::FORCE_LOAD_PROFILE, 0.0f, 0.0f);
+    load.profiles.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    RunAs(load, nullptr);
+    for (int v = 0; v < V::VARIABLE_COUNT; ++v)
+        EXPECT_FLOAT_EQ(wind.currentProfile.variables[v], stored[v]) << "loaded variable " << v;
+    EXPECT_FALSE(wind.shouldFade);
+
+    for (float& value : wind.currentProfile.variables)
+        value = 0.125f;
+    CommandChangeEnvironment fade = Environment(C::FADE_TO_PROFILE, 3.0f, 0.0f);
+    fade.profiles.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    RunAs(fade, nullptr);
+    EXPECT_TRUE(wind.shouldFade);
+    EXPECT_FLOAT_EQ(wind.fadeProfileTime, 3.0f);
+    for (int v = 0; v < V::VARIABLE_COUNT; ++v)
+    {
+        EXPECT_FLOAT_EQ(wind.requestedProfile.variables[v], stored[v]) << "faded-to variable " << v;
+        EXPECT_FLOAT_EQ(wind.currentProfile.variables[v], 0.125f) << "not yet " << v;
+    }
+
+    wind.shouldFade = false;
+    wind.strongBlowMechanicActive = true;
+    CommandChangeEnvironment off = Environment(C::DEACTIVATE_WIND, 1.5f, 0.0f);
+    RunAs(off, nullptr);
+    EXPECT_TRUE(wind.shouldFade);
+    EXPECT_TRUE(wind.shutdownCompletelyAfterFade);
+    EXPECT_FLOAT_EQ(wind.fadeProfileTime, 1.5f);
+    EXPECT_FALSE(wind.strongBlowMechanicActive);
+    for (int v = 0; v < V::VARIABLE_COUNT; ++v)
+        EXPECT_FLOAT_EQ(wind.requestedProfile.variables[v], 0.0f) << "towards no wind " << v;
+
+    CommandChangeEnvironment ambience = Environment(C::WIND_KEEPS_AMBIENCE, 0.6f, 0.0f);
+    ambience.boolValue.SetBool(true);
+    RunAs(ambience, nullptr);
+    EXPECT_TRUE(wind.dontChangeAbmience);
+    EXPECT_FLOAT_EQ(wind.dynamicWindSoundVolume, 0.6f);
+    ambience.boolValue.SetBool(false);
+    RunAs(ambience, nullptr);
+    EXPECT_FALSE(wind.dontChangeAbmience);
+
+    wind.shouldFade = false;
+    wind.shutdownCompletelyAfterFade = false;
+    wind.fadeProfileTime = 0.0f;
+    std::fill(std::begin(wind.deltaFadeValues), std::end(wind.deltaFadeValues), 0.0f);
+    wind.currentProfile.CopyValues(keptCurrent);
+    wind.windProfiles[2].CopyValues(keptStored);
+    wind.requestedProfile.CopyValues(keptRequested);
+    wind.dynamicWindSoundVolume = keptVolume;
+    wind.profileLoaded = keptLoaded;
 }
 
 TEST_F(ScreenEnvironmentTest, SwitchesSetSnowSlowMotionAndTheNegativePlace)

@@ -36,7 +36,8 @@ class TextCommandTest : public PlayerTest
 protected:
     TextCommandTest()
     {
-        std::string table = "5000;twenty characters.;\r\n1070;No Text;\r\n1460;Bell;\r\n1470;A bell to ring.;\r\n";
+        std::string table =
+            "5000;twenty characters.;\r\n1070;No Text;\r\n1460;Bell;\r\n1470;A bell to ring.;\r\n";
         for (const int id : {800220, 800230, 800240, 800250, 800260})
             table += std::to_string(id) + ";idle " + std::to_string(id) + ";\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
@@ -89,6 +90,98 @@ TEST_F(TextCommandTest, ATextShowsATenthOfASecondPerCharacterAndGameTextsASecond
     EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED) << "without a wait";
 }
 
+// The game-text methods differ in how the line lives: once for a duration or
+// kept alive by requests, in or above the window, in the chosen style. The
+// text of 18 characters reads for 2.8 s.
+TEST_F(TextCommandTest, EachGameTextMethodFillsItsKindOfLineInTheChosenStyle)
+{
+    using Line = GameTextElement;
+    const struct
+    {
+        int method;
+        int textType;
+        Line::GameTextType line;
+        float duration, fadeOut, wait;
+        bool warning;
+    } cases[] = {
+        {CommandDisplayText::METHOD_GAME_TEXT, 1, Line::TYPE_ONE_SHOT, 2.8f, 1.0f, 3.8f, true},
+        {CommandDisplayText::METHOD_GAME_TEXT, 0, Line::TYPE_ONE_SHOT, 2.8f, 1.0f, 3.8f, false},
+        {CommandDisplayText::METHOD_GAME_TEXT_EACH_FRAME, 1, Line::TYPE_CALL_EVERYFRAME, 0.0f, 2.8f, 3.8f,
+         true},
+        {CommandDisplayText::METHOD_GAME_TEXT_ABOVE_ALL, 1, Line::TYPE_ONE_SHOT_ABOVE_ALL, 2.8f, 1.0f, 3.8f,
+         true},
+        {CommandDisplayText::METHOD_GAME_TEXT_FADE_AT_ONCE, 1, Line::TYPE_CALL_EVERYFRAME, 0.0f, 0.2f, 2.8f,
+         true},
+        {CommandDisplayText::METHOD_GAME_TEXT_FADE_AT_ONCE, 6, Line::TYPE_CALL_EVERYFRAME, 0.0f, 0.2f, 2.8f,
+         false},
+    };
+    GameText& gameText = GameText::Instance();
+    ASSERT_NE(gameText.infoColor, gameText.warningColor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << ", type " << c.textType);
+        gameText.Clear();
+        command.textMethod.SetInt(c.method, ScriptParameter::TYPE_ENUMERATION);
+        command.textNumber.SetInt(TWENTY_CHARACTERS);
+        command.textType.SetInt(c.textType, ScriptParameter::TYPE_ENUMERATION);
+        command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED);
+        const auto line = std::find_if(gameText.slots.begin(), gameText.slots.end(),
+                                       [](const GameTextElement& slot) { return !slot.IsFree(); });
+        ASSERT_NE(line, gameText.slots.end());
+        EXPECT_STREQ(line->text.c_str(), "twenty characters.");
+        EXPECT_EQ(line->type, c.line);
+        EXPECT_FLOAT_EQ(line->duration, c.duration);
+        EXPECT_FLOAT_EQ(line->fadeOutTime, c.fadeOut);
+        EXPECT_EQ(line->color, c.warning ? gameText.warningColor : gameText.infoColor);
+        EXPECT_FLOAT_EQ(command.displayTime, c.wait);
+    }
+}
+
+// The rest of the methods: the god texts, and the numbers past the last
+// method, which show nothing and only wait if asked.
+TEST_F(TextCommandTest, GodTextsComeAndGoAndUnknownMethodsShowNothing)
+{
+    Hud& hud = Hud::Instance();
+    command.textNumber.SetInt(TWENTY_CHARACTERS);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_GOD_TEXT, ScriptParameter::TYPE_ENUMERATION);
+    command.displayTimeOverride.SetFloat(2.5f);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_STREQ(hud.godText->GetText(), "twenty characters.");
+    EXPECT_TRUE(hud.godText->isVisible);
+    EXPECT_FLOAT_EQ(hud.godTextTimeToShow, 2.5f);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_HIDE_GOD_TEXT, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_FALSE(hud.godText->isVisible) << "hidden at once";
+
+    command.textMethod.SetInt(CommandDisplayText::METHOD_PERSISTENT_GOD_TEXT,
+                              ScriptParameter::TYPE_ENUMERATION);
+    command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED);
+    EXPECT_TRUE(hud.displayPersistentGodText);
+    EXPECT_FALSE(hud.godText->isVisible) << "the persistent one has its own panel";
+
+    hud.Update(0.1f);
+    GameText::Instance().Clear();
+    hud.DisplayContextActionText("before", 2.0f, false);
+    hud.DisplayMissionText("mission", 2.0f);
+    for (const int method : {15, 40})
+    {
+        command.textMethod.SetInt(method, ScriptParameter::TYPE_ENUMERATION);
+        command.waitUntilFinished.SetInt(0, ScriptParameter::TYPE_ENUMERATION);
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED) << method;
+        EXPECT_STREQ(hud.contextMessage->GetText(), "before") << method;
+        EXPECT_STREQ(hud.missionText->GetText(), "mission") << method;
+        EXPECT_EQ(PlayerInventory::Instance().GetMissionCount(), 0) << method;
+        EXPECT_TRUE(std::all_of(GameText::Instance().slots.begin(), GameText::Instance().slots.end(),
+                                [](const GameTextElement& slot) { return slot.IsFree(); }))
+            << method;
+        command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED) << method;
+        EXPECT_FLOAT_EQ(Wait(command), 2.5f) << method;
+    }
+}
+
 TEST_F(TextCommandTest, ANegativeOverrideEndsTheWaitAtTheFirstPoll)
 {
     command.textNumber.SetInt(TWENTY_CHARACTERS);
@@ -100,6 +193,31 @@ TEST_F(TextCommandTest, ANegativeOverrideEndsTheWaitAtTheFirstPoll)
     command.displayTimeOverride.SetFloat(1.5f);
     command.Execute();
     EXPECT_FLOAT_EQ(Wait(command), 1.5f);
+}
+
+TEST_F(TextCommandTest, EachAButtonChoiceShowsItsOwnText)
+{
+    const int ids[] = {1090, 1100, 1110, 1120, 1130, 1140, 1150, 1160, 1170, 1180, 1190, 1200, 1210, 1070};
+    std::string table;
+    for (int choice = 0; choice < 13; ++choice)
+        table += std::to_string(ids[choice]) + ";button " + std::to_string(choice) + ";\r\n";
+    TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
+    Hud& hud = Hud::Instance();
+    command.textMethod.SetInt(CommandDisplayText::METHOD_A_BUTTON, ScriptParameter::TYPE_ENUMERATION);
+    command.textNumber.SetInt(TWENTY_CHARACTERS);
+    for (int choice = 0; choice < 14; ++choice)
+    {
+        command.buttonAText.SetInt(choice, ScriptParameter::TYPE_ENUMERATION);
+        command.Execute();
+        const std::string expected = choice == 13 ? "No Text" : "button " + std::to_string(choice);
+        EXPECT_STREQ(hud.buttonA->GetText(), expected.c_str()) << choice;
+    }
+    for (const int outside : {14, -1})
+    {
+        command.buttonAText.SetInt(outside, ScriptParameter::TYPE_ENUMERATION);
+        command.Execute();
+        EXPECT_STREQ(hud.buttonA->GetText(), "No Text") << outside << " shows nothing new";
+    }
 }
 
 TEST_F(TextCommandTest, TheAButtonMethodShowsItsOwnTextAndNeverChecksTheNumber)
@@ -152,7 +270,8 @@ TEST_F(TextCommandTest, CommentsPlayEveryLineOfTheirCategoryOnceBeforeAnyRepeats
 TEST_F(TextCommandTest, AMonologueLineHoldsTheScriptUntilAFifthOfASecondAfterIt)
 {
     InnerMonologue& monologue = InnerMonologue::Instance();
-    for (const int method : {CommandDisplayText::METHOD_MONOLOGUE, CommandDisplayText::METHOD_MONOLOGUE_REMOTE})
+    for (const int method :
+         {CommandDisplayText::METHOD_MONOLOGUE, CommandDisplayText::METHOD_MONOLOGUE_REMOTE})
     {
         command.textMethod.SetInt(method, ScriptParameter::TYPE_ENUMERATION);
         command.textNumber.SetInt(TWENTY_CHARACTERS);
@@ -207,7 +326,8 @@ TEST_F(TextCommandTest, AnotherCategoryStartsANewDeckOfItsOwnLines)
 // later request in the same frame still replaces it.
 TEST_F(TextCommandTest, TheHudLineShowsTheTextAndLeavesTheLineFreeForTheFrame)
 {
-    for (const int method : {CommandDisplayText::METHOD_HUD_TEXT, CommandDisplayText::METHOD_HUD_TEXT_FADE_AT_ONCE})
+    for (const int method :
+         {CommandDisplayText::METHOD_HUD_TEXT, CommandDisplayText::METHOD_HUD_TEXT_FADE_AT_ONCE})
     {
         Hud& hud = Hud::Instance();
         hud.Update(0.1f);
@@ -230,8 +350,8 @@ TEST_F(TextCommandTest, OnlyCampAndIceLinesInTheirOwnCategoriesSpeakFromTheRemot
     ASSERT_TRUE(SoundTest::StartTestSoundEngine(disc, sound));
     FileSystem::Instance().SetShortcut("<PP>", "wii");
     const std::vector<int> camp = {201250, 201260, 201270, 201280};
-    std::vector<int> voiced = {800220, 800230, 800240, 800250, 800260, 800270, 800280,
-                               800290, 800300, 800310, 190140};
+    std::vector<int> voiced = {800220, 800230, 800240, 800250, 800260, 800270,
+                               800280, 800290, 800300, 800310, 190140};
     voiced.insert(voiced.end(), camp.begin(), camp.end());
     for (const int id : voiced)
         disc.Write(("wii/Sfx/vo/eng/" + std::to_string(id) + ".dsp").c_str(), std::string(3200, 'v'));
@@ -252,8 +372,9 @@ TEST_F(TextCommandTest, OnlyCampAndIceLinesInTheirOwnCategoriesSpeakFromTheRemot
         {
             command.Execute();
             const int id = monologue.lineId;
-            const bool expected = (deck.category == 2 && std::find(camp.begin(), camp.end(), id) != camp.end()) ||
-                                  (deck.category == 3 && id == 190140);
+            const bool expected =
+                (deck.category == 2 && std::find(camp.begin(), camp.end(), id) != camp.end()) ||
+                (deck.category == 3 && id == 190140);
             ASSERT_NE(monologue.currentHandle, nullptr) << id;
             EXPECT_EQ(monologue.linePlayingOnWiiRemote, expected) << deck.category << ": " << id;
             remote += expected ? 1 : 0;

@@ -160,6 +160,55 @@ TEST_F(TriggerRegistrationTest, APickupSpawnedAtADeadEnemyLiesAboveItsLastGround
     EXPECT_TRUE(item.HasStartStatus(GameElement::STATUS_INITIALIZED));
 }
 
+// Only a pickup at an enemy goes to the enemy's last ground; every other pair
+// goes to the place itself, raised by the offset alone.
+TEST_F(TriggerRegistrationTest, TheSpawnPositionIsTheEnemysLastGroundOnlyForAPickupAtAnEnemy)
+{
+    SphereEnemy enemy;
+    enemy.SetPosition(Vector3(3, -5, -7));
+    enemy.lastLegalPosition = Vector3(2, 1, -6);
+    const Quaternion enemyFacing(Vector3::Y_AXIS, 1.0f);
+    enemy.SetRotation(enemyFacing);
+    TriggerTest::Walker post("Post", Vector3(-4, 2, 6));
+    const Quaternion postFacing(Vector3::Y_AXIS, -0.5f);
+    post.SetRotation(postFacing);
+    const struct
+    {
+        bool pickup, atEnemy;
+        Vector3 expected;
+    } cases[] = {{true, true, Vector3(2, 1.25f, -6)},
+                 {true, false, Vector3(-4, 2.25f, 6)},
+                 {false, true, Vector3(3, -4.75f, -7)},
+                 {false, false, Vector3(-4, 2.25f, 6)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "pickup " << c.pickup << ", at the enemy " << c.atEnemy);
+        PickItem item;
+        TriggerTest::Walker crate("Crate");
+        GameElement* spawned = c.pickup ? static_cast<GameElement*>(&item) : &crate;
+        CommandSpawnGameElement command;
+        command.spawnWhichGameElement.SetGameElement(spawned);
+        command.spawnAtGameElement.SetGameElement(c.atEnemy ? static_cast<GameElement*>(&enemy) : &post);
+        command.spawnOffsetY.SetFloat(0.25f);
+        EXPECT_EQ(RunAs(command, nullptr), ScriptCommand::COMMAND_FINISHED);
+        EXPECT_EQ(spawned->GetPosition(), c.expected);
+        EXPECT_EQ(spawned->GetRotation(), c.atEnemy ? enemyFacing : postFacing);
+    }
+
+    // Nothing to spawn, or no place: nothing moves or shows.
+    TriggerTest::Walker hidden("Hidden", Vector3(5, 6, 7));
+    hidden.SetEnabled(false);
+    hidden.SetVisible(false);
+    CommandSpawnGameElement noPlace;
+    noPlace.spawnWhichGameElement.SetGameElement(&hidden);
+    noPlace.spawnAtGameElement.SetGameElement(nullptr);
+    EXPECT_EQ(RunAs(noPlace, &post), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(hidden.GetPosition(), Vector3(5, 6, 7));
+    EXPECT_FALSE(hidden.IsEnabled());
+    EXPECT_FALSE(hidden.IsVisible());
+    EXPECT_FALSE(hidden.HasStatus(GameElement::STATUS_INITIALIZED));
+}
+
 TEST_F(TriggerRegistrationTest, AGroupPlaceUsesItsFirstElement)
 {
     Cast* cast = CastManager::Instance().CreateCast(String("SpawnPlaces"), String(""), Cast::GROUP_GAMESTATE);

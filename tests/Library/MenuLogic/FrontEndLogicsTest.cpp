@@ -31,7 +31,8 @@
 #include <string>
 #include <tuple>
 
-namespace {
+namespace
+{
 
 constexpr const char* FLASH_HOME = "title/00010000/5a415645/data/";
 
@@ -43,7 +44,8 @@ protected:
         MenuFixture::SetUp();
         NANDSetRoot(flash.String().c_str());
         NandFileSystem::Instance().Init();
-        for (const auto& [name, bytes, width] : {std::tuple{"banner", 24576u, 192}, std::tuple{"icon", 4608u, 48}})
+        for (const auto& [name, bytes, width] :
+             {std::tuple{"banner", 24576u, 192}, std::tuple{"icon", 4608u, 48}})
         {
             TplImageDesc image;
             image.width = static_cast<uint16_t>(width);
@@ -54,12 +56,13 @@ protected:
             disc.Write(std::string("wii/banner/") + name + ".tpl", std::string(file.begin(), file.end()));
         }
         DVDSetRoot(disc.String().c_str());
-        const std::string table = "20000;T;\r\n20001;C;\r\n70060;Slot %d;\r\n70120;Empty;\r\n20102;Damaged;\r\n"
-                                  "60003;The Fountain;\r\n22060;Error;\r\n22059;Slot damaged;\r\n71200;Overwrite?;\r\n"
-                                  "71210;Overwrite slot %d (%s)?;\r\n70500;Leave?;\r\n70501;Really leave?;\r\n"
-                                  "71000;OK;\r\n71001;Cancel;\r\n71002;Yes;\r\n71003;No;\r\n"
-                                  "22053;Free %d blocks (%s %x);\r\n22064;Back;\r\n70311;On;\r\n70312;Off;\r\n"
-                                  "70341;Normal;\r\n70342;Inverted;\r\n70400;Quit?;\r\n70401;Progress is lost.;\r\n";
+        const std::string table =
+            "20000;T;\r\n20001;C;\r\n70060;Slot %d;\r\n70120;Empty;\r\n20102;Damaged;\r\n"
+            "60003;The Fountain;\r\n22060;Error;\r\n22059;Slot damaged;\r\n71200;Overwrite?;\r\n"
+            "71210;Overwrite slot %d (%s)?;\r\n70500;Leave?;\r\n70501;Really leave?;\r\n"
+            "71000;OK;\r\n71001;Cancel;\r\n71002;Yes;\r\n71003;No;\r\n"
+            "22053;Free %d blocks (%s %x);\r\n22064;Back;\r\n70311;On;\r\n70312;Off;\r\n"
+            "70341;Normal;\r\n70342;Inverted;\r\n70400;Quit?;\r\n70401;Progress is lost.;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
         ResetSaveGames();
         World::Instance().currentLevelId = 3;
@@ -96,13 +99,15 @@ protected:
 
     void Screens()
     {
-        Screen("PopupMessage", "MenuLogics=\"PopupMessageMenuLogic\" OnShow=\"InitPopupMessage;OnSelectButton\"",
+        Screen("PopupMessage",
+               "MenuLogics=\"PopupMessageMenuLogic\" OnShow=\"InitPopupMessage;OnSelectButton\"",
                "<MenuButton name=\"okButton\" dynamic=\"true\" Size=\"100,100,100,40\"/>"
                "<MenuButton name=\"cancelButton\" dynamic=\"true\" Size=\"300,100,100,40\"/>");
         Screen("SaveSlotSelectionMenu", "MenuLogics=\"MainMenuLogic\" OnShow=\"Init;CheckProfiles\"",
                "<MenuText name=\"name0\" dynamic=\"true\"/><MenuText name=\"name4\" dynamic=\"true\"/>"
                "<MenuText name=\"Profile0\" dynamic=\"true\"/><MenuText name=\"Profile1\" dynamic=\"true\"/>"
-               "<MenuText name=\"Profile4\" dynamic=\"true\"/><MenuText name=\"HelperGroup\" dynamic=\"true\"/>");
+               "<MenuText name=\"Profile4\" dynamic=\"true\"/><MenuText name=\"HelperGroup\" "
+               "dynamic=\"true\"/>");
         Screen("SaveSlotMenu", "MenuLogics=\"MainMenuLogic\" OnShow=\"InitSaveSlotMenu;OnSelectFirstButton\"",
                "<MenuButton name=\"loadGame\" dynamic=\"true\" Size=\"100,100,100,40\"/>"
                "<MenuButton name=\"newGame\" dynamic=\"true\" Size=\"100,200,100,40\"/>"
@@ -115,9 +120,11 @@ protected:
                    "<MenuText name=\"SubtitleButton\" dynamic=\"true\" TextID=\"70312\"/>"
                    "<MenuText name=\"CameraButton\" dynamic=\"true\" TextID=\"70341\"/>");
         Screen("LevelSelect", "MenuLogics=\"LevelSelMenuLogic\"", "");
+        Screen("SaveGameMenu", "MenuLogics=\"SaveGameMenuLogic;TestLogicA\"", "");
         Screen("DeathMenu", "MenuLogics=\"DeathMenuLogic\" OnShow=\"Init\"", "");
         Screen("PauseMenu", "MenuLogics=\"PauseMenuLogic\" OnShow=\"Init;Select resume\"",
-               "<MenuButton name=\"resume\" dynamic=\"true\" Size=\"100,100,100,40\" OnConfirmed=\"ResumeGame\"/>"
+               "<MenuButton name=\"resume\" dynamic=\"true\" Size=\"100,100,100,40\" "
+               "OnConfirmed=\"ResumeGame\"/>"
                "<MenuButton name=\"loadLast\" dynamic=\"true\" Size=\"100,150,100,40\"/>"
                "<MenuButton name=\"quit\" dynamic=\"true\" Size=\"100,200,100,40\" "
                "OnConfirmed=\"OnQuitToMainMenu\"/>");
@@ -145,7 +152,10 @@ protected:
         return text != nullptr ? text->text.c_str() : "(none)";
     }
     std::string FlashFile(const std::string& name) const { return flash.Read(FLASH_HOME + name); }
-    MainMenuLogic* MainLogic() const { return dynamic_cast<MainMenuLogic*>(manager.GetLogic("MainMenuLogic")); }
+    MainMenuLogic* MainLogic() const
+    {
+        return dynamic_cast<MainMenuLogic*>(manager.GetLogic("MainMenuLogic"));
+    }
 
     TempFolder flash;
     std::vector<GameState::ParamEntry> keptStart;
@@ -366,6 +376,66 @@ TEST_F(FrontEndTest, TheLevelSelectStartsTheChosenLevelInTheChosenState)
     EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(1));
 }
 
+// The mode and the level come in either order and are forgotten once started.
+TEST_F(FrontEndTest, TheLevelSelectTakesModeAndLevelInEitherOrderAndForgetsThemOnceStarted)
+{
+    manager.ShowMenu("LevelSelect");
+    Send("SetMode CreditsState;SetLevel 7;StartLevel");
+    EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "CreditsState");
+    EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(7));
+    MainProgram::Instance().nextGame.Clear();
+    Send("StartLevel");
+    EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "");
+    EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(0));
+}
+
+// The save menu closes and loads the current slot or the one it names.
+TEST_F(FrontEndTest, TheSaveMenuLoadsTheCurrentSlotOrTheNamedOne)
+{
+    SaveGameManager& saves = SaveGameManager::Instance();
+    manager.ShowMenu("SaveSlotSelectionMenu");
+    World::Instance().currentLevelId = 5;
+    ASSERT_TRUE(saves.SaveProfile(3, false));
+    World::Instance().currentLevelId = 2;
+    ASSERT_TRUE(saves.SaveProfile(1, false));
+    const struct
+    {
+        const char* message;
+        int current, slot, level;
+    } cases[] = {
+        {"LoadCurrentProfile", 3, 3, 5}, {"LoadProfile 1", 3, 1, 2}, {"LoadCurrentProfile", 1, 1, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        MainProgram::Instance().nextGame.Clear();
+        saves.currentProfile = c.current;
+        manager.ShowMenu("SaveGameMenu");
+        ASSERT_TRUE(IsOpen("SaveGameMenu"));
+        Send(c.message);
+        for (int i = 0; i < 20; ++i)
+            Frame();
+        EXPECT_FALSE(IsOpen("SaveGameMenu"));
+        EXPECT_EQ(saves.profileToUse, c.slot);
+        EXPECT_TRUE(saves.isLoadingFromSaveData);
+        EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "GameZavState");
+        EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(c.level));
+        saves.isLoadingFromSaveData = false;
+        saves.profileToUse = -1;
+    }
+
+    // Its own messages stop with it; any other goes on to the menu's next logic.
+    MenuTest::LogicRecord::names = {"Other", "LoadProfile"};
+    manager.ShowMenu("SaveGameMenu");
+    MenuTest::LogicRecord::calls.clear();
+    Send("Other");
+    EXPECT_EQ(MenuTest::LogicRecord::calls, std::vector<std::string>{"TestLogicA:Other"});
+    MenuTest::LogicRecord::calls.clear();
+    Send("LoadProfile 3");
+    EXPECT_TRUE(MenuTest::LogicRecord::calls.empty());
+    saves.isLoadingFromSaveData = false;
+    saves.profileToUse = -1;
+}
+
 // ---- Pause screen --------------------------------------------------------------------------------
 
 TEST_F(FrontEndTest, ThePauseScreenPausesWhileItShowsAndResumesTheGame)
@@ -465,10 +535,8 @@ TEST_F(FrontEndTest, ThePauseScreenOffersTheLastSaveOnlyForAGoodSlotAndManager)
         SaveGameManager::Status status;
         bool offered;
     } cases[] = {
-        {0, SaveGameManager::STATUS_OK, true},
-        {1, SaveGameManager::STATUS_OK, false}, // unused
-        {-1, SaveGameManager::STATUS_OK, false},
-        {0, SaveGameManager::STATUS_WRITE_ERROR, false},
+        {0, SaveGameManager::STATUS_OK, true},      {1, SaveGameManager::STATUS_OK, false}, // unused
+        {-1, SaveGameManager::STATUS_OK, false},    {0, SaveGameManager::STATUS_WRITE_ERROR, false},
         {0, SaveGameManager::STATUS_SAVING, false},
     };
     for (const Case& c : cases)

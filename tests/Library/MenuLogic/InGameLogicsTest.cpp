@@ -124,6 +124,12 @@ TEST_F(InGameLogicsTest, TheGalleryWrapsBothWaysAndSwapsThePictureOnceAtMidFade)
     for (int frame = 0; frame < 8; ++frame)
     {
         Frame(0.125f);
+        // Three quarters of the fade left, then one quarter: the old picture
+        // fading out and the new one fading in, each at 0.75.
+        if (frame == 0 || frame == 6)
+        {
+            EXPECT_NEAR(image->color.alpha, 0.75f, 1e-4f) << "frame " << frame;
+        }
         if (image->GetTexture() != shown)
         {
             ++swaps;
@@ -136,6 +142,10 @@ TEST_F(InGameLogicsTest, TheGalleryWrapsBothWaysAndSwapsThePictureOnceAtMidFade)
     EXPECT_NEAR(image->color.alpha, 1.0f, 1e-4f);
     Send("NextArtwork");
     EXPECT_EQ(logic->currentArtworkIndex, 0) << "after the last: the first";
+    Send("NextArtwork");
+    EXPECT_EQ(logic->currentArtworkIndex, 1);
+    Send("PreviousArtwork");
+    EXPECT_EQ(logic->currentArtworkIndex, 0) << "back from the second: the first";
 }
 
 TEST_F(InGameLogicsTest, LogosShowFiveSecondsEachWithFadesThenTheTitle)
@@ -161,6 +171,23 @@ TEST_F(InGameLogicsTest, LogosShowFiveSecondsEachWithFadesThenTheTitle)
     for (int i = 0; i < 10; ++i)
         Frame(0.5f);
     EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "MainMenuState");
+}
+
+// At the game's own frame rate the last moments of a logo run out too, and
+// the next logo follows.
+TEST_F(InGameLogicsTest, AtThirtyFramesASecondEachLogoEndsAfterFiveSeconds)
+{
+    Screen("Logos", "MenuLogics=\"LogoScreenLogic\" OnShow=\"Init\"",
+           "<MenuImage name=\"Logo0\" dynamic=\"true\" Size=\"0,0,10,10\" Visible=\"false\"/>"
+           "<MenuImage name=\"Logo1\" dynamic=\"true\" Size=\"0,0,10,10\" Visible=\"false\"/>");
+    manager.ShowMenu("Logos");
+    for (int frame = 0; frame < 148; ++frame)
+        Frame(1.0f / 30.0f);
+    EXPECT_TRUE(Visible("Logos", "Logo0")) << "not yet five seconds";
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(1.0f / 30.0f);
+    EXPECT_FALSE(Visible("Logos", "Logo0"));
+    EXPECT_TRUE(Visible("Logos", "Logo1"));
 }
 
 TEST_F(InGameLogicsTest, ThePickedItemLogicLeavesItsMessagesToTheOthers)

@@ -122,6 +122,70 @@ TEST_F(HudTest, TimedPanelsWithoutTimeChangeNothingAndShownOnesGoWhenTheirTimeRu
     EXPECT_FALSE(hud.godText->isVisible);
 }
 
+// The prompt keeps its own time even while the game is paused and goes at
+// once when the time is up; the god text waits for the game to run.
+TEST_F(HudTest, ThePromptCountsDownWhilePausedAndGoesAtOnceTheGodTextWaits)
+{
+    GameSettings::Instance().gamePaused = true;
+    hud.DisplayAButton("Take", 0.25f, false);
+    hud.DisplayGodText("words", 0.15f);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_TRUE(hud.buttonA->isVisible);
+    EXPECT_TRUE(hud.buttonATextCalled);
+    EXPECT_TRUE(hud.godTextCalled) << "paused: no time passes for it";
+    EXPECT_FLOAT_EQ(hud.godTextTimeToShow, 0.15f);
+    Frame(0.1f);
+    EXPECT_FALSE(hud.buttonATextCalled);
+    EXPECT_FALSE(hud.buttonA->isVisible) << "made invisible at once";
+    GameSettings::Instance().gamePaused = false;
+    Frame(0.1f);
+    EXPECT_TRUE(hud.godTextCalled);
+    Frame(0.1f);
+    EXPECT_FALSE(hud.godTextCalled);
+    EXPECT_TRUE(hud.godText->isVisible) << "it fades out";
+    EXPECT_TRUE(hud.godText->shouldFadeOut);
+}
+
+// The pause a paged text set is lifted once, in the update after it ends; a
+// later pause is left alone.
+TEST_F(HudTest, APagedTextUnpausesTheGameOnceAfterItEnds)
+{
+    hud.DisplayContextText("one page");
+    EXPECT_TRUE(GameSettings::Instance().gamePaused);
+    hud.EndContextTextDisplay();
+    EXPECT_TRUE(GameSettings::Instance().gamePaused) << "until the next update";
+    Frame();
+    EXPECT_FALSE(GameSettings::Instance().gamePaused);
+    EXPECT_FALSE(hud.unpauseGame);
+    GameSettings::Instance().SetGamePaused(true, false);
+    Frame();
+    EXPECT_TRUE(GameSettings::Instance().gamePaused) << "a later pause stays";
+}
+
+// Leaving a level clears the screen: no panel, prompt, hint, background or
+// bars carry over, and none fades back in.
+TEST_F(HudTest, LeavingALevelClearsEveryPanelAndTheGestureBackground)
+{
+    hud.ShowGesture(GESTURETYPE_WIGGLE, true);
+    ASSERT_TRUE(hud.gestureBackground->isVisible);
+    hud.DisplayGodText("words", 2.0f);
+    hud.DisplayMissionText("goal", 2.0f);
+    hud.DisplayAButton("Take", 2.0f, false);
+    hud.FadeCinematicBarsTo(1.0f, 0.0f);
+    Frame(0.5f);
+    hud.OnLevelExit();
+    Frame(0.5f);
+    EXPECT_FALSE(hud.gestureBackground->isVisible);
+    EXPECT_FLOAT_EQ(hud.gestureBackground->itemAlpha, 0.0f);
+    EXPECT_FALSE(hud.gestureRightSide->isVisible);
+    EXPECT_FALSE(hud.godText->isVisible);
+    EXPECT_FALSE(hud.missionText->isVisible);
+    EXPECT_FALSE(hud.buttonA->isVisible);
+    EXPECT_FALSE(hud.areCinematicBarsVisible);
+    EXPECT_FLOAT_EQ(hud.cinematicBarsFader.GetValue(), 0.0f);
+}
+
 // Three pages of one line each on the context text.
 class PagedTextTest : public HudTest
 {
