@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 
@@ -109,6 +111,68 @@ TEST(HitEffectTest, AStrongHitEmitsTheSharedEffectThriceAndGrowsItsFlash)
     effects.Exit();
     if (ownCast)
         CastManager::Instance().DestroyCast(String("Effects"));
+}
+
+TEST(HitEffectTest, TheSettingsReadEachTimeSizeAndTheColourIntoItsOwnValue)
+{
+    StringFile file("[HitEffect] \"Hit Effect\"\n{\n\"Display Time\" 0.15\n\"Particle Spawn Time\" 0.25\n"
+                    "\"size weak hit\" 0.6\n\"size normal hit\" 0.9\n\"size strong hit\" 1.4\n}\n");
+    HitEffect read;
+    {
+        AsciiSerializer reader(&file, false);
+        read.Serialize(&reader, "Hit Effect");
+    }
+    EXPECT_FLOAT_EQ(read.displayTime, 0.15f);
+    EXPECT_FLOAT_EQ(read.particleSpawnTime, 0.25f);
+    EXPECT_FLOAT_EQ(read.sizeWeakHit, 0.6f);
+    EXPECT_FLOAT_EQ(read.sizeNormalHit, 0.9f);
+    EXPECT_FLOAT_EQ(read.sizeStrongHit, 1.4f);
+    EXPECT_TRUE(read.textureFileName.IsEmpty());
+    EXPECT_EQ(read.billboard.texture, nullptr);
+
+    // The colour and the keys travel in their order.
+    read.color = Color(0.9f, 0.5f, 0.25f, 0.75f);
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        read.Serialize(&writer, "Hit Effect");
+    }
+    size_t from = 0;
+    for (const char* key : {"[HitEffect]", "\"Particles\"", "\"Display Time\"", "\"Particle Spawn Time\"", "\"Texture\"",
+                            "\"Color\"", "\"size weak hit\"", "\"size normal hit\"", "\"size strong hit\""})
+    {
+        const size_t at = written.text.find(key, from);
+        ASSERT_NE(at, std::string::npos) << key << " in\n" << written.text;
+        from = at + 1;
+    }
+    HitEffect again;
+    written.pos = 0;
+    {
+        AsciiSerializer reader(&written, false);
+        again.Serialize(&reader, "Hit Effect");
+    }
+    EXPECT_EQ(again.color, Color(0.9f, 0.5f, 0.25f, 0.75f));
+    EXPECT_FLOAT_EQ(again.particleSpawnTime, 0.25f);
+    EXPECT_FLOAT_EQ(again.sizeStrongHit, 1.4f);
+}
+
+TEST(CameraRunEffectTest, TheSettingsReadEachKeyIntoItsOwnValue)
+{
+    StringFile file("[CameraRunEffect] \"Camera Run Effect\"\n{\n\"Adjust Speed\" 2.5\n\"Cool Down Time\" 0.35\n"
+                    "\"FOV\" 0.8\n\"Min Speed\" 2.1\n\"Full Speed\" 3.3\n\"Y Amplitude\" 0.004\n"
+                    "\"Y Shake Frequency\" 18\n\"Rotate Amplitude\" 0.0025\n\"Rotate Shake Frequency\" 22\n}\n");
+    CameraRunEffect run;
+    AsciiSerializer reader(&file, false);
+    run.Serialize(&reader, "Camera Run Effect");
+    EXPECT_FLOAT_EQ(run.intensityChangeSpeed, 2.5f);
+    EXPECT_FLOAT_EQ(run.coolDownTime, 0.35f);
+    EXPECT_FLOAT_EQ(run.runFOV, 0.8f);
+    EXPECT_FLOAT_EQ(run.minSpeed, 2.1f);
+    EXPECT_FLOAT_EQ(run.fullSpeed, 3.3f);
+    EXPECT_FLOAT_EQ(run.yAmplitude, 0.004f);
+    EXPECT_FLOAT_EQ(run.yShakeSpeed, 18.0f);
+    EXPECT_FLOAT_EQ(run.rotateAmplitude, 0.0025f);
+    EXPECT_FLOAT_EQ(run.rotateShakeSpeed, 22.0f);
 }
 
 TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
