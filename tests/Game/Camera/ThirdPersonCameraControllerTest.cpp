@@ -137,6 +137,14 @@ TEST_F(ThirdPersonCameraTest, ZeroTiltShiftsLeaveTheBoxInPlaceAndShiftsMoveIt)
     EXPECT_TRUE(tilted.matrix.GetTranslation().Equals(
         Vector3(3.0f - 1.0f * share, 1.25f + 2.0f * share, -0.5f * share), 1e-5f));
     EXPECT_TRUE(tilted.extent.Equals(Vector3(1.0f, 0.75f, 0.5f), 1e-6f));
+
+    // Corners off the middle put the centre to the side, along the frame's right.
+    camera.currentTilt = 0.0f;
+    camera.lookAtPointMin = Vector3(-0.5f, 0.25f, 0.5f);
+    camera.lookAtPointMax = Vector3(1.5f, 1.25f, 2.5f);
+    camera.CalcLookAtPointBox(Vector3::X_AXIS, Vector3(2, 0, 0), tilted);
+    EXPECT_TRUE(tilted.matrix.GetTranslation().Equals(Vector3(3.5f, 0.75f, -0.5f), 1e-5f));
+    EXPECT_TRUE(tilted.extent.Equals(Vector3(1.0f, 0.5f, 1.0f), 1e-6f));
 }
 
 TEST_F(ThirdPersonCameraTest, EachAxisFollowsAtItsOwnSpeedAndTheCameraLooksFromTheEye)
