@@ -8,6 +8,7 @@
 #include "Game/Player/CameraRunEffect.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/Weapon/RangedWeapon.h"
 #include "Game/SaveGame/SaveGameSerializer.h"
 #include "Library/Graphics/Camera/CameraEffect.h"
@@ -281,6 +282,46 @@ TEST_F(PlayerElementTest, ThePowerUpWaitsForItsStartAndTheMuzzleFlashFadesByOneA
     EXPECT_FLOAT_EQ(player->muzzleFlash, 0.55f);
     player->Update(1.0f);
     EXPECT_FLOAT_EQ(player->muzzleFlash, 0.0f);
+}
+
+TEST_F(PlayerElementTest, TheStandingTimerCountsOnlyInTheMovementState)
+{
+    player->playerStandingTimer = 0.0f;
+    player->damagePowerUpTime = 0.0f;
+    player->Update(0.25f);
+    player->Update(0.5f);
+    EXPECT_FLOAT_EQ(player->playerStandingTimer, 0.75f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime, 0.0f);
+    player->stateMachine->SetState(State::STATE_CONTEXTACTION, new PlayerContextActionSwitchInfo(false));
+    player->Update(0.25f);
+    EXPECT_FLOAT_EQ(player->playerStandingTimer, 1.0f) << "still movement at the frame's start";
+    player->Update(0.25f);
+    EXPECT_FLOAT_EQ(player->playerStandingTimer, 0.0f);
+}
+
+TEST_F(PlayerElementTest, ALevelStartHandsOutTheWeaponsItsNumberHasReached)
+{
+    PlayerInventory& inventory = PlayerInventory::Instance();
+    const struct
+    {
+        unsigned level;
+        int axeAndRocket;
+        int gun;
+        int shotgun;
+    } rows[] = {{1, 0, 0, 0}, {2, 1, 0, 0}, {4, 1, 0, 0}, {5, 1, 1, 0}, {7, 1, 1, 0}, {8, 1, 1, 1}, {12, 1, 1, 1}};
+    for (const auto& row : rows)
+    {
+        inventory.Reset();
+        // Held from before, the pick axe and the rocket launcher are taken away below level 2.
+        inventory.SetItemCount(111070, 1, false);
+        inventory.SetItemCount(111850, 1, false);
+        player->OnLevelInit(row.level);
+        EXPECT_EQ(inventory.GetItemCount(111070), row.axeAndRocket) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(111850), row.axeAndRocket) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(1400), row.gun) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(1440), row.shotgun) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(1420), 0) << "the grabber is never handed out";
+    }
 }
 
 TEST_F(PlayerElementTest, TheDestroySymbolsStateRunsOnTheUnscaledFrameTime)

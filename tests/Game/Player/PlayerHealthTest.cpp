@@ -367,6 +367,11 @@ TEST_F(PlayerHealthTest, TheSensingCamerasFieldOfViewAtRegistrationComesBackOnRe
     EXPECT_EQ(player->GetCameraForMode(Player::CAMERA_SENSING), CameraOf(Player::CAMERA_SENSING));
     EXPECT_TRUE(player->IsRegisteredCamera(CameraOf(Player::CAMERA_SENSING)));
     EXPECT_FALSE(player->IsRegisteredCamera(CameraOf(Player::CAMERA_FREE)));
+    // A mode past the last one registers nothing (nor writes past the table).
+    player->SetCameraForMode(CameraOf(Player::CAMERA_FREE), Player::CAMERA_COUNT);
+    EXPECT_FALSE(player->IsRegisteredCamera(CameraOf(Player::CAMERA_FREE)));
+    EXPECT_EQ(player->GetCameraForMode(Player::CAMERA_COUNT), nullptr);
+    EXPECT_FLOAT_EQ(player->originalSensingFov, 0.9f);
     CameraOf(Player::CAMERA_SENSING)->SetProjectionController(nullptr);
     CameraOf(Player::CAMERA_DEFAULT)->SetProjectionController(nullptr);
 }
