@@ -403,6 +403,45 @@ TEST_F(ChaseCameraTest, ABlendMovesAllThreeProfileValuesByOneShareAndTheSideOffs
     EXPECT_NEAR(chase.realDirection.x, 0.0f, 0.02f);
 }
 
+TEST_F(ChaseCameraTest, ALevelExitReturnsToTheDefaultProfileAndForgetsTheGroundAndTheEnemysPitch)
+{
+    chase.defaultProfile.offset = Vector3(0.0f, 1.2f, 2.75f);
+    ChaseCameraController::Profile pushed;
+    pushed.offset = Vector3(0.4f, 0.8f, 4.0f);
+    chase.PushProfile(pushed, 0.0f);
+    chase.OnActivated(nullptr);
+    ASSERT_GT(chase.tilt.groundNormalBuffer.count, 0u);
+    chase.enemyTilt = 0.3f;
+    chase.OnLevelExit();
+    EXPECT_EQ(chase.numProfiles, 0);
+    EXPECT_EQ(Vector3(chase.lapOffset.x, chase.lapOffset.y, chase.minDistToTarget), Vector3(0.0f, 1.2f, 2.75f));
+    EXPECT_EQ(chase.tilt.groundNormalBuffer.count, 0u);
+    EXPECT_EQ(chase.enemyTilt, 0.0f);
+}
+
+TEST_F(ChaseCameraTest, AMoveUnderWayGoesOnWithinTheToleranceASettledCameraDoesNot)
+{
+    {
+        ScopedReportCapture reports;
+        chase.OnActivated(nullptr);
+        EXPECT_EQ(reports.Count(ReportLevel::Warning), 0) << "a camera that settles says nothing";
+    }
+    Frame();
+    const auto flatDistance = [this] { return Flat(chase.currentPosition - chase.targetPosition).Length(); };
+    ASSERT_NEAR(flatDistance(), 2.5f, 1e-3f);
+    Vector3 away = Flat(chase.currentPosition - chase.targetPosition);
+    away.Normalize();
+    chase.currentPosition += away * 0.01f;
+    const float start = flatDistance();
+    Frame(0.5f);
+    EXPECT_NEAR(flatDistance(), start, 1e-5f) << "within 0.02 a settled camera stays";
+    chase.isMovingToAvgPoint = true;
+    Frame(0.5f);
+    // A quarter of the way: speed 1 x 0.5 s x the least factor 0.5.
+    EXPECT_NEAR(flatDistance(), start - 0.25f * (start - 2.5f), 1e-4f);
+    EXPECT_FALSE(chase.isMovingToAvgPoint) << "its error was below a fifth";
+}
+
 TEST_F(ChaseCameraTest, SaveDataWithTwoProfilesComesBackPushedAndTheCameraPlaced)
 {
     ChaseCameraController::Profile first;
