@@ -200,6 +200,7 @@ TEST_F(SensingCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndAF
     StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-1.0f));
     sensing.Update(1.0f / 30.0f, &camera);
     EXPECT_NEAR(EyeDistance(), 1.0f, 1e-3f);
+    EXPECT_NEAR(sensing.currentPosition.z, -1.0f, 1e-3f) << "still behind the player";
     Physics::Instance().RemoveStaticTriangleMesh(wall);
 
     StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.2f));
@@ -318,18 +319,26 @@ TEST_F(SensingCameraTest, EveryKeyReadsIntoItsOwnValueAndTheWrittenFileKeepsThei
 
 TEST_F(SensingCameraTest, TheCameraLooksFromTheEyesPathToTheLookAtPathInThePlayersFrame)
 {
-    sensing.SetTarget(Vector3(4, 0, -2), Vector3(-3, 0.5f, 0)); // facing -X, flattened
+    // Evenly spaced nodes a little to the right: a quarter along is the second node.
+    for (unsigned i = 0; i < SensingCameraController::NODE_COUNT; ++i)
+    {
+        const float step = 0.1f * static_cast<float>(i);
+        sensing.positionSpline.SetNode(i, Vector3(0.3f, 1.8f, -3.2f + step));
+        sensing.targetSpline.SetNode(i, Vector3(0.3f, 1.8f, 1.0f + step));
+    }
+    sensing.OnSplineDataChanged();
+    sensing.SetTarget(Vector3(4, 0, -2), Vector3(-3, 0.5f, 4)); // flattened: (-0.6, 0, 0.8)
     sensing.currentSplineFactor = 0.25f;
     sensing.Update(0.0f, &camera);
-    // Facing -X the frame's right (Y x f) is +Z.
-    const auto world = [](const Vector3& local) { return Vector3(4, 0, -2) + Vector3(-local.z, local.y, local.x); };
-    const Vector3 eye = world(sensing.positionSpline.GetPosition(0.25f));
-    const Vector3 lap = world(sensing.targetSpline.GetPosition(0.25f));
-    EXPECT_TRUE(sensing.currentPosition.Equals(eye, 1e-4f));
+    // The frame's right (Y x forward) is (0.8, 0, 0.6).
+    const Vector3 eye(4.0f + 0.24f + 1.86f, 1.8f, -2.0f + 0.18f - 2.48f);
+    const Vector3 lap(4.0f + 0.24f - 0.66f, 1.8f, -2.0f + 0.18f + 0.88f);
+    EXPECT_TRUE(sensing.currentPosition.Equals(eye, 1e-3f))
+        << sensing.currentPosition.x << " " << sensing.currentPosition.y << " " << sensing.currentPosition.z;
     Matrix4 expected;
     expected.BuildLookAt(eye, lap, Vector3::Y_AXIS);
     for (int entry = 0; entry < 16; ++entry)
-        EXPECT_NEAR(camera.viewMatrix.entry[entry], expected.entry[entry], 1e-4f) << entry;
+        EXPECT_NEAR(camera.viewMatrix.entry[entry], expected.entry[entry], 1e-3f) << entry;
 }
 
 TEST_F(SensingCameraTest, TheEditorMovesPathNodesInWorldSpace)

@@ -436,6 +436,21 @@ TEST_F(ConditionFeedbackTest, ANearDistanceAtOrPastTheFarOneTakesTheNearTimes)
         settings.OneTimeExit();
 }
 
+TEST_F(ConditionFeedbackTest, AnEnemyWhoseEyesRiseOffTheScreenPanicsTillItComesIntoSight)
+{
+    PlayerConditionFeedback& feedback = *player->conditionFeedback;
+    // Standing 4.6 up its eyes, 1.7 above, are past the top edge (1.7 + 0.9 x 5).
+    enemy.SetPosition(Vector3(0.0f, 4.6f, 0.0f));
+    EnemyManager::Instance().activeEnemies.push_back(&enemy);
+    feedback.Update(0.01f);
+    ASSERT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+    enemy.SetPosition(Vector3(1.0f, 0.0f, 0.0f));
+    feedback.breathState = PlayerConditionFeedback::BREATH_INHALE;
+    feedback.Update(0.01f);
+    EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_NORMAL);
+    EXPECT_EQ(feedback.enemyBehindPlayer, nullptr);
+}
+
 TEST_F(ConditionFeedbackTest, ARelaxedPlayerBreathesSlowlyAndSilently)
 {
     PlayerConditionFeedback& feedback = *player->conditionFeedback;

@@ -5,9 +5,11 @@
 #include "Game/Player/PlayerSoundController.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <cmath>
 
@@ -262,6 +264,19 @@ TEST_F(PlayerFootstepTest, PrintsOffFootfallsOn)
     Foot(0, 0.05f);
     EXPECT_EQ(footstep->footsteps.size(), 1u);
     EXPECT_FALSE(FootfallPlayed());
+}
+
+TEST_F(PlayerFootstepTest, TheSettingsReadEachKeyIntoItsOwnValueAndSquareTheThreshold)
+{
+    SerializationTest::StringFile file("[Player Footsteps] \"Footsteps\"\n{\n\"Foot lenght\" 0.25\n\"Foot width\" 0.12\n"
+                                       "\"Threshold between footsteps\" 0.6\n\"Depthbias\" -0.0002\n}\n");
+    AsciiSerializer reader(&file, false);
+    footstep->Serialize(&reader, "Footsteps");
+    EXPECT_FLOAT_EQ(footstep->footLength, 0.25f);
+    EXPECT_FLOAT_EQ(footstep->footWidth, 0.12f);
+    EXPECT_FLOAT_EQ(footstep->threshold, 0.6f);
+    EXPECT_FLOAT_EQ(footstep->depthbias, -0.0002f);
+    EXPECT_FLOAT_EQ(footstep->squaredThreshold, 0.36f);
 }
 
 } // namespace

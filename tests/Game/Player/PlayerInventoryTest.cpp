@@ -397,6 +397,52 @@ TEST_F(PlayerInventoryTest, AnItemSavedTwiceWithHugeCountsAddsUpToTheLargestCoun
     EXPECT_EQ(inventory.GetItemCount(Inventory::ITEM_GUN), std::numeric_limits<int>::max());
 }
 
+TEST_F(PlayerInventoryTest, EachHoveringKeyAndEachModelKeyReadsIntoItsOwnValue)
+{
+    StringFile file("[PlayerInventory] \"P\"\n{\n[Hovering] \"Unknown\"\n{\n\"X Rot Speed\" 2.5\n\"X Rot Ampl\" 0.15\n"
+                    "\"Y Rot Speed\" 1.25\n\"Y Rot Ampl\" 0.35\n}\n"
+                    "[ItemConfig 7] \"Unknown\"\n{\n\"Offset\" 0.1 0.2 0.3\n\"Scale\" 1.5 2.5 3.5\n}\n}\n\n");
+    {
+        AsciiSerializer reader(&file, false);
+        inventory.Serialize(&reader, "P");
+    }
+    float xs = 0.0f, xa = 0.0f, ys = 0.0f, ya = 0.0f;
+    inventory.GetHoveringConfig(xs, xa, ys, ya);
+    EXPECT_FLOAT_EQ(xs, 2.5f);
+    EXPECT_FLOAT_EQ(xa, 0.15f);
+    EXPECT_FLOAT_EQ(ys, 1.25f);
+    EXPECT_FLOAT_EQ(ya, 0.35f);
+    EXPECT_EQ(inventory.GetItemConfig(7).offset, Vector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(inventory.GetItemConfig(7).scale, Vector3(1.5f, 2.5f, 3.5f));
+
+    // The turn travels with them, under its own key.
+    const Quaternion turn(Vector3::Y_AXIS, 0.75f);
+    inventory.itemConfigs[7].rotation = turn;
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        inventory.Serialize(&writer, "P");
+    }
+    inventory.itemConfigs[7] = PlayerInventory::ItemConfig();
+    written.pos = 0;
+    {
+        AsciiSerializer reader(&written, false);
+        inventory.Serialize(&reader, "P");
+    }
+    const Quaternion read = inventory.GetItemConfig(7).rotation;
+    EXPECT_NEAR(read.x, turn.x, 1e-5f);
+    EXPECT_NEAR(read.y, turn.y, 1e-5f);
+    EXPECT_NEAR(read.z, turn.z, 1e-5f);
+    EXPECT_NEAR(read.w, turn.w, 1e-5f);
+    EXPECT_EQ(inventory.GetItemConfig(7).offset, Vector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(inventory.GetItemConfig(7).scale, Vector3(1.5f, 2.5f, 3.5f));
+    inventory.itemConfigs[7] = PlayerInventory::ItemConfig();
+    inventory.modelRotXSpeed = 2.0f;
+    inventory.modelRotXAmp = 0.1f;
+    inventory.modelRotYSpeed = 1.6f;
+    inventory.modelRotYAmp = 0.1f;
+}
+
 TEST_F(PlayerInventoryTest, TheSettingsHoldTheHoveringAndTheModelsFromIndexOne)
 {
     RecordingSerializer keys;

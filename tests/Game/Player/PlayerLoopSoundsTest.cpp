@@ -2,6 +2,7 @@
 // wind above 0.1, starting silent and then as loud as the wind (scaled by the
 // distance factor, at most 1), fading out in a calm; the damage power-up hums
 // at 0.2 while its time lasts and the ice pick is shown.
+#include "Game/Enemy/EnemyManager.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Player/Oxygen.h"
 #include "Game/Player/PlayerConditionFeedback.h"
@@ -9,6 +10,10 @@
 #include "Game/Player/Weapon/IcePick.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Sound/SoundEvent.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Player/PlayerSoundSupport.h"
 #include "tests/Library/Sound/SoundFixture.h"
@@ -173,6 +178,38 @@ TEST_F(PlayerLoopSoundsTest, BreathsTakeTheirTimesAndVolumesFromTheRelaxationAnd
     player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, false);
     oxygen.useOxygenBottleInThisLevel = false;
     oxygen.currentBottleFillPercentage = 1.0f;
+}
+
+TEST_F(PlayerLoopSoundsTest, APanicBreathGrowsLouderAsTheUnseenEnemyComesNearer)
+{
+    using Feedback = PlayerConditionFeedback;
+    ApplyPlayerSounds(*player, breathing, {{Feedback::SOUND_BREATH_PANIC, SHOT_ID}});
+    // The camera at the player looking ahead: an enemy behind it is unseen.
+    Camera camera;
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0, 1.7f, 0.5f), Vector3(0, 1.7f, 10), Vector3::Y_AXIS);
+    camera.SetViewMatrix(view);
+    camera.projectionMatrix.BuildPerspective(Math::PI / 2.0f, 1.0f, 0.1f, 100.0f, true);
+    CameraManager::Instance().AddCamera(&camera, String("Breath"));
+    CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 0.0f);
+    SphereEnemy enemy;
+    EnemyManager::Instance().activeEnemies.push_back(&enemy);
+    Feedback& feedback = *player->conditionFeedback;
+
+    // Half way out to 7 units (no near distance of its class): half the far and half the near times.
+    enemy.SetPosition(Vector3(0.0f, 0.0f, -3.5f));
+    feedback.Reset();
+    Step(0.6f);
+    ASSERT_EQ(feedback.breathType, Feedback::BREATH_TYPE_PANIC);
+    EXPECT_FLOAT_EQ(feedback.currentInhaleTime, 0.7f);
+    EXPECT_FALSE(player->soundController->IsPlaying(Feedback::SOUND_BREATH_PANIC)) << "0.6 s of the 0.7 s inhale";
+    Step(0.15f);
+    ASSERT_TRUE(player->soundController->IsPlaying(Feedback::SOUND_BREATH_PANIC));
+    EXPECT_NEAR(Volume(Feedback::SOUND_BREATH_PANIC), 1.0f / 3.0f + 2.0f / 3.0f * 0.5f, 1e-5f);
+
+    EnemyManager::Instance().activeEnemies.clear();
+    CameraManager::Instance().PopCamera(&camera, false, 0.0f, 0.0f);
+    CameraManager::Instance().RemoveCamera(&camera);
 }
 
 } // namespace
