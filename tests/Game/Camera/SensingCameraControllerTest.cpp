@@ -319,12 +319,13 @@ TEST_F(SensingCameraTest, EveryKeyReadsIntoItsOwnValueAndTheWrittenFileKeepsThei
 
 TEST_F(SensingCameraTest, TheCameraLooksFromTheEyesPathToTheLookAtPathInThePlayersFrame)
 {
-    // Evenly spaced nodes a little to the right: a quarter along is the second node.
+    // Evenly spaced nodes a little to the right, the look-at points rising: a quarter along is
+    // the second node of each.
     for (unsigned i = 0; i < SensingCameraController::NODE_COUNT; ++i)
     {
         const float step = 0.1f * static_cast<float>(i);
         sensing.positionSpline.SetNode(i, Vector3(0.3f, 1.8f, -3.2f + step));
-        sensing.targetSpline.SetNode(i, Vector3(0.3f, 1.8f, 1.0f + step));
+        sensing.targetSpline.SetNode(i, Vector3(0.3f, 1.0f + 2.0f * step, 1.0f));
     }
     sensing.OnSplineDataChanged();
     sensing.SetTarget(Vector3(4, 0, -2), Vector3(-3, 0.5f, 4)); // flattened: (-0.6, 0, 0.8)
@@ -332,7 +333,7 @@ TEST_F(SensingCameraTest, TheCameraLooksFromTheEyesPathToTheLookAtPathInThePlaye
     sensing.Update(0.0f, &camera);
     // The frame's right (Y x forward) is (0.8, 0, 0.6).
     const Vector3 eye(4.0f + 0.24f + 1.86f, 1.8f, -2.0f + 0.18f - 2.48f);
-    const Vector3 lap(4.0f + 0.24f - 0.66f, 1.8f, -2.0f + 0.18f + 0.88f);
+    const Vector3 lap(4.0f + 0.24f - 0.6f, 1.2f, -2.0f + 0.18f + 0.8f);
     EXPECT_TRUE(sensing.currentPosition.Equals(eye, 1e-3f))
         << sensing.currentPosition.x << " " << sensing.currentPosition.y << " " << sensing.currentPosition.z;
     Matrix4 expected;

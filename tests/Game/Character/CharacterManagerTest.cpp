@@ -123,6 +123,46 @@ TEST_F(CharacterManagerTest, EveryTypeAnswersItsRow)
     EXPECT_STREQ(table.GetCharacterMesh(21), "<CP>/Characters/NPC/Meshes/Zuneth_mesh.gr2");
 }
 
+TEST_F(CharacterManagerTest, EveryTypeLoadsItsOwnModelFile)
+{
+    const char* const models[] = {
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_C01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_C01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/WallBoss_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/PassBoss_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/SHADOWBOSS_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/CAMPBOSS_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/SUMMITBOSS_V1_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/vulture_model.gr2",
+        "<CP>/Characters/NPC/Meshes/corvad_model.gr2",
+        "<CP>/Characters/NPC/Meshes/sarvik_model.gr2",
+        "<CP>/Characters/NPC/Meshes/welbo_model.gr2",
+        "<CP>/Characters/NPC/Meshes/pelia_model.gr2",
+        "<CP>/Characters/NPC/Meshes/Zuneth_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/WallBoss_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+    };
+    static_assert(std::size(models) == static_cast<size_t>(NUM_CHARACTERS));
+    for (unsigned type = 0; type < std::size(models); ++type)
+        EXPECT_STREQ(table.GetCharacterModel(type), models[type]) << type;
+}
+
 TEST_F(CharacterManagerTest, LookUpsOutsideTheTableAnswerNothing)
 {
     for (unsigned type : {31u, 40u, 0xFFFFFFFFu})
