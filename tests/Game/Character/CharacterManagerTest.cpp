@@ -4,6 +4,7 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyMaterial.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Math/Math.h"
@@ -319,6 +320,24 @@ TEST_F(CharacterModelTest, ModelsOfOneTypeShareMaterialSetsUntilTheReset)
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(table.GetMaterialSets(CHARACTER_ENEMY_FARMER1_V3).size(), 2u);
     delete third;
+}
+
+TEST_F(CharacterModelTest, ThePlayersMeshesAreThoseOfTheCurrentOutfit)
+{
+    AnimationFile::Content rig = AnimationFixtures::RigModel();
+    rig.models[0].meshes.clear();
+    disc.Put("Data/Common/Characters/PC/Meshes/dravin_model.gr2", rig);
+    disc.Put("Data/Common/Characters/PC/Meshes/dravin_mountaingear_mesh.gr2", AnimationFixtures::RigModel());
+    table.playerCharacter = CHARACTER_DRAVIN_MOUNTAIN;
+    GrannyModel* model = AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2",
+                                                                    nullptr, GrannyScene::LOADFLAG_DEFAULT);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetMeshCount(), 0);
+    table.CreateMeshes(CHARACTER_PLAYER, model);
+    EXPECT_EQ(model->GetMeshCount(), 2) << "the mountain gear, not the plain outfit of the player's row";
+    EXPECT_FALSE(table.GetMaterialSets(CHARACTER_DRAVIN_MOUNTAIN).empty());
+    EXPECT_TRUE(table.GetMaterialSets(CHARACTER_PLAYER).empty());
+    delete model;
 }
 
 } // namespace

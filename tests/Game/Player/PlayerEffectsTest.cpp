@@ -326,6 +326,34 @@ TEST_F(PlayerBlinkTest, AMinimumBelowTheBlinkTimeBecomesTenBlinks)
     EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
 }
 
+TEST_F(PlayerBlinkTest, TheSettingsReadTheirOwnValuesAndALidClosesAndOpensByTheShareOfTheBlinkTime)
+{
+    StringFile file("[PlayerBlink] \"Player Blink\"\n{\n\"Min Interval\" 2.5\n\"Max Interval\" 4.5\n\"Blink Time\" 0.08\n}\n");
+    AsciiSerializer reader(&file, false);
+    blink.Serialize(&reader, "Player Blink");
+    EXPECT_FLOAT_EQ(blink.minInterval, 2.5f);
+    EXPECT_FLOAT_EQ(blink.maxInterval, 4.5f);
+    EXPECT_FLOAT_EQ(blink.blinkTime, 0.08f);
+    EXPECT_GE(blink.nextBlinkTime, 2.5f);
+    EXPECT_LE(blink.nextBlinkTime, 4.5f);
+
+    blink.totalTime = blink.nextBlinkTime;
+    blink.Update(0.0f);
+    ASSERT_EQ(blink.state, PlayerBlink::STATE_CLOSING);
+    blink.Update(0.02f);
+    EXPECT_NEAR(blink.currentFactor, 0.25f, 1e-5f);
+    blink.Update(0.04f);
+    EXPECT_NEAR(blink.currentFactor, 0.75f, 1e-5f);
+    blink.Update(0.03f);
+    EXPECT_FLOAT_EQ(blink.currentFactor, 1.0f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_OPENING);
+    blink.Update(0.02f);
+    EXPECT_NEAR(blink.currentFactor, 0.75f, 1e-5f);
+    blink.Update(0.07f);
+    EXPECT_FLOAT_EQ(blink.currentFactor, 0.0f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+}
+
 class ConditionFeedbackTest : public ::testing::Test
 {
 protected:

@@ -558,6 +558,48 @@ TEST_F(PlayerElementTest, ALevelStartResetsTheCamerasAndTheChaseCamerasScriptedH
     CameraOf(Player::CAMERA_DEFAULT)->SetViewController(nullptr);
 }
 
+TEST_F(PlayerElementTest, ALevelExitLetsGoOfWhatTheLevelLeftOnThePlayer)
+{
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_COMBAT);
+    player->OnLevelInit(2);
+    player->EnterContextActionState(true);
+    player->EnterContextActionState(false);
+    player->lockedByTrigger = true;
+    player->shouldUnlock = true;
+    player->collectedSymbols = String("abc");
+    player->SetBigBossNear(true);
+    player->isInMinigame = 1;
+    player->muzzleFlash = 0.5f;
+    player->isAlive = false;
+    player->controlledAction = Player::CONTROLLED_OPEN_DOOR;
+    player->controlledActionTimer = 0.7f;
+    player->SetVisible(false);
+    RangedWeapon& gun = *player->GetRangedWeapon(Player::WEAPON_ROCKET_LAUNCHER);
+    RangedWeapon& shotgun = *player->GetRangedWeapon(Player::WEAPON_SHOTGUN);
+    gun.currentMagazin = 1;
+    shotgun.currentMagazin = 1;
+
+    player->OnLevelExit();
+    EXPECT_TRUE(player->contextActions.empty());
+    EXPECT_EQ(player->stateMachine->currentState, State::STATE_MOVEMENT);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT);
+    EXPECT_FALSE(player->lockedByTrigger);
+    EXPECT_FALSE(player->shouldUnlock);
+    EXPECT_TRUE(player->collectedSymbols.IsEmpty());
+    EXPECT_FALSE(player->bigBossNear);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_FLOAT_EQ(player->muzzleFlash, 0.0f);
+    EXPECT_TRUE(player->isAlive);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_NOT_ACTIVE);
+    EXPECT_FLOAT_EQ(player->controlledActionTimer, -1.0f);
+    EXPECT_TRUE(player->IsVisible());
+    EXPECT_EQ(shotgun.currentMagazin, shotgun.magazinSize) << "the weapons end their level";
+    EXPECT_EQ(gun.currentMagazin, 1) << "the gun's reset keeps its magazine";
+    for (Player::CameraMode mode : {Player::CAMERA_DEFAULT, Player::CAMERA_COMBAT})
+        EXPECT_TRUE(CameraOf(mode)->GetCameraEffects().empty()) << mode;
+}
+
 class PlayerStartTest : public PhysicsTest::WorldFixture
 {
 };
