@@ -311,6 +311,7 @@ TEST_F(PlayerBlinkTest, DisablingKeepsTheEyesOpenEvenMidBlink)
     ASSERT_GT(blink.currentFactor, 0.0f);
     blink.DisableBlinking(10.0f);
     EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+    EXPECT_FLOAT_EQ(blink.currentFactor, 0.0f) << "open at once";
     EXPECT_FLOAT_EQ(MaxFactorOver(9.99f), 0.0f);
     EXPECT_FLOAT_EQ(MaxFactorOver(0.2f), 1.0f);
 }
@@ -352,6 +353,22 @@ TEST_F(PlayerBlinkTest, TheSettingsReadTheirOwnValuesAndALidClosesAndOpensByTheS
     blink.Update(0.07f);
     EXPECT_FLOAT_EQ(blink.currentFactor, 0.0f);
     EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+}
+
+TEST_F(PlayerBlinkTest, AMinimumOfExactlyTheBlinkTimeStaysAndARestartWaitsTheWholeInterval)
+{
+    StringFile file("[PlayerBlink] \"Player Blink\"\n{\n\"Min Interval\" 0.5\n\"Max Interval\" 0.5\n\"Blink Time\" 0.5\n}\n");
+    AsciiSerializer reader(&file, false);
+    blink.Serialize(&reader, "Player Blink");
+    EXPECT_FLOAT_EQ(blink.minInterval, 0.5f);
+    EXPECT_FLOAT_EQ(blink.maxInterval, 0.5f);
+
+    blink.minInterval = blink.maxInterval = 4.0f;
+    blink.totalTime = 3.9f;
+    blink.Restart();
+    EXPECT_FLOAT_EQ(blink.nextBlinkTime, 4.0f);
+    blink.Update(0.5f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING) << "the wait starts again from nothing";
 }
 
 class ConditionFeedbackTest : public ::testing::Test

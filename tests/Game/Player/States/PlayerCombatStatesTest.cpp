@@ -7,6 +7,7 @@
 #include "Game/Player/States/PlayerGrabbedEnemyState.h"
 #include "Game/Player/Weapon/Grabber.h"
 #include "Game/Player/Weapon/Gun.h"
+#include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -195,6 +197,44 @@ TEST_F(CombatStateTest, TheFirstShotStartsThePowerUpWhichMultipliesTheDamage)
     const float before = ghost.currentLife;
     Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.GetPosition());
     EXPECT_FLOAT_EQ(ghost.currentLife, before - 3.0f * gun->hitDoDamage);
+}
+
+// A ghost that notes the knockback strength of each hit.
+class KnockbackGhost : public SphereEnemy
+{
+public:
+    void OnHit(GhostEntityHitType, float, float strength, const Vector3&) override { strengths.push_back(strength); }
+    std::vector<float> strengths;
+};
+
+TEST_F(CombatStateTest, AnUncontrolledHitKnocksBackByTheWeaponsDistanceAnInstantOneNot)
+{
+    KnockbackGhost target;
+    target.maxLife = target.currentLife = 10.0f;
+    gun->knockbackDistance = 1.75f;
+    EnterAiming();
+    Aiming().OnUncontrolledWeaponHitGhostEntity(&target, target.GetPosition());
+    Aiming().OnInstantWeaponHitGhostEntity(&target, target.GetPosition());
+    EXPECT_EQ(target.strengths, (std::vector<float>{1.75f, 0.0f}));
+    EXPECT_FLOAT_EQ(target.currentLife, 10.0f - 2.0f * gun->hitDoDamage);
+}
+
+TEST_F(CombatStateTest, AimingShowsTheIcePickAndPicksOutGhostsOnlyWithAimEventsOrTheRipButton)
+{
+    player->icePick->SetVisible(false);
+    EnterAiming();
+    EXPECT_TRUE(player->icePick->IsVisible());
+
+    ghost.SetPosition(Vector3(0, 0, 3));
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, false);
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(Aiming().lastEntity.Get(), nullptr) << "neither aim events nor the rip button";
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, true);
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(Aiming().lastEntity.Get(), &ghost);
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, false);
+    EnemyManager::Instance().activeEnemies.clear();
 }
 
 TEST_F(CombatStateTest, ACatchLeadsIntoHoldingWithTheGrabberOutAndTheViewOn)
