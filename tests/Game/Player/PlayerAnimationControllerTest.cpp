@@ -228,6 +228,10 @@ TEST_F(PlayerAnimationTest, LookingUpOrDownShowsAFifthOfTheValue)
     EXPECT_NEAR(controller->currentLookUpDown, -0.46f, 1e-5f);
     EXPECT_TRUE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
     EXPECT_NEAR(Tracker(Controller::OVERLAYANIM_LOOK_DOWN).GetWeight(), 0.092f, 1e-5f);
+    // A quarter second at 0.8 per second: a fifth of the way back.
+    controller->SetLookUpDown(0.0f, true, 0.8f);
+    controller->Update(0.25f);
+    EXPECT_NEAR(controller->currentLookUpDown, -0.26f, 1e-5f);
 }
 
 TEST_F(PlayerAnimationTest, LeaningShowsTheSquareOfHalfTheLean)
@@ -252,6 +256,20 @@ TEST_F(PlayerAnimationTest, LeaningShowsTheSquareOfHalfTheLean)
     controller->Update(1.0f);
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_LEFT));
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_RIGHT));
+}
+
+TEST_F(PlayerAnimationTest, ASidewaysWindLeanShowsOneSideAndStopsTheOther)
+{
+    controller->targetWindLean = Vector2(-0.75f, 0.0f);
+    controller->Update(1.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_LEFT).GetWeight(), 0.75f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+    controller->targetWindLean = Vector2(0.5f, 0.0f);
+    controller->Update(1.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_RIGHT).GetWeight(), 0.5f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
 }
 
 TEST_F(PlayerAnimationTest, AForwardWindLeanReachesFullWeightAtHalfItsClip)

@@ -167,6 +167,37 @@ TEST_F(PlayerFootstepTest, SnowAndIcePrintsUseTheRightHalfDeepSnowNone)
     }
 }
 
+TEST_F(PlayerFootstepTest, EachFootsPrintTakesItsFourCornersOfTheAtlasHalfOfItsGround)
+{
+    // Corners (x along right, z along forward): the left foot mirrors the right.
+    const Vector2 corners[2][4] = {{{0.5f, 1.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}, {0.5f, 0.0f}},
+                                   {{0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}}};
+    struct Case
+    {
+        unsigned char ground;
+        float offset; // the snow and ice prints are the atlas's right half
+    };
+    for (const Case& c : {Case{252, 0.0f}, Case{31, 0.5f}})
+        for (int foot = 0; foot < 2; ++foot)
+        {
+            Floor(c.ground, 0.0f, -2.0f);
+            model.SetPosition(Vector3(0.0f, -2.0f, 0.0f));
+            footstep->footsteps.clear();
+            Foot(foot, 0.5f);
+            ASSERT_EQ(footstep->footsteps.size(), 1u) << int(c.ground) << " foot " << foot;
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_FLOAT_EQ(footstep->footsteps.back().uvs[k].x, corners[foot][k].x + c.offset)
+                    << int(c.ground) << " foot " << foot << " corner " << k;
+                EXPECT_FLOAT_EQ(footstep->footsteps.back().uvs[k].y, corners[foot][k].y)
+                    << int(c.ground) << " foot " << foot << " corner " << k;
+            }
+            Foot(foot, 0.05f);
+            Physics::Instance().RemoveStaticTriangleMesh(meshes.back().get());
+            meshes.pop_back();
+        }
+}
+
 TEST_F(PlayerFootstepTest, TheDominantGroundOutweighsStoneAndIsAtLeastTheUndefinedWeight)
 {
     // The model stands where the corners weigh 1/2, 1/4 and 1/4.
