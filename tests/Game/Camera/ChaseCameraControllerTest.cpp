@@ -284,6 +284,164 @@ TEST_F(ChaseCameraTest, TheTwoSlopeWeightKeysOfOneNameReadInOrderInTextAndBinary
     EXPECT_FLOAT_EQ(binary.minDistToTarget, 3.0f);
 }
 
+TEST_F(ChaseCameraTest, EverySettingsKeyReadsIntoItsOwnValueAndWritesBackInItsSection)
+{
+    const std::string text =
+        "[ChaseCameraController] \"PlayerCamera\"\n{\n"
+        "[Positions] \"Unknown\"\n{\n\"LAP Offset\" 0.3 1.4 0.6\n\"LAP To Eye Y Offset\" 1.15\n"
+        "\"Distance to Character\" 3.2\n}\n"
+        "[Speeds] \"Unknown\"\n{\n\"Positions Animation Speed\" 2 3 4\n\"Rotation Reset Speed\" 5.5\n"
+        "\"Rotation Reset Acceleration\" 1.25\n\"Intersection Reset Speed\" 0.9\n"
+        "\"Min Intersection Reset Speed\" 0.35\n\"Tilt Speed\" 2.75\n}\n"
+        "[Intersection_Tilt] \"Unknown\"\n{\n\"Y-Offset character ray\" 1.65\n\"Y-Offset eye ray\" 0.45\n"
+        "\"Ray distances\" 0.15\n\"Tilt min distance\" 2.2\n\"Slope Down Tilt Weight\" 0.55\n"
+        "\"Slope Down Tilt Weight\" 0.65\n\"LAP shift down\" 0.1 -1.1 -2.1\n\"LAP shift up\" 0.2 3.1 -1.9\n}\n"
+        "[AutoCenter] \"Unknown\"\n{\n\"Forward center sector angle\" 1.2\n\"Backward center sector angle\" 2.8\n"
+        "\"Auto Recenter Time\" 1.5\n\"Stick Angle Diff for Recenter\" 0.7\n"
+        "\"Stick Min Amplitude for Autocenter\" 0.12\n}\n}\n";
+    StringFile file(text);
+    ChaseCameraController read(nullptr);
+    {
+        AsciiSerializer reader(&file, false);
+        read.Serialize(&reader, "PlayerCamera");
+    }
+    EXPECT_EQ(read.defaultProfile.offset, Vector3(0.3f, 1.4f, 3.2f));
+    EXPECT_FLOAT_EQ(read.lapOffset.z, 0.6f);
+    EXPECT_FLOAT_EQ(read.lapToEyeYOffset, 1.15f);
+    EXPECT_EQ(read.positionAnimationSpeed, Vector3(2, 3, 4));
+    EXPECT_FLOAT_EQ(read.resetSpeed, 5.5f);
+    EXPECT_FLOAT_EQ(read.resettingAccel, 1.25f);
+    EXPECT_FLOAT_EQ(read.resetSpeedAfterCollision, 0.9f);
+    EXPECT_FLOAT_EQ(read.minResetSpeedAfterCollision, 0.35f);
+    EXPECT_FLOAT_EQ(read.tiltAnimationSpeed, 2.75f);
+    EXPECT_FLOAT_EQ(read.intersectionOffsetTarget, 1.65f);
+    EXPECT_FLOAT_EQ(read.intersectionOffsetEye, 0.45f);
+    EXPECT_FLOAT_EQ(read.intersectionRayOffset, 0.15f);
+    EXPECT_FLOAT_EQ(read.minDistForTilt, 2.2f);
+    EXPECT_FLOAT_EQ(read.slopeDownTiltWeight, 0.55f);
+    EXPECT_FLOAT_EQ(read.slopeUpTiltWeight, 0.65f);
+    EXPECT_EQ(read.tiltDownShift, Vector3(0.1f, -1.1f, -2.1f));
+    EXPECT_EQ(read.tiltUpShift, Vector3(0.2f, 3.1f, -1.9f));
+    EXPECT_FLOAT_EQ(read.sectorBorderAngle0, 1.2f);
+    EXPECT_FLOAT_EQ(read.sectorBorderAngle1, 2.8f);
+    EXPECT_FLOAT_EQ(read.autoCenterTime, 1.5f);
+    EXPECT_FLOAT_EQ(read.resetCenterAngleDiff, 0.7f);
+    EXPECT_FLOAT_EQ(read.minStickMoveForCenter, 0.12f);
+    // Read, the eye height is there at once and the default profile applies.
+    EXPECT_FLOAT_EQ(read.lapToEyeYOffsetFader.GetValue(), 1.15f);
+    EXPECT_FLOAT_EQ(read.lapOffset.x, 0.3f);
+    EXPECT_FLOAT_EQ(read.lapOffset.y, 1.4f);
+    EXPECT_FLOAT_EQ(read.minDistToTarget, 3.2f);
+
+    // Written, each key stands in its own section in that order.
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        read.Serialize(&writer, "PlayerCamera");
+    }
+    size_t from = 0;
+    for (const char* key : {"[ChaseCameraController]", "[Positions]", "\"LAP Offset\"", "\"LAP To Eye Y Offset\"",
+                            "\"Distance to Character\"", "[Speeds]", "\"Positions Animation Speed\"",
+                            "\"Rotation Reset Speed\"", "\"Rotation Reset Acceleration\"",
+                            "\"Intersection Reset Speed\"", "\"Min Intersection Reset Speed\"", "\"Tilt Speed\"",
+                            "[Intersection_Tilt]", "\"Y-Offset character ray\"", "\"Y-Offset eye ray\"",
+                            "\"Ray distances\"", "\"Tilt min distance\"", "\"Slope Down Tilt Weight\"",
+                            "\"Slope Down Tilt Weight\"", "\"LAP shift down\"", "\"LAP shift up\"", "[AutoCenter]",
+                            "\"Forward center sector angle\"", "\"Backward center sector angle\"",
+                            "\"Auto Recenter Time\"", "\"Stick Angle Diff for Recenter\"",
+                            "\"Stick Min Amplitude for Autocenter\""})
+    {
+        const size_t at = written.text.find(key, from);
+        ASSERT_NE(at, std::string::npos) << key << " in\n" << written.text;
+        from = at + 1;
+    }
+    ChaseCameraController again(nullptr);
+    written.pos = 0;
+    {
+        AsciiSerializer reader(&written, false);
+        again.Serialize(&reader, "PlayerCamera");
+    }
+    EXPECT_EQ(again.defaultProfile.offset, read.defaultProfile.offset);
+    EXPECT_FLOAT_EQ(again.lapOffset.z, 0.6f);
+    EXPECT_FLOAT_EQ(again.minStickMoveForCenter, 0.12f);
+    EXPECT_EQ(again.tiltUpShift, read.tiltUpShift);
+}
+
+TEST_F(ChaseCameraTest, ABlendMovesAllThreeProfileValuesByOneShareAndTheSideOffsetShiftsTheEye)
+{
+    chase.defaultProfile.offset = Vector3(0.0f, 1.0f, 2.0f);
+    chase.ResetProfile();
+    ChaseCameraController::Profile wide;
+    wide.offset = Vector3(0.8f, 1.6f, 5.0f);
+    chase.PushProfile(wide, 2.0f);
+    // Half the time: half the way on each of the three values.
+    for (int i = 0; i < 30; ++i)
+        chase.Update(FRAME, nullptr);
+    const float share = (chase.minDistToTarget - 2.0f) / 3.0f;
+    EXPECT_NEAR(share, 0.5f, 0.05f);
+    EXPECT_NEAR(chase.lapOffset.x, 0.8f * share, 1e-4f);
+    EXPECT_NEAR(chase.lapOffset.y, 1.0f + 0.6f * share, 1e-4f);
+    // A quarter of the time covers an eighth of the way back: it accelerates first.
+    const float start = chase.minDistToTarget;
+    chase.PopProfile(2.0f);
+    for (int i = 0; i < 15; ++i)
+        chase.Update(FRAME, nullptr);
+    EXPECT_NEAR((start - chase.minDistToTarget) / (start - 2.0f), 0.125f, 0.03f);
+
+    // Placed with a side offset the eye stands that far to the right of the player's line and
+    // looks parallel to it.
+    ChaseCameraController::Profile side;
+    side.offset = Vector3(0.6f, 1.0f, 2.5f);
+    chase.ResetProfile();
+    chase.PushProfile(side, 0.0f);
+    player.position = Vector3(1, 0, 2);
+    Face(0.0f);
+    chase.OnActivated(nullptr);
+    // Facing +z the right (Y x z) is +x.
+    EXPECT_NEAR(chase.realPosition.x, 1.6f, 0.02f);
+    EXPECT_NEAR(chase.realPosition.z, 2.0f - 2.5f, 0.02f);
+    EXPECT_NEAR(chase.realDirection.x, 0.0f, 0.02f);
+}
+
+TEST_F(ChaseCameraTest, ALevelExitReturnsToTheDefaultProfileAndForgetsTheGroundAndTheEnemysPitch)
+{
+    chase.defaultProfile.offset = Vector3(0.0f, 1.2f, 2.75f);
+    ChaseCameraController::Profile pushed;
+    pushed.offset = Vector3(0.4f, 0.8f, 4.0f);
+    chase.PushProfile(pushed, 0.0f);
+    chase.OnActivated(nullptr);
+    ASSERT_GT(chase.tilt.groundNormalBuffer.count, 0u);
+    chase.enemyTilt = 0.3f;
+    chase.OnLevelExit();
+    EXPECT_EQ(chase.numProfiles, 0);
+    EXPECT_EQ(Vector3(chase.lapOffset.x, chase.lapOffset.y, chase.minDistToTarget), Vector3(0.0f, 1.2f, 2.75f));
+    EXPECT_EQ(chase.tilt.groundNormalBuffer.count, 0u);
+    EXPECT_EQ(chase.enemyTilt, 0.0f);
+}
+
+TEST_F(ChaseCameraTest, AMoveUnderWayGoesOnWithinTheToleranceASettledCameraDoesNot)
+{
+    {
+        ScopedReportCapture reports;
+        chase.OnActivated(nullptr);
+        EXPECT_EQ(reports.Count(ReportLevel::Warning), 0) << "a camera that settles says nothing";
+    }
+    Frame();
+    const auto flatDistance = [this] { return Flat(chase.currentPosition - chase.targetPosition).Length(); };
+    ASSERT_NEAR(flatDistance(), 2.5f, 1e-3f);
+    Vector3 away = Flat(chase.currentPosition - chase.targetPosition);
+    away.Normalize();
+    chase.currentPosition += away * 0.01f;
+    const float start = flatDistance();
+    Frame(0.5f);
+    EXPECT_NEAR(flatDistance(), start, 1e-5f) << "within 0.02 a settled camera stays";
+    chase.isMovingToAvgPoint = true;
+    Frame(0.5f);
+    // A quarter of the way: speed 1 x 0.5 s x the least factor 0.5.
+    EXPECT_NEAR(flatDistance(), start - 0.25f * (start - 2.5f), 1e-4f);
+    EXPECT_FALSE(chase.isMovingToAvgPoint) << "its error was below a fifth";
+}
+
 TEST_F(ChaseCameraTest, SaveDataWithTwoProfilesComesBackPushedAndTheCameraPlaced)
 {
     ChaseCameraController::Profile first;

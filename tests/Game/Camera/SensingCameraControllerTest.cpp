@@ -200,6 +200,7 @@ TEST_F(SensingCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndAF
     StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-1.0f));
     sensing.Update(1.0f / 30.0f, &camera);
     EXPECT_NEAR(EyeDistance(), 1.0f, 1e-3f);
+    EXPECT_NEAR(sensing.currentPosition.z, -1.0f, 1e-3f) << "still behind the player";
     Physics::Instance().RemoveStaticTriangleMesh(wall);
 
     StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.2f));
@@ -252,6 +253,93 @@ TEST_F(SensingCameraTest, SettingsReadTheKeysAndAMissingNodeKeyPutsTheNodeAtTheO
     EXPECT_EQ(sensing.positionSpline.GetNodePosition(1), Vector3::ZERO);
     EXPECT_EQ(sensing.positionSpline.GetNodePosition(2), Vector3(4, 5, 6));
     EXPECT_EQ(sensing.targetSpline.GetNodePosition(4), Vector3::ZERO);
+}
+
+TEST_F(SensingCameraTest, EveryKeyReadsIntoItsOwnValueAndTheWrittenFileKeepsTheirOrder)
+{
+    const std::string text = "[SensingCameraController] \"FreeCamera\"\n{\n"
+                             "\"X-Speed Factor\" 1.25\n\"Y-Speed Factor\" 0.75\n\"DeadZone X\" 0.3\n"
+                             "\"DeadZone Y\" 0.35\n\"Player Y Intersection Offset\" 1.6\n\"Coll Ray Offsets\" 0.12\n"
+                             "\"Coll Reset Speed\" 2.5\n"
+                             "[Positions] \"Unknown\"\n{\n\"Pos 0\" 0.1 0.2 -0.3\n\"Pos 1\" 0.4 0.5 -0.6\n"
+                             "\"Pos 2\" 0.7 0.8 -0.9\n\"Pos 3\" 1.1 1.2 -1.3\n\"Pos 4\" 1.4 1.5 -1.6\n}\n"
+                             "[Targets] \"Unknown\"\n{\n\"Pos 0\" 2.1 2.2 2.3\n\"Pos 1\" 2.4 2.5 2.6\n"
+                             "\"Pos 2\" 2.7 2.8 2.9\n\"Pos 3\" 3.1 3.2 3.3\n\"Pos 4\" 3.4 3.5 3.6\n}\n}\n";
+    SerializationTest::StringFile file(text);
+    {
+        AsciiSerializer reader(&file, false);
+        sensing.Serialize(&reader, "FreeCamera");
+    }
+    EXPECT_FLOAT_EQ(sensing.xSpeedFactor, 1.25f);
+    EXPECT_FLOAT_EQ(sensing.ySpeedFactor, 0.75f);
+    EXPECT_FLOAT_EQ(sensing.deadZoneX, 0.3f);
+    EXPECT_FLOAT_EQ(sensing.deadZoneY, 0.35f);
+    EXPECT_FLOAT_EQ(sensing.intersectionOffsetTarget, 1.6f);
+    EXPECT_FLOAT_EQ(sensing.intersectionRayOffset, 0.12f);
+    EXPECT_FLOAT_EQ(sensing.resetSpeedAfterCollision, 2.5f);
+    const Vector3 eyes[] = {{0.1f, 0.2f, -0.3f}, {0.4f, 0.5f, -0.6f}, {0.7f, 0.8f, -0.9f}, {1.1f, 1.2f, -1.3f},
+                            {1.4f, 1.5f, -1.6f}};
+    const Vector3 targets[] = {{2.1f, 2.2f, 2.3f}, {2.4f, 2.5f, 2.6f}, {2.7f, 2.8f, 2.9f}, {3.1f, 3.2f, 3.3f},
+                               {3.4f, 3.5f, 3.6f}};
+    for (unsigned i = 0; i < SensingCameraController::NODE_COUNT; ++i)
+    {
+        EXPECT_EQ(sensing.positionSpline.GetNodePosition(i), eyes[i]) << i;
+        EXPECT_EQ(sensing.targetSpline.GetNodePosition(i), targets[i]) << i;
+    }
+    // The paths were rebuilt on the read nodes: their ends are the first and the last.
+    EXPECT_TRUE(sensing.positionSpline.GetPosition(0.0f).Equals(eyes[0], 1e-4f));
+    EXPECT_TRUE(sensing.targetSpline.GetPosition(1.0f).Equals(targets[4], 1e-4f));
+
+    SerializationTest::StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        sensing.Serialize(&writer, "FreeCamera");
+    }
+    size_t from = 0;
+    for (const char* key : {"[SensingCameraController]", "\"X-Speed Factor\"", "\"Y-Speed Factor\"", "\"DeadZone X\"",
+                            "\"DeadZone Y\"", "\"Player Y Intersection Offset\"", "\"Coll Ray Offsets\"",
+                            "\"Coll Reset Speed\"", "[Positions]", "\"Pos 0\"", "\"Pos 4\"", "[Targets]", "\"Pos 0\"",
+                            "\"Pos 4\""})
+    {
+        const size_t at = written.text.find(key, from);
+        ASSERT_NE(at, std::string::npos) << key << " in\n" << written.text;
+        from = at + 1;
+    }
+    SensingCameraController again(&perspective);
+    written.pos = 0;
+    {
+        AsciiSerializer reader(&written, false);
+        again.Serialize(&reader, "FreeCamera");
+    }
+    EXPECT_FLOAT_EQ(again.deadZoneY, 0.35f);
+    EXPECT_FLOAT_EQ(again.intersectionRayOffset, 0.12f);
+    EXPECT_EQ(again.positionSpline.GetNodePosition(3), eyes[3]);
+    EXPECT_EQ(again.targetSpline.GetNodePosition(1), targets[1]);
+}
+
+TEST_F(SensingCameraTest, TheCameraLooksFromTheEyesPathToTheLookAtPathInThePlayersFrame)
+{
+    // Evenly spaced nodes a little to the right, the look-at points rising: a quarter along is
+    // the second node of each.
+    for (unsigned i = 0; i < SensingCameraController::NODE_COUNT; ++i)
+    {
+        const float step = 0.1f * static_cast<float>(i);
+        sensing.positionSpline.SetNode(i, Vector3(0.3f, 1.8f, -3.2f + step));
+        sensing.targetSpline.SetNode(i, Vector3(0.3f, 1.0f + 2.0f * step, 1.0f));
+    }
+    sensing.OnSplineDataChanged();
+    sensing.SetTarget(Vector3(4, 0, -2), Vector3(-3, 0.5f, 4)); // flattened: (-0.6, 0, 0.8)
+    sensing.currentSplineFactor = 0.25f;
+    sensing.Update(0.0f, &camera);
+    // The frame's right (Y x forward) is (0.8, 0, 0.6).
+    const Vector3 eye(4.0f + 0.24f + 1.86f, 1.8f, -2.0f + 0.18f - 2.48f);
+    const Vector3 lap(4.0f + 0.24f - 0.6f, 1.2f, -2.0f + 0.18f + 0.8f);
+    EXPECT_TRUE(sensing.currentPosition.Equals(eye, 1e-3f))
+        << sensing.currentPosition.x << " " << sensing.currentPosition.y << " " << sensing.currentPosition.z;
+    Matrix4 expected;
+    expected.BuildLookAt(eye, lap, Vector3::Y_AXIS);
+    for (int entry = 0; entry < 16; ++entry)
+        EXPECT_NEAR(camera.viewMatrix.entry[entry], expected.entry[entry], 1e-3f) << entry;
 }
 
 TEST_F(SensingCameraTest, TheEditorMovesPathNodesInWorldSpace)

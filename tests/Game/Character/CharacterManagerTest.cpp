@@ -4,6 +4,7 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyMaterial.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Math/Math.h"
@@ -121,6 +122,46 @@ TEST_F(CharacterManagerTest, EveryTypeAnswersItsRow)
     EXPECT_STREQ(table.GetCharacterModel(0), "<CP>/Characters/PC/Meshes/dravin_model.gr2");
     EXPECT_STREQ(table.GetCharacterModel(16), "<CP>/Characters/Enemies/Meshes/vulture_model.gr2");
     EXPECT_STREQ(table.GetCharacterMesh(21), "<CP>/Characters/NPC/Meshes/Zuneth_mesh.gr2");
+}
+
+TEST_F(CharacterManagerTest, EveryTypeLoadsItsOwnModelFile)
+{
+    const char* const models[] = {
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_C01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_C01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/WallBoss_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/PassBoss_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/SHADOWBOSS_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/CAMPBOSS_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/SUMMITBOSS_V1_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/vulture_model.gr2",
+        "<CP>/Characters/NPC/Meshes/corvad_model.gr2",
+        "<CP>/Characters/NPC/Meshes/sarvik_model.gr2",
+        "<CP>/Characters/NPC/Meshes/welbo_model.gr2",
+        "<CP>/Characters/NPC/Meshes/pelia_model.gr2",
+        "<CP>/Characters/NPC/Meshes/Zuneth_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/WallBoss_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/PC/Meshes/dravin_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+        "<CP>/Characters/Enemies/Meshes/ENMY_M01_V1_model.gr2",
+    };
+    static_assert(std::size(models) == static_cast<size_t>(NUM_CHARACTERS));
+    for (unsigned type = 0; type < std::size(models); ++type)
+        EXPECT_STREQ(table.GetCharacterModel(type), models[type]) << type;
 }
 
 TEST_F(CharacterManagerTest, LookUpsOutsideTheTableAnswerNothing)
@@ -279,6 +320,24 @@ TEST_F(CharacterModelTest, ModelsOfOneTypeShareMaterialSetsUntilTheReset)
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(table.GetMaterialSets(CHARACTER_ENEMY_FARMER1_V3).size(), 2u);
     delete third;
+}
+
+TEST_F(CharacterModelTest, ThePlayersMeshesAreThoseOfTheCurrentOutfit)
+{
+    AnimationFile::Content rig = AnimationFixtures::RigModel();
+    rig.models[0].meshes.clear();
+    disc.Put("Data/Common/Characters/PC/Meshes/dravin_model.gr2", rig);
+    disc.Put("Data/Common/Characters/PC/Meshes/dravin_mountaingear_mesh.gr2", AnimationFixtures::RigModel());
+    table.playerCharacter = CHARACTER_DRAVIN_MOUNTAIN;
+    GrannyModel* model = AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2",
+                                                                    nullptr, GrannyScene::LOADFLAG_DEFAULT);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetMeshCount(), 0);
+    table.CreateMeshes(CHARACTER_PLAYER, model);
+    EXPECT_EQ(model->GetMeshCount(), 2) << "the mountain gear, not the plain outfit of the player's row";
+    EXPECT_FALSE(table.GetMaterialSets(CHARACTER_DRAVIN_MOUNTAIN).empty());
+    EXPECT_TRUE(table.GetMaterialSets(CHARACTER_PLAYER).empty());
+    delete model;
 }
 
 } // namespace

@@ -112,6 +112,58 @@ TEST_F(CharacterSoundTest, SoundIdsAreNamedInTheirTableOrder)
     EXPECT_EQ(CharacterSoundController::SOUND_ID_COUNT, 103);
 }
 
+TEST_F(CharacterSoundTest, EverySoundIdAndEachGroundsFootstepsHaveTheirNames)
+{
+    const char* const names[] = {
+        "en_approach", "en_retreat", "en_suck_hurt_player", "en_suck_interrupted", "en_sucking",
+        "en_suck_kill_player", "en_weakspot_destroyed", "en_suck_start", "en_hooked_interrupted",
+        "en_hooked_energy_transfer_stopped", "en_symbol_ripped", "en_symbol_destroyed", "pl_symbol_destroyed",
+        "en_redeemed", "en_die", "en_barier_hit", "en_stomp", "en_taunt", "pl_instant_push", "pl_suck_death",
+        "pl_spell_interrupt", "in_ghost_appearance", "in_suck_wiggle_off", "in_spell_interrupt",
+        "enemy_stun_started", "enemy_stun_ended", "in_symbol1_rippable", "in_symbol2_rippable",
+        "in_symbol3_rippable", "in_symbols_ripped", "in_rip_failed", "in_destroy_symbol1", "in_destroy_symbol2",
+        "in_destroy_symbol3", "in_destroy_failed", "en_skill_push", "en_skill_melee_short", "en_skill_melee_long",
+        "en_skill_ranged_start", "en_skill_ranged_move", "en_skill_ranged_hit", "en_skill_ranged_fail",
+        "en_skill_sweep", "en_driveby_hit", "en_skill_blindfold", "en_skill_ligthning_prepare",
+        "en_skill_ligthning_control", "en_skill_lightning_hit", "in_sense", "in_symbol_appear",
+        "in_symbol_final_appear", "in_destroy_symbol_push", "in_destroy_symbol_slash", "pl_breath",
+        "pl_breath_sensing", "pl_breath_panic", "en_barier_destroyed", "en_skill_ranged_charge",
+        "pl_flapping_clothes", "pl_melee_swing", "pl_melee_holster", "pl_shoo_control", "pl_shoot_hit",
+        "pl_shoot_puff_out", "en_hit_ranged", "en_hit_melee", "en_symbols_visible", "en_materialize",
+        "en_dematerialize", "pl_melee_recoil", "en_hit_grabbed", "en_melee", "en_quickmelee", "pl_hit_by_melee",
+        "in_suck_prepare", "en_dodge_aim", "pl_shoot_zapper", "pl_shoot_rocket_launcher", "pl_shoot_shotgun",
+        "pl_shoot_no_ammo", "pl_hurt", "en_move", "en_scream", "en_driveby_prepare", "en_driveby_drive",
+        "en_jump_start", "en_jump_land", "pl_symbol_combo_done", "en_hurt", "en_recharge", "en_push",
+        "en_smash_attack", "en_smash_stop", "en_smash_stuck", "en_stuck_attacked", "en_swoop", "en_wind_attack",
+        "en_recover_start", "en_recover_stop", "en_strafe", "en_smash_stuck_free", "pl_pickaxe_hit_enemy",
+        "pl_damage_power_up",};
+    static_assert(sizeof(names) / sizeof(names[0]) == CharacterSoundController::SOUND_ID_COUNT);
+    for (int id = 0; id < CharacterSoundController::SOUND_ID_COUNT; ++id)
+        EXPECT_STREQ(CharacterSoundController::soundIdNames[id], names[id]) << id;
+
+    const struct
+    {
+        GameSettings::GroundType ground;
+        const char* running;
+        const char* walking;
+    } grounds[] = {
+        {GameSettings::GROUND_CARPET, "ZAV_01/Sfx/footsteps/carpet/footstep_run", "ZAV_01/Sfx/footsteps/carpet/footstep_walk"},
+        {GameSettings::GROUND_MUD, "ZAV_01/Sfx/footsteps/stone/footstep_run", "ZAV_01/Sfx/footsteps/stone/footstep_walk"},
+        {GameSettings::GROUND_WOOD, "ZAV_01/Sfx/footsteps/wood/footstep_run", "ZAV_01/Sfx/footsteps/wood/footstep_walk"},
+        {GameSettings::GROUND_GRAVEL, "ZAV_01/Sfx/footsteps/gravel/footstep_run", "ZAV_01/Sfx/footsteps/gravel/footstep_walk"},
+        {GameSettings::GROUND_STONE, "ZAV_01/Sfx/footsteps/stone/footstep_run", "ZAV_01/Sfx/footsteps/stone/footstep_walk"},
+        {GameSettings::GROUND_SNOW_DEEP, "ZAV_01/Sfx/footsteps/snow_med/footstep_run", "ZAV_01/Sfx/footsteps/snow_med/footstep_walk"},
+        {GameSettings::GROUND_SNOW_COMPACT, "ZAV_01/Sfx/footsteps/snow_thin/footstep_run", "ZAV_01/Sfx/footsteps/snow_thin/footstep_walk"},
+        {GameSettings::GROUND_ICE, "ZAV_01/Sfx/footsteps/ice/footstep_run", "ZAV_01/Sfx/footsteps/ice/footstep_walk"},
+    };
+    static_assert(sizeof(grounds) / sizeof(grounds[0]) == GameSettings::GROUND_COUNT);
+    for (const auto& row : grounds)
+    {
+        EXPECT_STREQ(PlayerSoundController::groundSoundNamesRunning[row.ground], row.running) << row.ground;
+        EXPECT_STREQ(PlayerSoundController::groundSoundNamesWalking[row.ground], row.walking) << row.ground;
+    }
+}
+
 TEST_F(CharacterSoundTest, VariantsNeverRepeatTheLastOne)
 {
     CharacterSoundController controller;

@@ -253,6 +253,28 @@ TEST_F(OxygenTest, TheGaugeSettingsTravelInsideTheOxygenSection)
     EXPECT_FLOAT_EQ(gauge->oxygenEndAngle, 150.0f);
 }
 
+TEST_F(OxygenTest, ReadingTheSettingsWithoutTheGaugeMakesItFirstAndFillsIt)
+{
+    Hud::Instance().DestroyItem(Oxygen::HUD_ITEM_NAME);
+    ASSERT_EQ(oxygen.GetHudItem(), nullptr);
+    const std::vector<std::string> unread =
+        ReadSettingsBlock(oxygen, "Oxygen Bottle", "Oxygen",
+                          "[Oxygen] \"Oxygen Bottle\"\n{\n\"Use Oxygene Bottle\" 1\n"
+                          "[Oxygen Hud] \"Unknown\"\n{\n"
+                          "class type: \"HudOxygenBottle\"\n"
+                          "[Oxygen Bottle Hud] \"Oxygen Bottle Hud\"\n{\n"
+                          "\"Position\" 0.3 -0.5\n\"Y Offset\" 12\n\"Start Angle\" 10\n\"Border Angle\" 4\n"
+                          "\"EndAngle\" 150\n}\n}\n}\n");
+    EXPECT_TRUE(unread.empty()) << (unread.empty() ? std::string() : unread.front());
+    auto* gauge = dynamic_cast<HudOxygenBottle*>(oxygen.GetHudItem());
+    ASSERT_NE(gauge, nullptr) << "made before its settings are read";
+    EXPECT_FLOAT_EQ(gauge->oxygenStartAngle, 10.0f);
+    EXPECT_FLOAT_EQ(gauge->offsetY, 12.0f);
+    // A fresh gauge for the tests after.
+    Hud::Instance().DestroyItem(Oxygen::HUD_ITEM_NAME);
+    oxygen.Setup();
+}
+
 TEST_F(OxygenTest, ASaveRestoresTheFillAndClearsTheDamageTimer)
 {
     oxygen.currentBottleFillPercentage = 0.375f;

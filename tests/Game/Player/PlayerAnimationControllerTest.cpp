@@ -63,6 +63,53 @@ TEST(PlayerAnimationNames, EveryIdNamesItsSequenceAndNamesFindTheirFirstId)
     EXPECT_STREQ(Controller::GetOverlayAnimationName(Controller::OVERLAYANIM_UNKNOWN), "");
 }
 
+TEST(PlayerAnimationNames, EveryIdAndEveryOverlayNamesItsOwnSequence)
+{
+    const char* const names[] = {
+        "idle", "walk", "walkBack", "run", "runBack", "stagger", "idle", "hit", "sucked", "singing_bowl_prepare",
+        "singing_bowl", "singing_bowl_end_successful", "singing_bowl_end_unsuccessful", "rockfall_successful",
+        "rockfall_unsuccessful", "balance_front_idle", "balance_front_loop", "balance_front_left_fall",
+        "balance_front_right_fall", "balance_front_topple_left", "balance_front_topple_right",
+        "balance_side_left_start", "balance_side_left_loop", "balance_side_left_loop_back", "balance_side_left_stop",
+        "balance_side_left_idle", "balance_side_left_fall", "balance_side_right_start", "balance_side_right_loop",
+        "balance_side_right_loop_back", "balance_side_right_stop", "balance_side_right_idle",
+        "balance_side_right_fall", "climb_start", "climb_start_top", "climb_get_off_bottom", "climb_get_off_top",
+        "climb_idle_left", "climb_idle_right", "climb_left_from_left", "climb_right_from_left",
+        "climb_left_from_right", "climb_right_from_right", "climb_up_left", "climb_up_right", "climb_up_left_fast",
+        "climb_up_right_fast", "climb_down_left", "climb_down_right", "climb_cliffhanger_loop", "climb_fall",
+        "climb_impact", "climb_ladder_start_top", "climb_ladder_start_bottom", "climb_ladder_stop_top",
+        "climb_ladder_stop_bottom", "climb_ladder_up_left", "climb_ladder_up_right", "climb_ladder_down_left",
+        "climb_ladder_down_right", "climb_ladder_idle_left", "climb_ladder_idle_right",
+        "Mini_climb_fall_from_slide_left", "Mini_climb_fall_from_slide_right", "slide_start", "slide",
+        "slide_succesful", "terrain_walk_loop", "terrain_shake_start", "terrain_shake_loop", "terrain_shake_stop",
+        "terrain_shake_crushed", "terrain_shake_jump_front", "terrain_shake_jump_back", "terrain_shake_jump_left",
+        "terrain_shake_jump_right", "turn_left", "turn_right", "idle_20_30_up", "idle_20_30_down", "walk_up_20_30",
+        "walk_down_20_30", "run_up_20_30", "run_down_20_30", "walk_hurt", "run_hurt", "walk_hurt_bwd",
+        "run_hurt_bwd", "walk_snow", "walk_snow_bwd", "run_snow", "run_snow_bwd", "idle_hurt", "truck_jump_forward",
+        "pickup_low", "pickup_high", "open_door", "walk_aware_loop", "combat_hook", "combat_hook_idle",
+        "combat_idle", "combat_push_left", "combat_push_right", "combat_rip", "combat_sense_idle",
+        "combat_melee_slash_first", "combat_melee_slash_left", "combat_melee_slash_right", "combat_hit1_wall",
+        "combat_hit2_wall", "combat_hit3_wall", "combat_grabbed_get_pulled", "combat_grabbed_idle",
+        "combat_grabbed_pull", "combat_grabbed_move", "combat_aiming_idle", "combat_aim_shoot", "rip_left_push",
+        "rip_left_slice", "rip_right_push", "rip_right_slice", "struggleWinning", "struggleLosing",
+        "combat_fall_back", "combat_dance_get_pushed", "get_hit_soft", "get_hit_hard", "get_hit_pushed",
+        "singing_bowl", "mini_mantra_start_recording", "mini_mantra_recording_loop",
+        "mini_mantra_end_recording_loop", "mini_running", "mini_jump_from_run", "mini_jump_from_stand",
+        "mini_jump_land", "mini_skyburial_idle_passive", "mini_skyburial_idle_active", "mini_skyburial_evade",
+        "mini_skyburial_hurt", "mini_skyburial_escape", "death", "idle_aware", "singing_bowl_prepare",
+        "singing_bowl_end_successful",};
+    static_assert(sizeof(names) / sizeof(names[0]) == Controller::ANIM_COUNT);
+    for (int id = 0; id < Controller::ANIM_COUNT; ++id)
+        EXPECT_STREQ(Controller::GetAnimationName(static_cast<Controller::AnimationId>(id)), names[id]) << id;
+    const char* const overlays[] = {"overlay_anim", "lean_left_overlay", "lean_right_overlay", "look_up_overlay", "look_down_overlay", "overlay_wind_left", "overlay_wind_right", "overlay_wind_fwd", "overlay_wind_bwd", "overlay_cautious", "", ""};
+    static_assert(sizeof(overlays) / sizeof(overlays[0]) == Controller::OVERLAYANIM_UNKNOWN + 1);
+    for (int overlay = 0; overlay <= Controller::OVERLAYANIM_UNKNOWN; ++overlay)
+        EXPECT_STREQ(Controller::GetOverlayAnimationName(static_cast<Controller::OverlayAnimation>(overlay)),
+                     overlays[overlay])
+            << overlay;
+}
+
+
 AnimationFile::Content Clip(const char* name, float duration)
 {
     AnimationFile::Content content;
@@ -181,6 +228,10 @@ TEST_F(PlayerAnimationTest, LookingUpOrDownShowsAFifthOfTheValue)
     EXPECT_NEAR(controller->currentLookUpDown, -0.46f, 1e-5f);
     EXPECT_TRUE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
     EXPECT_NEAR(Tracker(Controller::OVERLAYANIM_LOOK_DOWN).GetWeight(), 0.092f, 1e-5f);
+    // A quarter second at 0.8 per second: a fifth of the way back.
+    controller->SetLookUpDown(0.0f, true, 0.8f);
+    controller->Update(0.25f);
+    EXPECT_NEAR(controller->currentLookUpDown, -0.26f, 1e-5f);
 }
 
 TEST_F(PlayerAnimationTest, LeaningShowsTheSquareOfHalfTheLean)
@@ -205,6 +256,20 @@ TEST_F(PlayerAnimationTest, LeaningShowsTheSquareOfHalfTheLean)
     controller->Update(1.0f);
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_LEFT));
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_RIGHT));
+}
+
+TEST_F(PlayerAnimationTest, ASidewaysWindLeanShowsOneSideAndStopsTheOther)
+{
+    controller->targetWindLean = Vector2(-0.75f, 0.0f);
+    controller->Update(1.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_LEFT).GetWeight(), 0.75f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+    controller->targetWindLean = Vector2(0.5f, 0.0f);
+    controller->Update(1.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_RIGHT).GetWeight(), 0.5f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
 }
 
 TEST_F(PlayerAnimationTest, AForwardWindLeanReachesFullWeightAtHalfItsClip)

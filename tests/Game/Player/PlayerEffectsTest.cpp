@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 
@@ -109,6 +111,68 @@ TEST(HitEffectTest, AStrongHitEmitsTheSharedEffectThriceAndGrowsItsFlash)
     effects.Exit();
     if (ownCast)
         CastManager::Instance().DestroyCast(String("Effects"));
+}
+
+TEST(HitEffectTest, TheSettingsReadEachTimeSizeAndTheColourIntoItsOwnValue)
+{
+    StringFile file("[HitEffect] \"Hit Effect\"\n{\n\"Display Time\" 0.15\n\"Particle Spawn Time\" 0.25\n"
+                    "\"size weak hit\" 0.6\n\"size normal hit\" 0.9\n\"size strong hit\" 1.4\n}\n");
+    HitEffect read;
+    {
+        AsciiSerializer reader(&file, false);
+        read.Serialize(&reader, "Hit Effect");
+    }
+    EXPECT_FLOAT_EQ(read.displayTime, 0.15f);
+    EXPECT_FLOAT_EQ(read.particleSpawnTime, 0.25f);
+    EXPECT_FLOAT_EQ(read.sizeWeakHit, 0.6f);
+    EXPECT_FLOAT_EQ(read.sizeNormalHit, 0.9f);
+    EXPECT_FLOAT_EQ(read.sizeStrongHit, 1.4f);
+    EXPECT_TRUE(read.textureFileName.IsEmpty());
+    EXPECT_EQ(read.billboard.texture, nullptr);
+
+    // The colour and the keys travel in their order.
+    read.color = Color(0.9f, 0.5f, 0.25f, 0.75f);
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        read.Serialize(&writer, "Hit Effect");
+    }
+    size_t from = 0;
+    for (const char* key : {"[HitEffect]", "\"Particles\"", "\"Display Time\"", "\"Particle Spawn Time\"", "\"Texture\"",
+                            "\"Color\"", "\"size weak hit\"", "\"size normal hit\"", "\"size strong hit\""})
+    {
+        const size_t at = written.text.find(key, from);
+        ASSERT_NE(at, std::string::npos) << key << " in\n" << written.text;
+        from = at + 1;
+    }
+    HitEffect again;
+    written.pos = 0;
+    {
+        AsciiSerializer reader(&written, false);
+        again.Serialize(&reader, "Hit Effect");
+    }
+    EXPECT_EQ(again.color, Color(0.9f, 0.5f, 0.25f, 0.75f));
+    EXPECT_FLOAT_EQ(again.particleSpawnTime, 0.25f);
+    EXPECT_FLOAT_EQ(again.sizeStrongHit, 1.4f);
+}
+
+TEST(CameraRunEffectTest, TheSettingsReadEachKeyIntoItsOwnValue)
+{
+    StringFile file("[CameraRunEffect] \"Camera Run Effect\"\n{\n\"Adjust Speed\" 2.5\n\"Cool Down Time\" 0.35\n"
+                    "\"FOV\" 0.8\n\"Min Speed\" 2.1\n\"Full Speed\" 3.3\n\"Y Amplitude\" 0.004\n"
+                    "\"Y Shake Frequency\" 18\n\"Rotate Amplitude\" 0.0025\n\"Rotate Shake Frequency\" 22\n}\n");
+    CameraRunEffect run;
+    AsciiSerializer reader(&file, false);
+    run.Serialize(&reader, "Camera Run Effect");
+    EXPECT_FLOAT_EQ(run.intensityChangeSpeed, 2.5f);
+    EXPECT_FLOAT_EQ(run.coolDownTime, 0.35f);
+    EXPECT_FLOAT_EQ(run.runFOV, 0.8f);
+    EXPECT_FLOAT_EQ(run.minSpeed, 2.1f);
+    EXPECT_FLOAT_EQ(run.fullSpeed, 3.3f);
+    EXPECT_FLOAT_EQ(run.yAmplitude, 0.004f);
+    EXPECT_FLOAT_EQ(run.yShakeSpeed, 18.0f);
+    EXPECT_FLOAT_EQ(run.rotateAmplitude, 0.0025f);
+    EXPECT_FLOAT_EQ(run.rotateShakeSpeed, 22.0f);
 }
 
 TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
@@ -247,6 +311,7 @@ TEST_F(PlayerBlinkTest, DisablingKeepsTheEyesOpenEvenMidBlink)
     ASSERT_GT(blink.currentFactor, 0.0f);
     blink.DisableBlinking(10.0f);
     EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+    EXPECT_FLOAT_EQ(blink.currentFactor, 0.0f) << "open at once";
     EXPECT_FLOAT_EQ(MaxFactorOver(9.99f), 0.0f);
     EXPECT_FLOAT_EQ(MaxFactorOver(0.2f), 1.0f);
 }
@@ -260,6 +325,50 @@ TEST_F(PlayerBlinkTest, AMinimumBelowTheBlinkTimeBecomesTenBlinks)
     EXPECT_FLOAT_EQ(blink.maxInterval, 5.0f);
     EXPECT_FLOAT_EQ(blink.nextBlinkTime, 5.0f);
     EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+}
+
+TEST_F(PlayerBlinkTest, TheSettingsReadTheirOwnValuesAndALidClosesAndOpensByTheShareOfTheBlinkTime)
+{
+    StringFile file("[PlayerBlink] \"Player Blink\"\n{\n\"Min Interval\" 2.5\n\"Max Interval\" 4.5\n\"Blink Time\" 0.08\n}\n");
+    AsciiSerializer reader(&file, false);
+    blink.Serialize(&reader, "Player Blink");
+    EXPECT_FLOAT_EQ(blink.minInterval, 2.5f);
+    EXPECT_FLOAT_EQ(blink.maxInterval, 4.5f);
+    EXPECT_FLOAT_EQ(blink.blinkTime, 0.08f);
+    EXPECT_GE(blink.nextBlinkTime, 2.5f);
+    EXPECT_LE(blink.nextBlinkTime, 4.5f);
+
+    blink.totalTime = blink.nextBlinkTime;
+    blink.Update(0.0f);
+    ASSERT_EQ(blink.state, PlayerBlink::STATE_CLOSING);
+    blink.Update(0.02f);
+    EXPECT_NEAR(blink.currentFactor, 0.25f, 1e-5f);
+    blink.Update(0.04f);
+    EXPECT_NEAR(blink.currentFactor, 0.75f, 1e-5f);
+    blink.Update(0.03f);
+    EXPECT_FLOAT_EQ(blink.currentFactor, 1.0f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_OPENING);
+    blink.Update(0.02f);
+    EXPECT_NEAR(blink.currentFactor, 0.75f, 1e-5f);
+    blink.Update(0.07f);
+    EXPECT_FLOAT_EQ(blink.currentFactor, 0.0f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+}
+
+TEST_F(PlayerBlinkTest, AMinimumOfExactlyTheBlinkTimeStaysAndARestartWaitsTheWholeInterval)
+{
+    StringFile file("[PlayerBlink] \"Player Blink\"\n{\n\"Min Interval\" 0.5\n\"Max Interval\" 0.5\n\"Blink Time\" 0.5\n}\n");
+    AsciiSerializer reader(&file, false);
+    blink.Serialize(&reader, "Player Blink");
+    EXPECT_FLOAT_EQ(blink.minInterval, 0.5f);
+    EXPECT_FLOAT_EQ(blink.maxInterval, 0.5f);
+
+    blink.minInterval = blink.maxInterval = 4.0f;
+    blink.totalTime = 3.9f;
+    blink.Restart();
+    EXPECT_FLOAT_EQ(blink.nextBlinkTime, 4.0f);
+    blink.Update(0.5f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING) << "the wait starts again from nothing";
 }
 
 class ConditionFeedbackTest : public ::testing::Test
@@ -370,6 +479,21 @@ TEST_F(ConditionFeedbackTest, ANearDistanceAtOrPastTheFarOneTakesTheNearTimes)
     parameters->SetValue(PlayerConditionFeedback::CLASS_PARAM_PANIC_NEAR, saved);
     if (started)
         settings.OneTimeExit();
+}
+
+TEST_F(ConditionFeedbackTest, AnEnemyWhoseEyesRiseOffTheScreenPanicsTillItComesIntoSight)
+{
+    PlayerConditionFeedback& feedback = *player->conditionFeedback;
+    // Standing 4.6 up its eyes, 1.7 above, are past the top edge (1.7 + 0.9 x 5).
+    enemy.SetPosition(Vector3(0.0f, 4.6f, 0.0f));
+    EnemyManager::Instance().activeEnemies.push_back(&enemy);
+    feedback.Update(0.01f);
+    ASSERT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+    enemy.SetPosition(Vector3(1.0f, 0.0f, 0.0f));
+    feedback.breathState = PlayerConditionFeedback::BREATH_INHALE;
+    feedback.Update(0.01f);
+    EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_NORMAL);
+    EXPECT_EQ(feedback.enemyBehindPlayer, nullptr);
 }
 
 TEST_F(ConditionFeedbackTest, ARelaxedPlayerBreathesSlowlyAndSilently)

@@ -3,11 +3,14 @@
 // state, the search for ground below the start, its shadow, and its settings
 // and save sections.
 #include "Game/Camera/ChaseCameraController.h"
+#include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/GameElements/BoneEffects.h"
 #include "Game/Player/CameraRunEffect.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/Weapon/IcePick.h"
+#include "Game/Player/Weapon/RangedWeapon.h"
 #include "Game/SaveGame/SaveGameSerializer.h"
 #include "Library/Graphics/Camera/CameraEffect.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -15,6 +18,8 @@
 #include "Library/Math/Box.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Plane.h"
+#include "Library/Math/Sphere.h"
+#include "Library/Util/Color.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
@@ -23,6 +28,7 @@
 #include "tests/Support/ReportCapture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -31,6 +37,14 @@ namespace
 {
 
 using State = PlayerStateMachine;
+
+// An element that only stands somewhere.
+class StandingElement : public GameElement
+{
+public:
+    void Render() override {}
+    void Update(float) override {}
+};
 
 class PlayerElementTest : public PlayerTest
 {
@@ -82,6 +96,233 @@ TEST_F(PlayerElementTest, LevelOneStartsWithThePickAxeLevelTwoWithTheRocketLaunc
     EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN) << "the shotgun is not held yet";
     player->SetCurrentWeaponType(static_cast<Player::WeaponType>(7));
     EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN);
+}
+
+TEST_F(PlayerElementTest, EachWeaponNeedsItsItemAndTheThreeGunsTheirEmpoweringOnes)
+{
+    PlayerInventory& inventory = PlayerInventory::Instance();
+    const struct
+    {
+        Player::WeaponType type;
+        int item;
+        int empowering; // 0: never empowered
+    } rows[] = {{Player::WEAPON_ROCKET_LAUNCHER, 111850, 1460},
+                {Player::WEAPON_SHOTGUN, 1440, 1540},
+                {Player::WEAPON_GUN, 1400, 1500},
+                {Player::WEAPON_GRABBER, 1420, 0}};
+    for (const auto& row : rows)
+    {
+        inventory.Reset();
+        player->SetCurrentWeaponType(Player::WEAPON_PICK_AXE);
+        ASSERT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE) << "always allowed";
+        // The empowering item alone is not the weapon.
+        if (row.empowering != 0)
+            inventory.SetItemCount(row.empowering, 1, false);
+        player->SetCurrentWeaponType(row.type);
+        EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE) << row.item;
+
+        inventory.SetItemCount(row.item, 1, false);
+        player->SetCurrentWeaponType(row.type);
+        EXPECT_EQ(player->activeWeaponIndex, row.type) << row.item;
+        EXPECT_EQ(player->GetCurrentRangedWeapon()->isEmpowered, row.empowering != 0) << row.item;
+        for (int slot = 0; slot < Player::WEAPON_COUNT; ++slot)
+            EXPECT_EQ(player->rangedWeapons[slot]->isActive, slot == row.type) << row.item << " slot " << slot;
+
+        if (row.empowering != 0)
+        {
+            inventory.SetItemCount(row.empowering, 0, false);
+            player->SetCurrentWeaponType(row.type);
+            EXPECT_FALSE(player->GetCurrentRangedWeapon()->isEmpowered) << row.item;
+        }
+        // The grabber is never empowered, whatever is held.
+        for (const int other : {1460, 1540, 1500})
+            inventory.SetItemCount(other, 1, false);
+        player->SetCurrentWeaponType(Player::WEAPON_GRABBER);
+        if (row.type == Player::WEAPON_GRABBER)
+        {
+            EXPECT_FALSE(player->GetCurrentRangedWeapon()->isEmpowered);
+        }
+    }
+    // The objects in the slots: the gun serves the rocket launcher and the zapper the gun.
+    EXPECT_STREQ(player->rangedWeapons[Player::WEAPON_PICK_AXE]->GetClassName(), "PickAxe");
+    EXPECT_STREQ(player->rangedWeapons[Player::WEAPON_ROCKET_LAUNCHER]->GetClassName(), "Gun");
+    EXPECT_STREQ(player->rangedWeapons[Player::WEAPON_SHOTGUN]->GetClassName(), "Shotgun");
+    EXPECT_STREQ(player->rangedWeapons[Player::WEAPON_GUN]->GetClassName(), "Zapper");
+    EXPECT_STREQ(player->rangedWeapons[Player::WEAPON_GRABBER]->GetClassName(), "Grabber");
+}
+
+TEST_F(PlayerElementTest, TheGroundBytesSayWhereThePlayerWalksAndWhereItClimbs)
+{
+    // One triangle per row, each on vertices of its own.
+    const unsigned char bytes[][3] = {{3, 4, 5}, {0, 4, 5}, {3, 0, 5}, {3, 4, 0}, {26, 4, 5}, {3, 26, 5}, {3, 4, 26}};
+    const struct
+    {
+        bool walkable;
+        bool climb;
+    } expected[] = {{true, false}, {false, false}, {false, false}, {false, false},
+                    {true, true},  {true, true},   {true, true}};
+    constexpr unsigned long TRIANGLES = sizeof(bytes) / sizeof(bytes[0]);
+    auto* vertices = new float[TRIANGLES * 9];
+    auto* indices = new uint32_t[TRIANGLES * 3];
+    auto* attributes = new unsigned char[TRIANGLES * 3];
+    for (unsigned long t = 0; t < TRIANGLES; ++t)
+    {
+        const float x = 2.0f * static_cast<float>(t);
+        const float corners[9] = {x, 0, 0, x + 1, 0, 0, x, 0, 1};
+        for (int i = 0; i < 9; ++i)
+            vertices[t * 9 + i] = corners[i];
+        for (unsigned long i = 0; i < 3; ++i)
+        {
+            indices[t * 3 + i] = static_cast<uint32_t>(t * 3 + i);
+            attributes[t * 3 + i] = bytes[t][i];
+        }
+    }
+    StaticTriangleMesh mesh(vertices, indices, attributes, TRIANGLES * 3, TRIANGLES * 3);
+    for (unsigned long t = 0; t < TRIANGLES; ++t)
+    {
+        EXPECT_EQ(Player::IsTriangleWalkable(&mesh, t), expected[t].walkable) << t;
+        EXPECT_EQ(Player::IsClimbCollision(&mesh, t), expected[t].climb) << t;
+    }
+    // Without attribute bytes every triangle is walkable and none climbable.
+    auto* plainVertices = new float[9]{0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto* plainIndices = new uint32_t[3]{0, 1, 2};
+    StaticTriangleMesh plain(plainVertices, plainIndices, nullptr, 3, 3);
+    EXPECT_TRUE(Player::IsTriangleWalkable(&plain, 0));
+    EXPECT_FALSE(Player::IsClimbCollision(&plain, 0));
+}
+
+TEST_F(PlayerElementTest, AMinigameStartsOnlyFromMovementOrRemoteControlWhenAllowedAndNotLocked)
+{
+    const struct
+    {
+        bool allowed;
+        bool locked;
+        State::State state;
+        bool starts;
+    } rows[] = {{true, false, State::STATE_MOVEMENT, true},
+                {true, false, State::STATE_REMOTECONTROL, true},
+                {true, false, State::STATE_CONTEXTACTION, false},
+                {true, false, State::STATE_AIMING, false},
+                {false, false, State::STATE_MOVEMENT, false},
+                {true, true, State::STATE_MOVEMENT, false},
+                {true, true, State::STATE_REMOTECONTROL, false}};
+    for (const auto& row : rows)
+    {
+        player->isAllowedToStartMinigame = row.allowed;
+        player->lockedByTrigger = row.locked;
+        player->stateMachine->currentState = row.state;
+        EXPECT_EQ(player->IsAllowedToStartMinigame(), row.starts)
+            << row.allowed << " " << row.locked << " " << row.state;
+    }
+    player->stateMachine->currentState = State::STATE_MOVEMENT;
+
+    // A trigger's lock holds until its release is asked for and checked.
+    player->lockedByTrigger = true;
+    player->shouldUnlock = false;
+    player->CheckUnlock();
+    EXPECT_TRUE(player->lockedByTrigger);
+    player->shouldUnlock = true;
+    player->CheckUnlock();
+    EXPECT_FALSE(player->lockedByTrigger);
+    EXPECT_FALSE(player->shouldUnlock);
+}
+
+TEST_F(PlayerElementTest, SheltersNestSnapsLastAFrameAndTheRangeReachesTheElementsSphere)
+{
+    EXPECT_FALSE(player->IsProtectedFromWind());
+    player->LeaveWindProtection();
+    player->EnterWindProtection();
+    EXPECT_TRUE(player->IsProtectedFromWind()) << "a leave with none open did not go below 0";
+    player->EnterWindProtection();
+    player->LeaveWindProtection();
+    EXPECT_TRUE(player->IsProtectedFromWind()) << "one of two shelters left";
+    player->LeaveWindProtection();
+    EXPECT_FALSE(player->IsProtectedFromWind());
+
+    TimeInfo& time = TimeInfo::Instance();
+    const int frames = time.gameFrames;
+    time.gameFrames = 40;
+    EXPECT_FALSE(player->HasSnapped());
+    player->SetSnapped();
+    EXPECT_TRUE(player->HasSnapped());
+    time.gameFrames = 41;
+    EXPECT_TRUE(player->HasSnapped()) << "still the next frame";
+    time.gameFrames = 42;
+    EXPECT_FALSE(player->HasSnapped());
+    time.gameFrames = frames;
+
+    // The element's sphere counts at the element's position, not at its own centre.
+    player->SetPosition(Vector3(1, 2, 3));
+    StandingElement element;
+    element.SetPosition(Vector3(4, 2, 7)); // 5 away
+    element.SetBoundingSphere(Sphere(Vector3(20, 0, 0), 1.5f));
+    EXPECT_TRUE(player->IsInRange(&element, 3.5f));
+    EXPECT_FALSE(player->IsInRange(&element, 3.45f));
+    EXPECT_FALSE(player->IsInRange(nullptr, 100.0f));
+}
+
+TEST_F(PlayerElementTest, ThePowerUpWaitsForItsStartAndTheMuzzleFlashFadesByOneASecond)
+{
+    player->parameters.SetValue(PlayerParameters::PARAM_DAMAGE_POWERUP_TIME, 12.5f);
+    player->AddDamagePowerUp();
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime, 12.5f);
+    player->Update(1.0f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime, 12.5f) << "paused until the first shot";
+    player->ActiveDamagePowerUp();
+    player->Update(1.0f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime, 11.5f);
+    player->Update(20.0f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime, 0.0f);
+
+    const Vector3 direction(0.0f, -0.6f, 0.8f);
+    player->ShowMuzzleFlash(direction, Color(0.9f, 0.6f, 0.3f, 1.0f));
+    EXPECT_FLOAT_EQ(player->muzzleFlash, 0.8f);
+    EXPECT_EQ(player->muzzleFlashDirection, direction);
+    EXPECT_EQ(player->muzzleFlashColor, Color(0.9f, 0.6f, 0.3f, 1.0f));
+    player->Update(0.25f);
+    EXPECT_FLOAT_EQ(player->muzzleFlash, 0.55f);
+    player->Update(1.0f);
+    EXPECT_FLOAT_EQ(player->muzzleFlash, 0.0f);
+}
+
+TEST_F(PlayerElementTest, TheStandingTimerCountsOnlyInTheMovementState)
+{
+    player->playerStandingTimer = 0.0f;
+    player->damagePowerUpTime = 0.0f;
+    player->Update(0.25f);
+    player->Update(0.5f);
+    EXPECT_FLOAT_EQ(player->playerStandingTimer, 0.75f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime, 0.0f);
+    player->stateMachine->SetState(State::STATE_CONTEXTACTION, new PlayerContextActionSwitchInfo(false));
+    player->Update(0.25f);
+    EXPECT_FLOAT_EQ(player->playerStandingTimer, 1.0f) << "still movement at the frame's start";
+    player->Update(0.25f);
+    EXPECT_FLOAT_EQ(player->playerStandingTimer, 0.0f);
+}
+
+TEST_F(PlayerElementTest, ALevelStartHandsOutTheWeaponsItsNumberHasReached)
+{
+    PlayerInventory& inventory = PlayerInventory::Instance();
+    const struct
+    {
+        unsigned level;
+        int axeAndRocket;
+        int gun;
+        int shotgun;
+    } rows[] = {{1, 0, 0, 0}, {2, 1, 0, 0}, {4, 1, 0, 0}, {5, 1, 1, 0}, {7, 1, 1, 0}, {8, 1, 1, 1}, {12, 1, 1, 1}};
+    for (const auto& row : rows)
+    {
+        inventory.Reset();
+        // Held from before, the pick axe and the rocket launcher are taken away below level 2.
+        inventory.SetItemCount(111070, 1, false);
+        inventory.SetItemCount(111850, 1, false);
+        player->OnLevelInit(row.level);
+        EXPECT_EQ(inventory.GetItemCount(111070), row.axeAndRocket) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(111850), row.axeAndRocket) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(1400), row.gun) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(1440), row.shotgun) << row.level;
+        EXPECT_EQ(inventory.GetItemCount(1420), 0) << "the grabber is never handed out";
+    }
 }
 
 TEST_F(PlayerElementTest, TheDestroySymbolsStateRunsOnTheUnscaledFrameTime)
@@ -348,6 +589,48 @@ TEST_F(PlayerElementTest, ALevelStartResetsTheCamerasAndTheChaseCamerasScriptedH
     EXPECT_FALSE(reports.Contains("Tried to add CameraEffect which was already added!"));
     EXPECT_FALSE(reports.Contains("Tried to remove CameraEffect which wasn't added!"));
     CameraOf(Player::CAMERA_DEFAULT)->SetViewController(nullptr);
+}
+
+TEST_F(PlayerElementTest, ALevelExitLetsGoOfWhatTheLevelLeftOnThePlayer)
+{
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_COMBAT);
+    player->OnLevelInit(2);
+    player->EnterContextActionState(true);
+    player->EnterContextActionState(false);
+    player->lockedByTrigger = true;
+    player->shouldUnlock = true;
+    player->collectedSymbols = String("abc");
+    player->SetBigBossNear(true);
+    player->isInMinigame = 1;
+    player->muzzleFlash = 0.5f;
+    player->isAlive = false;
+    player->controlledAction = Player::CONTROLLED_OPEN_DOOR;
+    player->controlledActionTimer = 0.7f;
+    player->SetVisible(false);
+    RangedWeapon& gun = *player->GetRangedWeapon(Player::WEAPON_ROCKET_LAUNCHER);
+    RangedWeapon& shotgun = *player->GetRangedWeapon(Player::WEAPON_SHOTGUN);
+    gun.currentMagazin = 1;
+    shotgun.currentMagazin = 1;
+
+    player->OnLevelExit();
+    EXPECT_TRUE(player->contextActions.empty());
+    EXPECT_EQ(player->stateMachine->currentState, State::STATE_MOVEMENT);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT);
+    EXPECT_FALSE(player->lockedByTrigger);
+    EXPECT_FALSE(player->shouldUnlock);
+    EXPECT_TRUE(player->collectedSymbols.IsEmpty());
+    EXPECT_FALSE(player->bigBossNear);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_FLOAT_EQ(player->muzzleFlash, 0.0f);
+    EXPECT_TRUE(player->isAlive);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_NOT_ACTIVE);
+    EXPECT_FLOAT_EQ(player->controlledActionTimer, -1.0f);
+    EXPECT_TRUE(player->IsVisible());
+    EXPECT_EQ(shotgun.currentMagazin, shotgun.magazinSize) << "the weapons end their level";
+    EXPECT_EQ(gun.currentMagazin, 1) << "the gun's reset keeps its magazine";
+    for (Player::CameraMode mode : {Player::CAMERA_DEFAULT, Player::CAMERA_COMBAT})
+        EXPECT_TRUE(CameraOf(mode)->GetCameraEffects().empty()) << mode;
 }
 
 class PlayerStartTest : public PhysicsTest::WorldFixture

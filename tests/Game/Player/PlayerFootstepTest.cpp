@@ -5,9 +5,11 @@
 #include "Game/Player/PlayerSoundController.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <cmath>
 
@@ -165,6 +167,37 @@ TEST_F(PlayerFootstepTest, SnowAndIcePrintsUseTheRightHalfDeepSnowNone)
     }
 }
 
+TEST_F(PlayerFootstepTest, EachFootsPrintTakesItsFourCornersOfTheAtlasHalfOfItsGround)
+{
+    // Corners (x along right, z along forward): the left foot mirrors the right.
+    const Vector2 corners[2][4] = {{{0.5f, 1.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}, {0.5f, 0.0f}},
+                                   {{0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}}};
+    struct Case
+    {
+        unsigned char ground;
+        float offset; // the snow and ice prints are the atlas's right half
+    };
+    for (const Case& c : {Case{252, 0.0f}, Case{31, 0.5f}})
+        for (int foot = 0; foot < 2; ++foot)
+        {
+            Floor(c.ground, 0.0f, -2.0f);
+            model.SetPosition(Vector3(0.0f, -2.0f, 0.0f));
+            footstep->footsteps.clear();
+            Foot(foot, 0.5f);
+            ASSERT_EQ(footstep->footsteps.size(), 1u) << int(c.ground) << " foot " << foot;
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_FLOAT_EQ(footstep->footsteps.back().uvs[k].x, corners[foot][k].x + c.offset)
+                    << int(c.ground) << " foot " << foot << " corner " << k;
+                EXPECT_FLOAT_EQ(footstep->footsteps.back().uvs[k].y, corners[foot][k].y)
+                    << int(c.ground) << " foot " << foot << " corner " << k;
+            }
+            Foot(foot, 0.05f);
+            Physics::Instance().RemoveStaticTriangleMesh(meshes.back().get());
+            meshes.pop_back();
+        }
+}
+
 TEST_F(PlayerFootstepTest, TheDominantGroundOutweighsStoneAndIsAtLeastTheUndefinedWeight)
 {
     // The model stands where the corners weigh 1/2, 1/4 and 1/4.
@@ -262,6 +295,19 @@ TEST_F(PlayerFootstepTest, PrintsOffFootfallsOn)
     Foot(0, 0.05f);
     EXPECT_EQ(footstep->footsteps.size(), 1u);
     EXPECT_FALSE(FootfallPlayed());
+}
+
+TEST_F(PlayerFootstepTest, TheSettingsReadEachKeyIntoItsOwnValueAndSquareTheThreshold)
+{
+    SerializationTest::StringFile file("[Player Footsteps] \"Footsteps\"\n{\n\"Foot lenght\" 0.25\n\"Foot width\" 0.12\n"
+                                       "\"Threshold between footsteps\" 0.6\n\"Depthbias\" -0.0002\n}\n");
+    AsciiSerializer reader(&file, false);
+    footstep->Serialize(&reader, "Footsteps");
+    EXPECT_FLOAT_EQ(footstep->footLength, 0.25f);
+    EXPECT_FLOAT_EQ(footstep->footWidth, 0.12f);
+    EXPECT_FLOAT_EQ(footstep->threshold, 0.6f);
+    EXPECT_FLOAT_EQ(footstep->depthbias, -0.0002f);
+    EXPECT_FLOAT_EQ(footstep->squaredThreshold, 0.36f);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The player's life: damage with its rumble, hits that start the hit
 // reaction, deaths during other states, the maximum life that grows with the
 // notes, and the cameras registered per mode.
+#include "Game/GameElements/PlayerContextItem.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/Camera/PerspectiveController.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
 #include <string>
@@ -13,6 +16,15 @@ namespace
 {
 
 using State = PlayerStateMachine;
+
+// Notes what the player tells it, in order.
+class RecordingItem : public PlayerContextItem
+{
+public:
+    void ControlledAction(int action) override { calls.push_back("action " + std::to_string(action)); }
+    void ControlledActionDone(int action) override { calls.push_back("done " + std::to_string(action)); }
+    std::vector<std::string> calls;
+};
 
 class PlayerHealthTest : public PlayerTest
 {
@@ -211,6 +223,157 @@ TEST_F(PlayerHealthTest, ModeCamerasGoOnTheStackAndSteerOnlyAfterAnotherPlayerCa
     player->PopCamera(Player::CAMERA_COMBAT, false, 0.0f);
     CameraManager::Instance().PopCamera(&level, false, 0.0f, 360.0f);
     CameraManager::Instance().RemoveCamera(&level);
+}
+
+TEST_F(PlayerHealthTest, ARattledDoorTurnsThePlayerFirstThenCallsTheItemAtOneSecondLeftAndAtTheEnd)
+{
+    RecordingItem door;
+    player->SetPosition(Vector3::ZERO);
+    const Vector3 ahead(0.0f, 1.0f, 5.0f);
+    ASSERT_TRUE(player->DoContextAction(Player::CONTROLLED_RATTLE_DOOR, ahead, &door));
+    EXPECT_FLOAT_EQ(player->controlledActionTimer, 1.4f);
+    EXPECT_FLOAT_EQ(player->controlledActionEndedTime, 1.0f);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_RATTLE_DOOR);
+    EXPECT_EQ(player->contextControlItem, &door);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_CONTEXTACTION);
+    EXPECT_TRUE(player->IsInControlledAction());
+    // A second one while it runs is refused and changes nothing.
+    RecordingItem other;
+    EXPECT_FALSE(player->DoContextAction(Player::CONTROLLED_OPEN_DOOR, Vector3(9, 0, 0), &other));
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_RATTLE_DOOR);
+    EXPECT_EQ(player->contextControlItem, &door);
+    EXPECT_EQ(player->controlledActionTarget, ahead);
+
+    // Sixteen degrees off the target the timers wait and the player turns to it.
+    player->ForceAngleY(16.0f * Math::DEG_TO_RAD);
+    player->Update(0.3f);
+    EXPECT_FLOAT_EQ(player->controlledActionTimer, 1.4f);
+    EXPECT_NEAR(player->GetTargetAngleY(), 0.0f, 1e-5f);
+    // Fourteen degrees off they run.
+    player->ForceAngleY(-14.0f * Math::DEG_TO_RAD);
+    player->Update(0.3f);
+    EXPECT_NEAR(player->controlledActionTimer, 1.1f, 1e-5f);
+    EXPECT_TRUE(door.calls.empty()) << "one second left is not yet crossed";
+    player->Update(0.3f);
+    EXPECT_EQ(door.calls, std::vector<std::string>{"action 3"});
+    player->Update(0.3f);
+    player->Update(0.3f);
+    EXPECT_EQ(door.calls.size(), 1u);
+    EXPECT_TRUE(player->IsInControlledAction());
+    player->Update(0.3f);
+    EXPECT_EQ(door.calls, (std::vector<std::string>{"action 3", "done 3"}));
+    EXPECT_TRUE(player->controlledActionEndedSent);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_NOT_ACTIVE);
+    EXPECT_EQ(player->contextControlItem, nullptr);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT);
+    EXPECT_FALSE(player->IsInControlledAction());
+    EXPECT_TRUE(other.calls.empty());
+}
+
+TEST_F(PlayerHealthTest, ContextActionsStackAndEachLeaveHandsTheNextTopItsOwnFlag)
+{
+    player->EnterContextActionState(true);
+    player->EnterContextActionState(false);
+    const auto* record = dynamic_cast<const PlayerContextActionSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->enableUpdate);
+    player->LeaveContextActionState(State::STATE_AIMING);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_CONTEXTACTION) << "one entry is still open";
+    record = dynamic_cast<const PlayerContextActionSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->enableUpdate);
+    player->LeaveContextActionState(State::STATE_AIMING);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_AIMING);
+    EXPECT_EQ(player->stateMachine->nextSwitchInfo, nullptr);
+
+    // The other requests carry their records.
+    player->EnterRemoteControlState(true);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_REMOTECONTROL);
+    const auto* remote = dynamic_cast<const PlayerRemoteControlSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(remote, nullptr);
+    EXPECT_TRUE(remote->playIdle);
+    EXPECT_TRUE(player->IsInControlledAction()) << "remote control is requested";
+    player->LeaveRemoteControlState(State::STATE_MELEE);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MELEE);
+    EXPECT_FALSE(player->IsInControlledAction());
+    player->EnterWindAffectionState();
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_WIND_AFFECTION);
+    player->LeaveWindAffectionState(State::STATE_HIT);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_HIT);
+    player->EnterGrabbedByEnemyState(nullptr, true);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_GRABBED_BY_ENEMY);
+    const auto* grab = dynamic_cast<const PlayerGrabbedByEnemySwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_TRUE(grab->tutorialMode);
+    player->LeaveGrabbedByEnemyState(State::STATE_DESTROY_SYMBOLS);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_DESTROY_SYMBOLS);
+}
+
+TEST_F(PlayerHealthTest, AKillCarriesItsAnimationFlagAndACheckRequestsDeathOutsideAContextAction)
+{
+    player->KillPlayer(false);
+    ASSERT_EQ(player->stateMachine->nextState, State::STATE_DEATH);
+    const auto* record = dynamic_cast<const PlayerDeathStateSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->playDeathAnimation);
+    player->stateMachine->SetState(State::STATE_MOVEMENT, nullptr);
+
+    EXPECT_FALSE(player->CheckDeath()) << "alive";
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT);
+    player->isAlive = false;
+    player->stateMachine->currentState = State::STATE_CONTEXTACTION;
+    EXPECT_TRUE(player->CheckDeath());
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT) << "no death during a context action";
+    player->stateMachine->currentState = State::STATE_HIT;
+    EXPECT_TRUE(player->CheckDeath());
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_DEATH);
+    player->stateMachine->currentState = State::STATE_MOVEMENT;
+    player->isAlive = true;
+}
+
+TEST_F(PlayerHealthTest, TheSensingStatesAndTheAlwaysShownSymbolsCountAsSensing)
+{
+    const struct
+    {
+        State::State state;
+        bool sensing;
+    } rows[] = {{State::STATE_GRABBED_ENEMY, true}, {State::STATE_DESTROY_SYMBOLS, true},
+                {State::STATE_AIMING, true},        {State::STATE_MOVEMENT, false},
+                {State::STATE_MELEE, false},        {State::STATE_GRABBED_BY_ENEMY, false}};
+    for (const auto& row : rows)
+    {
+        player->stateMachine->currentState = row.state;
+        EXPECT_EQ(player->IsSensing(), row.sensing) << row.state;
+    }
+    player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, true);
+    EXPECT_TRUE(player->IsSensing()) << "in melee with the symbols always shown";
+    player->stateMachine->currentState = State::STATE_MOVEMENT;
+}
+
+TEST_F(PlayerHealthTest, TheSensingCamerasFieldOfViewAtRegistrationComesBackOnReset)
+{
+    PerspectiveController sensingView(0.9f, 1.5f, 0.1f, 500.0f);
+    PerspectiveController defaultView(1.2f, 1.5f, 0.1f, 500.0f);
+    CameraOf(Player::CAMERA_SENSING)->SetProjectionController(&sensingView);
+    CameraOf(Player::CAMERA_DEFAULT)->SetProjectionController(&defaultView);
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_SENSING);
+    EXPECT_FLOAT_EQ(player->originalSensingFov, 0.9f) << "the sensing camera's, not another mode's";
+    sensingView.setFov = 0.4f;
+    defaultView.setFov = 0.7f;
+    player->ResetSensingFov();
+    EXPECT_FLOAT_EQ(sensingView.setFov, 0.9f);
+    EXPECT_FLOAT_EQ(defaultView.setFov, 0.7f);
+    EXPECT_EQ(player->GetCameraForMode(Player::CAMERA_SENSING), CameraOf(Player::CAMERA_SENSING));
+    EXPECT_TRUE(player->IsRegisteredCamera(CameraOf(Player::CAMERA_SENSING)));
+    EXPECT_FALSE(player->IsRegisteredCamera(CameraOf(Player::CAMERA_FREE)));
+    // A mode past the last one registers nothing (nor writes past the table).
+    player->SetCameraForMode(CameraOf(Player::CAMERA_FREE), Player::CAMERA_COUNT);
+    EXPECT_FALSE(player->IsRegisteredCamera(CameraOf(Player::CAMERA_FREE)));
+    EXPECT_EQ(player->GetCameraForMode(Player::CAMERA_COUNT), nullptr);
+    EXPECT_FLOAT_EQ(player->originalSensingFov, 0.9f);
+    CameraOf(Player::CAMERA_SENSING)->SetProjectionController(nullptr);
+    CameraOf(Player::CAMERA_DEFAULT)->SetProjectionController(nullptr);
 }
 
 } // namespace

@@ -69,6 +69,29 @@ TEST_F(PlayerMovementStateTest, LifeRegeneratesOnlyBelowTheMinimumThreeSecondsAf
     EXPECT_FLOAT_EQ(player->currentLife, 0.211f) << "never past the minimum";
 }
 
+TEST_F(PlayerMovementStateTest, ThePlayerTurnsAtItsRateUnderAPlayerCameraAndAtTheFixedCameraRateUnderALevelCamera)
+{
+    player->parameters.SetValue(PlayerParameters::PARAM_ROTATION_SPEED, 5.0f);
+    player->parameters.SetValue(PlayerParameters::PARAM_ROTATION_SPEED_RUN, 7.0f);
+    player->parameters.SetValue(PlayerParameters::PARAM_ROTATION_SPEED_FIX_CAM, 40.0f);
+    // No camera is a player camera: the level camera's rate, 40 x 0.02 of the way.
+    player->ForceAngleY(0.0f);
+    player->SetTargetAngleY(1.0f);
+    player->Update(0.02f);
+    EXPECT_NEAR(player->GetCurrentAngleY(), 0.8f, 1e-5f);
+    EXPECT_NEAR(player->GetDirection().x, std::sin(0.8f), 1e-5f);
+
+    // Under the default player camera the walking rate, 5 x 0.02 of the way.
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    player->PushCamera(Player::CAMERA_DEFAULT, false, 0.0f, 10);
+    player->ForceAngleY(0.0f);
+    player->SetTargetAngleY(1.0f);
+    player->Update(0.02f);
+    EXPECT_NEAR(player->GetCurrentAngleY(), 0.1f, 1e-5f);
+    EXPECT_NEAR(player->GetDirection().z, std::cos(0.1f), 1e-5f);
+    player->PopCamera(Player::CAMERA_DEFAULT, false, 0.0f);
+}
+
 TEST_F(PlayerMovementStateTest, AnActiveEnemyPushesTheCombatCameraAtImportance50)
 {
     RegisterCamera(Player::CAMERA_DEFAULT);

@@ -2,10 +2,19 @@
 // running state's update, the newest wins and the machine owns and frees the
 // records; the running state is never re-entered; death drops every request
 // until Reset.
+#include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/States/PlayerAimingState.h"
+#include "Game/Player/States/PlayerContextActionState.h"
 #include "Game/Player/States/PlayerDeathState.h"
+#include "Game/Player/States/PlayerGrabbedByEnemyState.h"
+#include "Game/Player/States/PlayerGrabbedEnemyState.h"
+#include "Game/Player/States/PlayerHitState.h"
+#include "Game/Player/States/PlayerMeleeState.h"
 #include "Game/Player/States/PlayerMovementState.h"
+#include "Game/Player/States/PlayerRemoteControlState.h"
+#include "Game/Player/States/PlayerStateDestroySymbols.h"
+#include "Game/Player/States/PlayerWindAffectionState.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
 
@@ -99,10 +108,50 @@ TEST_F(PlayerStateMachineTest, ASuccessorRequestedInAnUpdateIsEnteredBeforeTheFr
 
 TEST_F(PlayerStateMachineTest, StatesAreFoundByTheirValues)
 {
-    EXPECT_EQ(machine.GetStateImplementation(State::STATE_DEATH), static_cast<PlayerBaseState*>(machine.deathState));
-    EXPECT_EQ(machine.GetStateImplementation(State::STATE_AIMING), static_cast<PlayerBaseState*>(machine.aimingState));
+    const struct
+    {
+        State::State state;
+        const PlayerBaseState* object;
+        const char* name;
+    } rows[] = {{State::STATE_DEATH, machine.deathState, "death"},
+                {State::STATE_HIT, machine.hitState, "hit"},
+                {State::STATE_MOVEMENT, machine.movementState, "movement"},
+                {State::STATE_CONTEXTACTION, machine.contextActionState, "context action"},
+                {State::STATE_REMOTECONTROL, machine.remoteControlState, "remote control"},
+                {State::STATE_WIND_AFFECTION, machine.windAffectionState, "wind affection"},
+                {State::STATE_MELEE, machine.meleeState, "melee"},
+                {State::STATE_GRABBED_ENEMY, machine.grabbedEnemyState, "grabbed enemy"},
+                {State::STATE_GRABBED_BY_ENEMY, machine.grabbedByEnemyState, "grabbed by enemy"},
+                {State::STATE_DESTROY_SYMBOLS, machine.destroySymbols, "destroy symbols"},
+                {State::STATE_AIMING, machine.aimingState, "aiming"}};
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(static_cast<int>(row.state), static_cast<int>(&row - rows)) << "values are fixed";
+        ASSERT_NE(row.object, nullptr) << row.name;
+        EXPECT_EQ(machine.GetStateImplementation(row.state), row.object) << row.name;
+        EXPECT_STREQ(State::GetStateName(row.state), row.name);
+    }
     EXPECT_EQ(machine.GetStateImplementation(State::STATE_COUNT), nullptr);
     EXPECT_EQ(machine.GetStateImplementation(State::STATE_UNKNOWN), nullptr);
+    EXPECT_STREQ(State::GetStateName(State::STATE_COUNT), "unknown");
+}
+
+TEST_F(PlayerStateMachineTest, LeavingRemoteControlEndsTheFastForwardLeavingAContextActionDoesNot)
+{
+    GameSpeedFactor& speed = GameSpeedFactor::Instance();
+    machine.SetState(State::STATE_CONTEXTACTION, new PlayerContextActionSwitchInfo(false));
+    machine.Update(0.0f);
+    ASSERT_EQ(machine.currentState, State::STATE_CONTEXTACTION);
+    speed.SetAccelerationMode(true);
+    machine.SetState(State::STATE_REMOTECONTROL, new PlayerRemoteControlSwitchInfo(false));
+    machine.Update(0.0f);
+    ASSERT_EQ(machine.currentState, State::STATE_REMOTECONTROL);
+    EXPECT_TRUE(speed.IsAccelerationMode()) << "a context action handed over";
+    machine.SetState(State::STATE_MOVEMENT, nullptr);
+    machine.Update(0.0f);
+    EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
+    EXPECT_FALSE(speed.IsAccelerationMode());
+    speed.Reset();
 }
 
 } // namespace

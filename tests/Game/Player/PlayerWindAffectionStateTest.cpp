@@ -252,4 +252,33 @@ TEST_F(PlayerWindAffectionTest, TheWindHalvesTheWalkingTurnRateAndAStepTurnsTwic
     }
 }
 
+TEST_F(PlayerWindAffectionTest, TheClipsFollowTheSlopeBeyondTwentyDegreesAndAHurtPlayerComesFirst)
+{
+    using A = PlayerAnimationController;
+    const PlayerWindAffectionState& wind = *player->stateMachine->windAffectionState;
+    ASSERT_FALSE(wind.IsOnSnow());
+    const struct
+    {
+        float slope;
+        bool hurt;
+        A::AnimationId run, walk, back, idle;
+    } rows[] = {
+        {0.0f, false, A::ANIM_RUN, A::ANIM_WALK, A::ANIM_WALK_BACK, A::ANIM_IDLE},
+        {20.0f, false, A::ANIM_RUN, A::ANIM_WALK, A::ANIM_WALK_BACK, A::ANIM_IDLE},
+        {20.5f, false, A::ANIM_RUN_20_30_UP, A::ANIM_WALK_20_30_UP, A::ANIM_WALK_BACK, A::ANIM_IDLE_20_30_UP},
+        {-20.0f, false, A::ANIM_RUN, A::ANIM_WALK, A::ANIM_WALK_BACK, A::ANIM_IDLE},
+        {-20.5f, false, A::ANIM_RUN_20_30_DOWN, A::ANIM_WALK_20_30_DOWN, A::ANIM_WALK_BACK, A::ANIM_IDLE_20_30_DOWN},
+        {0.0f, true, A::ANIM_RUN_HURT, A::ANIM_WALK_HURT, A::ANIM_WALK_HURT_BACK, A::ANIM_IDLE_HURT},
+        {25.0f, true, A::ANIM_RUN_HURT, A::ANIM_WALK_HURT, A::ANIM_WALK_HURT_BACK, A::ANIM_IDLE_HURT},
+        {-25.0f, true, A::ANIM_RUN_HURT, A::ANIM_WALK_HURT, A::ANIM_WALK_HURT_BACK, A::ANIM_IDLE_HURT},
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(wind.GetRunAnimation(row.slope, row.hurt), row.run) << row.slope << " " << row.hurt;
+        EXPECT_EQ(wind.GetWalkAnimation(row.slope, row.hurt), row.walk) << row.slope << " " << row.hurt;
+        EXPECT_EQ(wind.GetWalkBackAnimation(row.slope, row.hurt), row.back) << row.slope << " " << row.hurt;
+        EXPECT_EQ(wind.GetIdleAnimation(row.slope, row.hurt), row.idle) << row.slope << " " << row.hurt;
+    }
+}
+
 } // namespace

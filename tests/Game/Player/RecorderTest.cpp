@@ -4,7 +4,8 @@
 #include "Game/Player/Recorder.h"
 #include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
-#include "tests/Game/Player/PlayerFixture.h"
+#include "Game/Player/PlayerAnimationController.h"
+#include "tests/Game/Player/PlayerFigureFixture.h"
 
 #include <algorithm>
 
@@ -148,6 +149,56 @@ TEST_F(RecorderTest, NoTimeNeededReadsAsDone)
     EXPECT_FLOAT_EQ(recorder.GetPercentageRecorded(), 1.0f);
     recorder.SetRecordingTime(-2.0f);
     EXPECT_FLOAT_EQ(recorder.GetPercentageRecorded(), 1.0f);
+}
+
+// The recorder on a figure whose library holds the three recording clips.
+class RecorderFigureTest : public PlayerFigureTest
+{
+protected:
+    RecorderFigureTest()
+        : PlayerFigureTest({{"mini_mantra_start_recording", 1.0f},
+                            {"mini_mantra_recording_loop", 1.0f},
+                            {"mini_mantra_end_recording_loop", 1.0f}})
+    {
+        recorder.Init();
+    }
+    ~RecorderFigureTest() override
+    {
+        recorder.OnLevelExit();
+        recorder.Exit();
+        recorder.currentRecordingTime = 0.0f;
+    }
+    RecorderFigureTest(const RecorderFigureTest&) = delete;
+    RecorderFigureTest& operator=(const RecorderFigureTest&) = delete;
+
+    void Sync(const char* parameter)
+    {
+        AnimationSyncPoint point(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.0f, parameter);
+        AnimationSystem::Instance().NotifySyncListeners(&point, nullptr);
+    }
+    PlayerAnimationController::AnimationId Playing() const
+    {
+        return player->animationController->GetCurrentStartAnimation();
+    }
+
+    Recorder& recorder = Recorder::Instance();
+};
+
+TEST_F(RecorderFigureTest, EachStagePlaysItsRecordingClipAndTheEndReturnsToIdle)
+{
+    using Animation = PlayerAnimationController;
+    recorder.Recording();
+    recorder.Update(0.1f);
+    EXPECT_EQ(Playing(), Animation::ANIM_MANTRA_RECORDING_START);
+    Sync("endStartAnim");
+    recorder.Recording();
+    recorder.Update(0.1f);
+    EXPECT_EQ(Playing(), Animation::ANIM_MANTRA_RECORDING_LOOP);
+    recorder.Update(0.1f);
+    EXPECT_EQ(Playing(), Animation::ANIM_MANTRA_RECORDING_END);
+    Sync("endEndAnim");
+    recorder.Update(0.1f);
+    EXPECT_EQ(Playing(), Animation::ANIM_IDLE);
 }
 
 } // namespace

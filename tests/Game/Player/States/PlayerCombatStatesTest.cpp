@@ -7,18 +7,22 @@
 #include "Game/Player/States/PlayerGrabbedEnemyState.h"
 #include "Game/Player/Weapon/Grabber.h"
 #include "Game/Player/Weapon/Gun.h"
+#include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Graphics/2d/Align2d.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
+#include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -195,6 +199,116 @@ TEST_F(CombatStateTest, TheFirstShotStartsThePowerUpWhichMultipliesTheDamage)
     const float before = ghost.currentLife;
     Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.GetPosition());
     EXPECT_FLOAT_EQ(ghost.currentLife, before - 3.0f * gun->hitDoDamage);
+}
+
+// A ghost that notes the knockback strength of each hit.
+class KnockbackGhost : public SphereEnemy
+{
+public:
+    void OnHit(GhostEntityHitType, float, float strength, const Vector3&) override { strengths.push_back(strength); }
+    std::vector<float> strengths;
+};
+
+TEST_F(CombatStateTest, AnUncontrolledHitKnocksBackByTheWeaponsDistanceAnInstantOneNot)
+{
+    KnockbackGhost target;
+    target.maxLife = target.currentLife = 10.0f;
+    gun->knockbackDistance = 1.75f;
+    EnterAiming();
+    Aiming().OnUncontrolledWeaponHitGhostEntity(&target, target.GetPosition());
+    Aiming().OnInstantWeaponHitGhostEntity(&target, target.GetPosition());
+    EXPECT_EQ(target.strengths, (std::vector<float>{1.75f, 0.0f}));
+    EXPECT_FLOAT_EQ(target.currentLife, 10.0f - 2.0f * gun->hitDoDamage);
+}
+
+TEST_F(CombatStateTest, AimingShowsTheIcePickAndPicksOutGhostsOnlyWithAimEventsOrTheRipButton)
+{
+    player->icePick->SetVisible(false);
+    EnterAiming();
+    EXPECT_TRUE(player->icePick->IsVisible());
+
+    ghost.SetPosition(Vector3(0, 0, 3));
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, false);
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(Aiming().lastEntity.Get(), nullptr) << "neither aim events nor the rip button";
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, true);
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(Aiming().lastEntity.Get(), &ghost);
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, false);
+    EnemyManager::Instance().activeEnemies.clear();
+}
+
+// The aiming overlays on a figure whose library holds them.
+class AimingFigureTest : public PlayerFigureTest
+{
+protected:
+    AimingFigureTest()
+        : PlayerFigureTest({{"combat_overlay_right", 1.0f},
+                            {"combat_overlay_left", 1.0f},
+                            {"combat_overlay_up", 1.0f},
+                            {"combat_overlay_down", 1.0f}})
+    {
+    }
+    void Point(float at)
+    {
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] = at;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = at;
+    }
+};
+
+TEST_F(AimingFigureTest, TheAimShowsOneOverlayPerAxisAndSilencesItsOpposite)
+{
+    player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, true);
+    mapper.values[PlayerBaseState::ACTION_SENSE] = 1.0f;
+    Point(0.0f); // the top left corner: left and up
+    player->stateMachine->SetState(State::STATE_AIMING, nullptr);
+    Step(0.0f);
+    ASSERT_EQ(player->stateMachine->currentState, State::STATE_AIMING);
+    PlayerAimingState& aiming = *player->stateMachine->aimingState;
+    AnimationTracker* const right = aiming.rightOverlay;
+    AnimationTracker* const left = aiming.leftOverlay;
+    AnimationTracker* const up = aiming.upOverlay;
+    AnimationTracker* const down = aiming.downOverlay;
+    ASSERT_TRUE(right && left && up && down);
+    Step(0.1f, 4);
+    float ax = aiming.aimXFader.GetValue();
+    float ay = aiming.aimYFader.GetValue();
+    ASSERT_LT(ax, 0.0f);
+    ASSERT_LT(ay, 0.0f);
+    EXPECT_FLOAT_EQ(left->GetWeight(), -ax);
+    EXPECT_TRUE(left->IsActive());
+    EXPECT_FLOAT_EQ(right->GetWeight(), 0.0f);
+    EXPECT_FALSE(right->IsActive());
+    EXPECT_FLOAT_EQ(up->GetWeight(), 0.7f * -ay);
+    EXPECT_TRUE(up->IsActive());
+    EXPECT_FLOAT_EQ(down->GetWeight(), 0.0f);
+    EXPECT_FALSE(down->IsActive());
+
+    Point(1.0e6f); // far past the bottom right corner: right and down, each at its full share
+    Step(0.1f, 4);
+    ax = aiming.aimXFader.GetValue();
+    ay = aiming.aimYFader.GetValue();
+    ASSERT_GT(ax, 0.0f);
+    ASSERT_GT(ay, 0.0f);
+    EXPECT_FLOAT_EQ(right->GetWeight(), ax);
+    EXPECT_TRUE(right->IsActive());
+    EXPECT_FLOAT_EQ(left->GetWeight(), 0.0f);
+    EXPECT_FALSE(left->IsActive());
+    EXPECT_FLOAT_EQ(down->GetWeight(), 0.7f * ay);
+    EXPECT_TRUE(down->IsActive());
+    EXPECT_FLOAT_EQ(up->GetWeight(), 0.0f);
+    EXPECT_FALSE(up->IsActive());
+
+    // Leaving stops and forgets all four.
+    player->stateMachine->SetState(State::STATE_MOVEMENT, nullptr);
+    Step(0.0f);
+    EXPECT_EQ(aiming.rightOverlay, nullptr);
+    EXPECT_EQ(aiming.leftOverlay, nullptr);
+    EXPECT_EQ(aiming.upOverlay, nullptr);
+    EXPECT_EQ(aiming.downOverlay, nullptr);
+    for (AnimationTracker* overlay : {right, left, up, down})
+        EXPECT_FALSE(overlay->IsActive());
 }
 
 TEST_F(CombatStateTest, ACatchLeadsIntoHoldingWithTheGrabberOutAndTheViewOn)

@@ -11,6 +11,7 @@
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/States/PlayerGrabbedByEnemyState.h"
+#include "Game/Player/States/PlayerHitState.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -230,6 +231,46 @@ TEST_F(GrabbedByEnemyTest, CrossingTheMiddleFlipsThePairedClips)
     EXPECT_EQ(hold.currentAnimationPair->type, Hold::ANIM_PAIR_ENEMY_WINNING);
     const float expected = (0.5f - hold.playerEnemyPowerBar) / 0.5f * 2.0f;
     EXPECT_NEAR(hold.currentAnimationPair->enemyAnimation->GetLocalClock(), expected, 0.1f);
+}
+
+TEST_F(GrabbedByEnemyTest, ABarRisingThroughTheMiddleFlipsToThePlayersPairOnItsHoldCameraOfImportanceSixty)
+{
+    Table().SetValue(PARAM_HOLD_POWERBAR_START_VALUE, 0.45f);
+    Seize();
+    ASSERT_NE(hold.holdCameraElement, nullptr);
+    const std::vector<CameraManager::CameraInfo>& stack = CameraManager::Instance().GetCameraStack();
+    bool stacked = false;
+    for (const CameraManager::CameraInfo& entry : stack)
+        if (entry.camera == hold.holdCameraElement->GetCamera())
+        {
+            stacked = true;
+            EXPECT_EQ(entry.importance, 60);
+        }
+    EXPECT_TRUE(stacked);
+    EXPECT_EQ(hold.currentAnimationPair, &hold.enemyWinningAnimations);
+    for (int frame = 0; frame < 147 && hold.playerEnemyPowerBar <= 0.5f && hold.currentState == Hold::STATE_STRUGGLE;
+         ++frame)
+        ShakeFrame(true, true);
+    ShakeFrame(true, true);
+    ASSERT_GT(hold.playerEnemyPowerBar, 0.5f);
+    EXPECT_EQ(hold.currentAnimationPair, &hold.playerWinningAnimations);
+    EXPECT_EQ(hold.currentAnimationPair->type, Hold::ANIM_PAIR_PLAYER_WINNING);
+}
+
+TEST_F(GrabbedByEnemyTest, TheBiteHitsThePlayerFromBehindItsFacing)
+{
+    player->currentLife = 0.5f;
+    player->ForceAngleY(0.0f);
+    Seize();
+    const Vector3 facing = PlayerBaseState::GetPlayerDirection();
+    Struggle(false, false, 10.0f);
+    ASSERT_EQ(hold.currentState, Hold::STATE_PREPARE_GRABBED);
+    for (int i = 0; i < 30 && Current() == State::STATE_GRABBED_BY_ENEMY; ++i)
+        ShakeFrame(false, false);
+    Frame(HOLD_DT);
+    ASSERT_EQ(Current(), State::STATE_HIT);
+    EXPECT_TRUE(player->stateMachine->hitState->hitDirection.Equals(-facing, 1e-5f))
+        << player->stateMachine->hitState->hitDirection.x << " " << player->stateMachine->hitState->hitDirection.z;
 }
 
 TEST_F(GrabbedByEnemyTest, ALostStruggleEndsInOneBitePlainDamageInTheTutorial)

@@ -127,11 +127,68 @@ TEST(RangedWeapon, ThePoolIsTwiceTheMagazineAndAMagazineOutsideItsRangeIsReporte
         EXPECT_EQ(reports.Contains(ReportLevel::Error, "\"magazin size\""), c.reported) << c.size;
     }
     Shotgun shotgun;
-    StringFile file(WeaponSection("Shotgun", "\"magazin size\" 3\n", "\"Projectile count\" 9\n"));
+    StringFile file(WeaponSection("Shotgun", "\"magazin size\" 3\n", "\"SpreadAngle\" 0.35\n\"Projectile count\" 9\n"));
     AsciiSerializer reader(&file, false);
     shotgun.Serialize(&reader, "Weapon Shotgun");
     EXPECT_EQ(shotgun.GetShotPoolSize(), Shotgun::SHOT_POOL);
     EXPECT_EQ(shotgun.numProjectiles, 9);
+    EXPECT_FLOAT_EQ(shotgun.spreadAngle, 0.35f);
+}
+
+TEST(RangedWeapon, EachBaseKeyReadsIntoItsOwnValueAndRefillsTheMagazine)
+{
+    CountingWeapon weapon;
+    weapon.currentMagazin = 1;
+    weapon.magazinRegenerateTimer = 0.05f;
+    StringFile file("[RangedWeapon] \"Unknown\"\n{\n\"ShotSpeed\" 7.5\n\"Range\" 12.5\n\"hit make physical\" 2.5\n"
+                    "\"hit damage\" 0.15\n\"shot cooldown time\" 0.65\n\"knockback distance\" 1.35\n"
+                    "\"magazin size\" 4\n\"magazin regenerate time\" 0.45\n\"power up speed up\" 2.75\n"
+                    "\"recoil time\" 0.7\n}\n");
+    {
+        AsciiSerializer reader(&file, false);
+        weapon.RangedWeapon::Serialize(&reader, "Unknown");
+    }
+    EXPECT_FLOAT_EQ(weapon.shotSpeed, 7.5f);
+    EXPECT_FLOAT_EQ(weapon.range, 12.5f);
+    EXPECT_FLOAT_EQ(weapon.hitMakePhysical, 2.5f);
+    EXPECT_FLOAT_EQ(weapon.hitDoDamage, 0.15f);
+    EXPECT_FLOAT_EQ(weapon.shotCooldownTime, 0.65f);
+    EXPECT_FLOAT_EQ(weapon.knockbackDistance, 1.35f);
+    EXPECT_EQ(weapon.magazinSize, 4);
+    EXPECT_FLOAT_EQ(weapon.magazinRegenerateTime, 0.45f);
+    EXPECT_FLOAT_EQ(weapon.powerUpSpeedUp, 2.75f);
+    EXPECT_FLOAT_EQ(weapon.recoilTime, 0.7f);
+    EXPECT_EQ(weapon.currentMagazin, 4) << "refilled to the read size";
+    EXPECT_FLOAT_EQ(weapon.magazinRegenerateTimer, 0.45f);
+    EXPECT_EQ(weapon.GetShotPoolSize(), 8);
+    EXPECT_FLOAT_EQ(weapon.GetTotalAmmo(), 4.0f);
+
+    // The colour and every key travel in their order.
+    weapon.muzzleFlashColor = Color(0.8f, 0.4f, 0.1f, 1.0f);
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        weapon.RangedWeapon::Serialize(&writer, "Unknown");
+    }
+    size_t from = 0;
+    for (const char* key : {"\"ShotSpeed\"", "\"Range\"", "\"hit make physical\"", "\"hit damage\"",
+                            "\"shot cooldown time\"", "\"knockback distance\"", "\"magazin size\"",
+                            "\"magazin regenerate time\"", "\"power up speed up\"", "\"recoil time\"",
+                            "\"muzzle flash color\""})
+    {
+        const size_t at = written.text.find(key, from);
+        ASSERT_NE(at, std::string::npos) << key << " in\n" << written.text;
+        from = at + 1;
+    }
+    CountingWeapon again;
+    written.pos = 0;
+    {
+        AsciiSerializer reader(&written, false);
+        again.RangedWeapon::Serialize(&reader, "Unknown");
+    }
+    EXPECT_EQ(again.muzzleFlashColor, Color(0.8f, 0.4f, 0.1f, 1.0f));
+    EXPECT_FLOAT_EQ(again.knockbackDistance, 1.35f);
+    EXPECT_FLOAT_EQ(again.powerUpSpeedUp, 2.75f);
 }
 
 TEST(RangedWeapon, ALaunchWithEveryShotSlotFlyingIsDroppedNotWrittenPastThePool)
