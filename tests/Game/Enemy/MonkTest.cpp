@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace MonkTests
 {
 using M = EnemyStateMachine;
@@ -89,6 +91,28 @@ TEST_F(MonkTest, TheWobbleStopsWhileAttackingOrDyingAndForAnIdleOrDisabledMonk)
         const Vector3 before = monk->GetPosition();
         monk->Update(0.5f);
         EXPECT_EQ(!monk->GetPosition().Equals(before, 1e-6f), c.drifts) << c.name;
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+}
+
+// The drift on each axis its own sine: amplitudes 0.7, 0.3 and 0.7, rates 1,
+// 1.2 and 0.9, phases 0, 0.3 and 0.2; the monk moves by it times the frame.
+TEST_F(MonkTest, TheWobbleDriftsOnEachAxisByItsOwnSine)
+{
+    for (const float timer : {1.0f, 4.0f})
+    {
+        Monk* monk = MonkAt(10.0f);
+        monk->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+        monk->stateMachine->currentState = M::STATE_HOLD_DISTANCE;
+        monk->flyOffsetTimer = timer;
+        const Vector3 before = monk->GetPosition();
+        monk->Update(0.5f);
+        const float t = timer + 0.5f;
+        const Vector3 drift(0.7f * std::sin(t), 0.3f * std::sin(1.2f * t + 0.3f), 0.7f * std::sin(0.9f * t + 0.2f));
+        EXPECT_TRUE(monk->flyOffset.Equals(drift, 1e-5f)) << timer;
+        const Vector3 moved = monk->GetPosition() - before;
+        EXPECT_NEAR(moved.x, drift.x * 0.5f, 1e-4f) << timer;
+        EXPECT_NEAR(moved.z, drift.z * 0.5f, 1e-4f) << timer;
         monk->stateMachine->currentState = M::STATE_IDLE;
     }
 }

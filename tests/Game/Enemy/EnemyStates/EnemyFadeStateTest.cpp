@@ -181,6 +181,68 @@ TEST_F(EnemyFadeStateTest, AFadeOutRunsItsAnimationFlashesThenTeleportsOrWaits)
     EXPECT_EQ(Machine().nextState, M::STATE_TELEPORT);
 }
 
+// Each option's own animation and time (all four times told apart), the
+// fade's time taken off it; the fading then lasts the fade time.
+TEST_F(EnemyFadeStateTest, EachOptionPlaysItsAnimationForItsTimeLessTheFadeThenFades)
+{
+    struct Case
+    {
+        FadeOption mode;
+        Anim::AnimationId animation;
+        float timer;
+    };
+    const Case cases[] = {
+        {FADE_IN, Anim::ANIM_TELEPORT_IN, 0.65f},        {FADE_IN_WALL, Anim::ANIM_WALL_LEAVE, 0.65f},
+        {FADE_IN_ATTACK, Anim::ANIM_FAST_TELEPORT_IN, 0.35f}, {FADE_OUT, Anim::ANIM_TELEPORT_OUT, 0.65f},
+        {FADE_OUT_WALL, Anim::ANIM_WALL_ENTER, 1.05f},   {FADE_OUT_ATTACK, Anim::ANIM_FAST_TELEPORT_OUT, 0.35f},
+    };
+    for (const Case& c : cases)
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        EnemyClassParameters& tuning = *EnemySettings::Instance().GetClassParameters(enemy.get());
+        tuning.SetValue(PARAM_FADETIME, 0.25f);
+        tuning.SetValue(PARAM_RETREAT_TIME, 0.9f);
+        tuning.SetValue(PARAM_RETREAT_WALL_TIME, 1.3f);
+        tuning.SetValue(PARAM_RETREAT_RAPID_TIME, 0.6f);
+        enemy->animationController = new EnemyAnimationController(enemy.get(), "NoLibrary");
+        enemy->SetRadii(50.0f, 50.0f);
+        Place(Vector3(5, 0, 0), Vector3::ZERO);
+        ScopedReportCapture reports; // no clip here has a length
+        auto& fade = Fade(c.mode);
+        EXPECT_TRUE(enemy->Requested(c.animation)) << c.mode;
+        EXPECT_NEAR(fade.timer, c.timer, 1e-5f) << c.mode;
+        Frame(c.timer - 0.05f);
+        EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_ANIMATION) << c.mode;
+        Frame(0.1f);
+        EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_FADING) << c.mode;
+        EXPECT_NEAR(fade.timer, 0.25f, 1e-5f) << c.mode;
+    }
+}
+
+// Without the teleport animations an appearance fades the fader in over the
+// fade time before its fading phase; a disappearance goes at once.
+TEST_F(EnemyFadeStateTest, WithoutTheAnimationsAnAppearanceFadesInOverTheFadeTimeAVanishingIsAtOnce)
+{
+    EnemySettings::Instance().GetClassParameters(enemy.get())->SetValue(PARAM_FADETIME, 0.25f);
+    Place(Vector3(5, 0, 0), Vector3::ZERO);
+    auto* info = new EnemyFadeSwitchInfo;
+    info->fademode = FADE_IN;
+    auto& fade = Enter<EnemyFadeState>(M::STATE_FADE, info);
+    EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_ANIMATION);
+    EXPECT_NEAR(fade.timer, 0.25f, 1e-5f);
+    EXPECT_FLOAT_EQ(enemy->fader.GetRequestedValue(), 1.0f);
+    enemy->fader.Update(0.125f);
+    EXPECT_NEAR(enemy->fader.GetValue(), 0.5f, 1e-5f) << "halfway at half the fade time";
+
+    Show();
+    info = new EnemyFadeSwitchInfo;
+    info->fademode = FADE_OUT;
+    Enter<EnemyFadeState>(M::STATE_FADE, info);
+    EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_FADING);
+    EXPECT_NEAR(fade.timer, 0.25f, 1e-5f);
+    EXPECT_FLOAT_EQ(enemy->fader.GetValue(), 0.0f);
+}
+
 TEST_F(EnemyFadeStateTest, TheSwirlConvergesOnAnAppearingEnemyAndBurstsFromAVanishingOne)
 {
     struct Case

@@ -100,8 +100,9 @@ TEST_F(EnemyIdleStateTest, AHiddenEnemyAppearsWhenThePlayerComesNearOrSensesIt)
         bool throughSensing;
         bool sensing;
         M::State expected;
+        float reach = 20.0f;
     };
-    // Awareness 10, reach 20, centre at the origin, enemy at (0, 0, 15).
+    // Awareness 10, reach 20 unless a row says, centre at the origin, enemy at (0, 0, 15).
     const Case cases[] = {
         {"near: teleports", Vector3(5, 0, 0), false, false, false, M::STATE_TELEPORT},
         {"near, start on origin: fades in in place", Vector3(5, 0, 0), true, false, false, M::STATE_FADE},
@@ -110,11 +111,13 @@ TEST_F(EnemyIdleStateTest, AHiddenEnemyAppearsWhenThePlayerComesNearOrSensesIt)
         {"beyond awareness, sensing not allowed", Vector3(0, 0, 24), false, false, true, M::STATE_IDLE},
         {"beyond awareness, not sensing", Vector3(0, 0, 24), false, true, false, M::STATE_IDLE},
         {"sensing beyond reach of the enemy", Vector3(0, 0, 36), false, true, true, M::STATE_IDLE},
+        {"within awareness beyond a shorter reach", Vector3(5, 0, 0), false, false, false, M::STATE_IDLE, 4.0f},
+        {"within awareness and a shorter reach", Vector3(3, 0, 0), false, false, false, M::STATE_TELEPORT, 4.0f},
     };
     for (const Case& c : cases)
     {
         MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
-        enemy->SetRadii(20.0f, 10.0f);
+        enemy->SetRadii(c.reach, 10.0f);
         enemy->parameters->SetValue(ENEMY_PARAM_START_ON_ORIGIN, c.startOnOrigin);
         enemy->parameters->SetValue(ENEMY_PARAM_SET_ACTIVE_THROUGH_SENSING, c.throughSensing);
         player->stateMachine->currentState =

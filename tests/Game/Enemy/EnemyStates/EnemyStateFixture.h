@@ -49,9 +49,10 @@ public:
         afterAttacks.emplace_back(ended, succeeded);
         return true;
     }
-    bool RequestAnimation(AnimationId id, bool) override
+    bool RequestAnimation(AnimationId id, bool force) override
     {
         animations.push_back(id);
+        forced.push_back(force);
         return false;
     }
     void OnEvent(const GameEvent& event) override
@@ -72,6 +73,7 @@ public:
     int startAttacks = 0;
     int advances = 0;
     std::vector<AnimationId> animations;
+    std::vector<bool> forced; // beside each request
     std::vector<int> pathNodes;
     std::vector<std::pair<State, bool>> afterAttacks;
 };
