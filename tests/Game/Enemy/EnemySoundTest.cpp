@@ -223,4 +223,27 @@ TEST_F(EnemySoundTest, AGhostAppearingFromHiddenIsAnnouncedToThePlayerAVisibleOn
     }
 }
 
+// The hold seizing the player starts its sucking sound at full volume.
+TEST_F(EnemySoundTest, AHoldThatSeizesThePlayerSucksAtFullVolume)
+{
+    SoundSetting sucking = SettingOf(EnemyStateSounds::IdOf("en_sucking"), SHOT_ID);
+    Enemy* enemy = AddEnemy(Vector3(0, 0, 3));
+    enemy->soundController->ApplySoundSetting(&sucking);
+    enemy->soundController->Activate();
+    player->SetPosition(Vector3(0.0f, 0.0f, 4.0f));
+    MeasureDistances(enemy);
+    enemy->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    auto* info = new EnemyHoldStateSwitchInfo;
+    info->tutorialMode = true;
+    enemy->stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_HOLD, info);
+    enemy->stateMachine->Update(0.0f);
+    Frame();
+    ASSERT_EQ(SoundKitHost::InstanceCount(HURT), 1);
+    for (const SoundKitInstance& instance : SoundKitHost::Instances())
+        if (instance.path == HURT)
+        {
+            EXPECT_FLOAT_EQ(instance.volume, 1.0f);
+        }
+}
+
 } // namespace

@@ -435,4 +435,126 @@ TEST_F(EnemyTeleportStateTest, AfterTenFailedTriesTheFrontConeWidensEachFrameToA
     }
     EXPECT_FLOAT_EQ(teleport.tryAngleOuter, Math::DOUBLE_PI);
 }
+// Many draws: every landing keeps to its band around the player, within
+// reach of the origin, and the wait hidden to its class range.
+TEST_F(EnemyTeleportStateTest, APlainTeleportLandsInItsBandAroundThePlayerWithinReachOfItsOrigin)
+{
+    AddFloor();
+    EnemyClassParameters& tuning = *EnemySettings::Instance().GetClassParameters(enemy.get());
+    tuning.SetValue(PARAM_TELEPORT_STAYHIDDEN_MIN_TIME, 0.4f);
+    tuning.SetValue(PARAM_TELEPORT_STAYHIDDEN_MAX_TIME, 0.9f);
+    enemy->SetRadii(9.0f, 30.0f);
+    bool west = false;
+    bool east = false;
+    for (int draw = 0; draw < 40; ++draw)
+    {
+        enemy->origin = Vector3(6, 0, 0);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto& teleport = Teleport(false);
+        if (!teleport.teleportSetNewPosition)
+            continue;
+        const Vector3 at = enemy->GetPosition();
+        const float fromPlayer = std::hypot(at.x, at.z);
+        EXPECT_GT(fromPlayer, 4.0f) << draw;
+        EXPECT_LE(fromPlayer, 8.0f + 1e-4f) << draw;
+        EXPECT_LT(std::hypot(at.x - 6.0f, at.z), 9.0f) << draw << ": within reach of the origin";
+        EXPECT_GE(teleport.teleportStayHiddenTime, 0.4f) << draw;
+        EXPECT_LE(teleport.teleportStayHiddenTime, 0.9f) << draw;
+        west = west || at.x < 2.0f;
+        east = east || at.x > 6.0f;
+    }
+    EXPECT_TRUE(west && east) << "all round the player where the reach allows";
+}
+
+TEST_F(EnemyTeleportStateTest, InFrontOfThePlayerMeansWithinThirtyDegreesOfWhereHeLooks)
+{
+    AddFloor();
+    player->SetRotation(Quaternion(Vector3(0, 1, 0), Math::HALF_PI)); // looking down +x
+    for (int draw = 0; draw < 20; ++draw)
+    {
+        enemy->origin = Vector3(6, 0, 0);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto* info = new EnemyTeleportSwitchInfo;
+        info->teleportInFrontOfPlayer = true;
+        auto& teleport = Enter<EnemyTeleportState>(M::STATE_TELEPORT, info, 0.0f);
+        ASSERT_TRUE(teleport.teleportSetNewPosition) << draw;
+        const Vector3 at = enemy->GetPosition();
+        const float degrees = std::atan2(std::fabs(at.z), at.x) * 180.0f / Math::PI;
+        EXPECT_LE(degrees, 30.0f + 1e-3f) << draw << " at " << at.x << ", " << at.z;
+    }
+}
+
+TEST_F(EnemyTeleportStateTest, ToTheOriginWhenAskedOrMarkedAndNotWithoutARecord)
+{
+    AddFloor();
+    struct Case
+    {
+        const char* name;
+        bool asked;
+        bool marked;
+        bool withRecord;
+        bool atOrigin;
+    };
+    const Case cases[] = {
+        {"asked", true, false, true, true},
+        {"marked", false, true, true, true},
+        {"neither", false, false, true, false},
+        {"asked before, no record now", true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        MakeTeleporter();
+        enemy->origin = Vector3(-7, 0, 5);
+        enemy->parameters->SetValue(ENEMY_PARAM_TELEPORT_TO_ORIGIN, c.marked);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto* info = new EnemyTeleportSwitchInfo;
+        info->teleportToOrigin = c.asked;
+        if (!c.withRecord)
+        {
+            Enter<EnemyTeleportState>(M::STATE_TELEPORT, info, 0.0f);
+            Machine().SetState(M::STATE_IDLE, nullptr);
+            Frame(0.0f);
+            info = nullptr;
+        }
+        auto& teleport = Enter<EnemyTeleportState>(M::STATE_TELEPORT, info, 0.0f);
+        ASSERT_TRUE(teleport.teleportSetNewPosition) << c.name;
+        EXPECT_EQ(enemy->GetPosition().Equals(Vector3(-7, 0, 5), 1e-4f), c.atOrigin) << c.name;
+    }
+}
+
+// Another active enemy near the origin: the teleport lands 2 to 5 from it,
+// unless that one is itself teleporting.
+TEST_F(EnemyTeleportStateTest, NearAnotherActiveEnemyItLandsBesideThatOne)
+{
+    AddFloor();
+    DecidingEnemy other;
+    other.SetPosition(Vector3(5, 0, 5));
+    EnemyManager::Instance().activeEnemies.push_back(&other);
+    enemy->parameters->SetValue(ENEMY_PARAM_TELEPORT_MAX_DISTANCE, 20.0f);
+    for (const bool otherTeleports : {false, true})
+    {
+        other.stateMachine->currentState = otherTeleports ? M::STATE_TELEPORT : M::STATE_IDLE;
+        bool awayFromIt = false;
+        for (int draw = 0; draw < 20; ++draw)
+        {
+            enemy->origin = Vector3(6, 0, 6);
+            Place(Vector3::ZERO, Vector3(20, 0, 20));
+            auto& teleport = Teleport(false);
+            if (!teleport.teleportSetNewPosition)
+                continue;
+            const Vector3 at = enemy->GetPosition();
+            const float fromOther = std::hypot(at.x - 5.0f, at.z - 5.0f);
+            const float fromPlayer = std::hypot(at.x, at.z);
+            EXPECT_GT(fromPlayer, 4.0f) << draw;
+            awayFromIt = awayFromIt || fromOther > 5.0f + 1e-4f;
+            if (otherTeleports)
+                continue;
+            EXPECT_GE(fromOther, 2.0f - 1e-4f) << draw;
+            EXPECT_LE(fromOther, 5.0f + 1e-4f) << draw;
+        }
+        EXPECT_EQ(awayFromIt, otherTeleports) << "round the player instead";
+    }
+    EnemyManager::Instance().activeEnemies.clear();
+}
+
 } // namespace

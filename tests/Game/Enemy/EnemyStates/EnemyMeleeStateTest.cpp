@@ -28,7 +28,9 @@ public:
             skillStarts.push_back(event.parameter.GetInt());
         DecidingEnemy::OnEvent(event);
     }
+    void OnAttackAction(State state) override { attackActions.push_back(state); }
     std::vector<int> skillStarts;
+    std::vector<State> attackActions;
 };
 
 class EnemyAttackStateTest : public EnemyStateFixture
@@ -152,10 +154,13 @@ TEST_F(EnemyAttackStateTest, EachPhaseOfTheSwingLastsItsOwnClassTime)
         {
             Frame(0.25f);
             EXPECT_EQ(melee.subState, c.phases[i]) << c.player.z << " after " << (i + 1) * 0.25f << " s";
+            // The enemy class hears of the swing as it lands, hit or miss.
+            EXPECT_EQ(listener->attackActions.size(), i >= 2 ? 1u : 0u) << c.player.z << " after " << (i + 1) * 0.25f << " s";
             EXPECT_TRUE(enemy->afterAttacks.empty()) << c.player.z << " after " << (i + 1) * 0.25f << " s";
         }
         Frame(0.25f);
         EXPECT_EQ(enemy->afterAttacks, (std::vector<AfterAttack>{{M::STATE_MELEE, c.player.z < 2.0f}}));
+        EXPECT_EQ(listener->attackActions, std::vector<M::State>{M::STATE_MELEE});
     }
 }
 
@@ -259,6 +264,15 @@ TEST_F(EnemyAttackStateTest, WhilePreparingTheEnemyBacksToItsAttacksDistanceFrom
         Frame(0.25f);
         EXPECT_NEAR(enemy->GetPosition().z, 0.3f - kept, 1e-4f) << hold << ": not while the player walks in";
     }
+    // A tutorial hold has no preparation: it keeps the distance as it seizes.
+    Remake();
+    enemy->playerMoveState = 0;
+    PlayerAt(Vector3(0, 0, 0.3f));
+    auto* tutorial = new EnemyHoldStateSwitchInfo;
+    tutorial->tutorialMode = true;
+    Enter<EnemyHoldState>(M::STATE_HOLD, tutorial);
+    EXPECT_NEAR(enemy->GetPosition().z, 0.3f - 0.9f, 1e-4f) << "the tutorial hold";
+
     Remake();
     enemy->playerMoveState = 0;
     PlayerAt(Vector3(0, 0, 1.2f));

@@ -231,6 +231,25 @@ TEST_F(EnemyMovePassiveStateTest, TakesTheAttackOverWhenThereIsNoAwareAttacker)
     }
 }
 
+// Facing the player down +x, a walk right turns it towards -z and a walk left
+// towards +z: it circles the player at its distance.
+TEST_F(EnemyMovePassiveStateTest, AWalkRightCirclesOneWayAWalkLeftTheOther)
+{
+    for (const auto walk : {EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT, EnemyMovePassiveState::PASSIVE_STATE_WALK_LEFT})
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        enemy->forcedActiveEnemy = false;
+        Place(Vector3(6, 0, 0), Vector3::ZERO);
+        enemy->SetRotation(Quaternion(Vector3(0, 1, 0), Math::HALF_PI));
+        auto& passive = Enter<EnemyMovePassiveState>(M::STATE_MOVE_PASSIVE, nullptr, 0.0f);
+        passive.passiveState = walk;
+        Frames(0.1f, 3);
+        const Vector3 facing = enemy->GetRotation().Rotate(Vector3(0, 0, 1));
+        EXPECT_EQ(facing.z < -0.05f, walk == EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT) << walk;
+        EXPECT_EQ(facing.z > 0.05f, walk == EnemyMovePassiveState::PASSIVE_STATE_WALK_LEFT) << walk;
+    }
+}
+
 class EnemyHoldDistanceStateTest : public EnemyStateFixture
 {
 protected:
@@ -382,6 +401,70 @@ TEST_F(EnemyHoldDistanceStateTest, OutsideTheZoneItWalksToTheMiddleCircleThenWai
     Frame(0.1f);
     EXPECT_EQ(hold.state, EnemyHoldDistanceState::INNER);
     EXPECT_LE(hold.timer, 0.0f) << "closing in makes it ready to advance";
+}
+
+// The waiting zone's radii are the enemy's own two slots; its wait is the one
+// left from before, and when it runs out the enemy is asked to advance to the
+// attack zone, not to the hit zone.
+TEST_F(EnemyHoldDistanceStateTest, TheWaitingZoneTakesTheEnemysRadiiKeepsItsWaitAndAdvancesToTheAttackZone)
+{
+    struct Case
+    {
+        float distance;
+        EnemyHoldDistanceState::AreaState state;
+    };
+    const Case cases[] = {{2.5f, EnemyHoldDistanceState::INNER},
+                          {5.0f, EnemyHoldDistanceState::INSIDE},
+                          {7.5f, EnemyHoldDistanceState::OUTER}};
+    for (const Case& c : cases)
+    {
+        MakeEnemy(EnemySettings::ENEMY_FARMER1);
+        enemy->parameters->SetValue(ENEMY_PARAM_WAITING_ZONE_MIN, 3.0f);
+        enemy->parameters->SetValue(ENEMY_PARAM_MELEE_DAMAGE_DEALT, 7.0f);
+        Place(Vector3::ZERO, Vector3(0, 0, c.distance));
+        auto& hold = StateOf<EnemyHoldDistanceState>(M::STATE_HOLD_DISTANCE);
+        hold.timer = 0.35f;
+        EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_WAITING_ZONE);
+        EXPECT_FLOAT_EQ(hold.minimumSupposedDistance, 3.0f) << c.distance;
+        EXPECT_FLOAT_EQ(hold.maximumSupposedDistance, 7.0f) << c.distance;
+        EXPECT_EQ(hold.state, c.state) << c.distance;
+        EXPECT_FLOAT_EQ(hold.timer, 0.35f) << c.distance;
+        hold.state = EnemyHoldDistanceState::STRAFING; // holds still while the wait runs
+        Frames(0.1f, 3);
+        EXPECT_EQ(enemy->attackZoneAdvances, 0) << c.distance;
+        Frame(0.1f);
+        EXPECT_EQ(enemy->attackZoneAdvances, 1) << c.distance;
+        EXPECT_EQ(enemy->advances, 1) << c.distance << ": and nothing else";
+    }
+}
+
+// Strafing inside the zone: a new point once within a unit of the old one,
+// walked to; and a first entry from inside waits the strafe time.
+TEST_F(EnemyHoldDistanceStateTest, AStrafingEnemyWalksItsPointAndTakesTheNextOnceWithinAUnit)
+{
+    MakeEnemy(EnemySettings::ENEMY_FARMER1);
+    Place(Vector3::ZERO, Vector3(0, 0, 2.5f));
+    auto& hold = EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    ASSERT_EQ(hold.state, EnemyHoldDistanceState::INSIDE);
+    hold.doStrafe = true;
+    hold.walkpointSign = 0.2f;
+    hold.targetWalkpoint = Vector3(0.9f, 0, 2.5f);
+    Frame(0.1f);
+    EXPECT_FALSE(hold.targetWalkpoint.Equals(Vector3(0.9f, 0, 2.5f), 1e-4f)) << "within a unit: the next point";
+    EXPECT_NEAR((hold.targetWalkpoint - player->GetPosition()).Length(), 2.5f, 1e-4f);
+    hold.targetWalkpoint = Vector3(1.1f, 0, 2.5f);
+    Frame(0.1f);
+    EXPECT_TRUE(hold.targetWalkpoint.Equals(Vector3(1.1f, 0, 2.5f), 1e-4f)) << "beyond a unit: kept";
+
+    // Backing out of the inner ring into the zone waits the strafe time.
+    EnemySettings::Instance().GetClassParameters(enemy.get())->SetValue(PARAM_ATTACK_ZONE_STRAFE_TIME, 1.7f);
+    Place(Vector3::ZERO, Vector3(0, 0, 1.0f));
+    auto& again = EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    ASSERT_EQ(again.state, EnemyHoldDistanceState::INNER);
+    Place(Vector3::ZERO, Vector3(0, 0, 2.6f));
+    Frame(0.1f);
+    EXPECT_EQ(again.state, EnemyHoldDistanceState::INSIDE);
+    EXPECT_FLOAT_EQ(again.timer, 1.7f);
 }
 
 class EnemyRetreatStateTest : public EnemyStateFixture

@@ -37,6 +37,7 @@ public:
     bool CheckAdvanceToAttackZone() override
     {
         ++advances;
+        ++attackZoneAdvances;
         return false;
     }
     bool CheckAdvanceToHitZone() override
@@ -72,6 +73,7 @@ public:
     int startMoves = 0;
     int startAttacks = 0;
     int advances = 0;
+    int attackZoneAdvances = 0; // of the advances, those to the attack zone
     std::vector<AnimationId> animations;
     std::vector<bool> forced; // beside each request
     std::vector<int> pathNodes;
