@@ -8,7 +8,9 @@
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Math/Math.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "Library/Sound/SoundEngine.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -299,21 +301,31 @@ TEST_F(EnemyDeathStateTest, ThePlainDeathGlowsWhiteTheRedeemedOneTurnsRedThenPal
           {1, D::STATE_GLOW, 0.0f, Color::WHITE},
           {1, D::STATE_GLOW, 0.25f, Color::WHITE},
           {2, D::STATE_GLOW, 0.75f, Color::WHITE},
-          {2, D::STATE_DISSOLVE, 1.0f, Color::WHITE}}},
+          {2, D::STATE_DISSOLVE, 1.0f, Color::WHITE},
+          {24, D::STATE_DISSOLVE, 1.0f, Color::WHITE}, // its 3 s, to the frame
+          {1, D::STATE_DONE, 0.0f, Color::WHITE}}},
         {true,
          {{8, D::STATE_CRUMBLE, 0.0f, Color::WHITE},
           {1, D::STATE_CRUMBLE, 0.125f, red},
           {2, D::STATE_CRUMBLE, 0.375f, red},
           {6, D::STATE_DISAPPEAR, 1.0f, red},
           {1, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.03125f, 0.03125f, 1.0f)},
-          {3, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.125f, 0.125f, 1.0f)}}},
+          {3, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.125f, 0.125f, 1.0f)},
+          // Pales only over the first half of the 2 s; the end to the frame.
+          {12, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.21875f, 0.21875f, 1.0f)},
+          {1, D::STATE_DONE, 0.0f, Color::WHITE}}},
     };
+    SoundEngine& sound = SoundEngine::Instance();
+    const float keptDuck = sound.stayAmbienceMusicDuckedTimer;
     for (const Case& c : cases)
     {
         Remake(EnemySettings::ENEMY_FARMER1);
         enemy->lightOverrideColor = Color::WHITE;
         enemy->lightOverrideFactor = 0.0f;
+        sound.stayAmbienceMusicDuckedTimer = -1.0f;
         auto& death = Die(c.redeemed);
+        // The crumble quiets the ambience: a fade of 0.2 s, held 2 s.
+        EXPECT_NEAR(sound.stayAmbienceMusicDuckedTimer, c.redeemed ? 2.2f : -1.0f, 1e-5f) << c.redeemed;
         int frame = 0;
         for (const Step& step : c.steps)
         {
@@ -326,6 +338,7 @@ TEST_F(EnemyDeathStateTest, ThePlainDeathGlowsWhiteTheRedeemedOneTurnsRedThenPal
             EXPECT_NEAR(enemy->lightOverrideColor.blue, step.colour.blue, 1e-5f) << c.redeemed << " frame " << frame;
         }
     }
+    sound.stayAmbienceMusicDuckedTimer = keptDuck;
 }
 
 TEST_F(EnemyDeathStateTest, AnInactiveEnemyIsAnnouncedDeadOnceNeverEndsButFallsSilent)
@@ -435,6 +448,26 @@ TEST_F(EnemyRedemptionTest, WithItsParticleClonesTheRedeemedDeathKeepsItsPhasesA
     image.SetAdditionalScreenShake(0.0f, 0.0f);
     if (createdImageSpace)
         imageSpace.Exit();
+}
+
+// The ash comes at its system's rate, the fraction carried from frame to
+// frame: 5 a second in quarter seconds gives 1, 1, 1, 2.
+TEST_F(EnemyRedemptionTest, TheAshIsEmittedAtItsRateWithTheFractionCarriedOver)
+{
+    auto& death = Die(true);
+    ASSERT_EQ(death.particleSystems.size(), 6u);
+    FastParticleSystem* ash = death.particleSystems[EnemyDeathState::RE_ASH_0]->GetParticleSystem();
+    ash->numParticles = 32;
+    ash->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    ash->Create(String(), colors, 0.1f, 0.1f);
+    ash->emitterSpeed = 10.0f;
+    ash->emitterSpeedFactor = half::FromFloat(0.5f);
+    for (const unsigned live : {1u, 2u, 3u, 5u})
+    {
+        Frame(0.25f);
+        EXPECT_EQ(ash->CountLiveParticles(), live);
+    }
 }
 
 class EnemyFreezedStateTest : public EnemyStateFixture
