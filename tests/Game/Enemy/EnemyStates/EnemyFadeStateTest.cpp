@@ -1,4 +1,5 @@
 #include "Game/Enemy/EnemyStates/EnemyFadeState.h"
+#include "Game/Enemy/EnemyStates/EnemyIdleState.h"
 
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Library/GameElements/GeParticleSystem.h"
@@ -162,6 +163,39 @@ TEST_F(EnemyFadeStateTest, AHitMidFadeIsReportedAndShowsTheEnemyWithinATenth)
     EXPECT_FLOAT_EQ(enemy->fader.GetValue(), 1.0f);
 }
 
+// Only a hit shows a vanishing enemy again: one whose fade-out has just begun
+// (still fully shown, no longer faded in) is brought back; the fade-out's own
+// way on to the teleport leaves it hidden.
+TEST_F(EnemyFadeStateTest, AHitShowsAVanishingEnemyAgainButTheTeleportAfterTheFadeOutDoesNot)
+{
+    for (const M::State next : {M::STATE_HIT, M::STATE_TELEPORT})
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        enemy->SetRadii(50.0f, 50.0f);
+        Show();
+        Place(Vector3(5, 0, 0), Vector3::ZERO);
+        Fade(FADE_OUT, true);
+        ASSERT_FALSE(enemy->fadedIn);
+        ASSERT_FLOAT_EQ(enemy->fader.GetValue(), 1.0f) << "the animation plays first";
+        ScopedReportCapture reports;
+        Machine().SetState(next, next == M::STATE_TELEPORT ? new EnemyTeleportSwitchInfo : nullptr);
+        Frame(0.0f);
+        const bool hit = next == M::STATE_HIT;
+        EXPECT_EQ(reports.Contains(ReportLevel::Error, "HIT WHILE FADING!\n"), hit) << next;
+        EXPECT_EQ(enemy->fadedIn, hit) << next;
+    }
+    // Played through: the fade-out ends hidden in the teleport.
+    MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+    enemy->SetRadii(50.0f, 50.0f);
+    Show();
+    Place(Vector3(5, 0, 0), Vector3::ZERO);
+    Fade(FADE_OUT, true);
+    Frames(0.1f, 15);
+    ASSERT_EQ(Machine().currentState, M::STATE_TELEPORT);
+    EXPECT_FALSE(enemy->fadedIn);
+    EXPECT_FLOAT_EQ(enemy->fader.GetRequestedValue(), 0.0f);
+}
+
 TEST_F(EnemyFadeStateTest, AFadeOutRunsItsAnimationFlashesThenTeleportsOrWaits)
 {
     const float fadeTime = enemy->GetFadeTime();
@@ -207,9 +241,11 @@ TEST_F(EnemyFadeStateTest, EachOptionPlaysItsAnimationForItsTimeLessTheFadeThenF
         enemy->animationController = new EnemyAnimationController(enemy.get(), "NoLibrary");
         enemy->SetRadii(50.0f, 50.0f);
         Place(Vector3(5, 0, 0), Vector3::ZERO);
+        enemy->yOffset = 0.7f;
         ScopedReportCapture reports; // no clip here has a length
         auto& fade = Fade(c.mode);
         EXPECT_TRUE(enemy->Requested(c.animation)) << c.mode;
+        EXPECT_FLOAT_EQ(enemy->yOffset, fade.fadeIn ? 0.0f : 0.7f) << c.mode << ": an appearance starts on the ground";
         EXPECT_NEAR(fade.timer, c.timer, 1e-5f) << c.mode;
         Frame(c.timer - 0.05f);
         EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_ANIMATION) << c.mode;
@@ -276,6 +312,20 @@ TEST_F(EnemyFadeStateTest, TheSwirlConvergesOnAnAppearingEnemyAndBurstsFromAVani
         const bool in = c.mode == FADE_IN;
         EXPECT_LE(farthest, in ? 10.0f + 1e-3f : 0.5f + 1e-3f) << c.mode;
         EXPECT_GT(farthest, in ? 0.5f : 0.0f) << c.mode;
+        // A filled disc 1.5 high, not a ring on the ground.
+        float nearest = farthest;
+        float highest = -1e6f;
+        float lowest = 1e6f;
+        for (unsigned i = 0; i < system->GetNumParticles(); ++i)
+        {
+            const FastParticle& p = system->particles[i];
+            nearest = std::min(nearest, std::hypot(p.positionX - centre.x, p.positionZ - centre.z));
+            highest = std::max(highest, p.positionY);
+            lowest = std::min(lowest, p.positionY);
+        }
+        EXPECT_LT(nearest, farthest * 0.9f) << c.mode;
+        EXPECT_GT(highest - lowest, 0.1f) << c.mode;
+        EXPECT_LE(highest - lowest, 1.5f + 1e-3f) << c.mode;
         const float dt = 0.05f;
         fade.UpdateParticles(dt);
         for (unsigned i = 0; i < system->GetNumParticles(); ++i)
@@ -326,6 +376,10 @@ TEST_F(EnemyFadeStateTest, AReappearedEnemyWaitsLongerTheCloserThePlayerIs)
         {
             EXPECT_EQ(Machine().currentState, M::STATE_IDLE);
             EXPECT_EQ(enemy->startMoves, 0);
+            const auto& idle = StateOf<EnemyIdleState>(M::STATE_IDLE);
+            EXPECT_TRUE(idle.facePlayer) << "it waits looking at the player";
+            EXPECT_GT(idle.idleTime, 0.0f);
+            EXPECT_LE(idle.idleTime, c.wait);
         }
         else
             EXPECT_GT(enemy->startMoves, 0);
