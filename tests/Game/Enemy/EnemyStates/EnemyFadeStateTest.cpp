@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -30,8 +31,10 @@ public:
         requestedWhenHeard.push_back(stateMachine->nextState);
         DecidingEnemy::OnEvent(event);
     }
+    void OnTeleportFinish() override { ++teleportsFinished; }
     std::vector<GameEvent::Type> heard;
     std::vector<EnemyStateMachine::State> requestedWhenHeard;
+    int teleportsFinished = 0;
 };
 
 class EnemyFadeStateTest : public EnemyStateFixture
@@ -609,6 +612,77 @@ TEST_F(EnemyTeleportStateTest, NearAnotherActiveEnemyItLandsBesideThatOne)
         EXPECT_EQ(awayFromIt, otherTeleports) << "round the player instead";
     }
     EnemyManager::Instance().activeEnemies.clear();
+}
+
+// A spot may lie at most 2 below the ground it stands on: a ledge 1.9 above
+// the player's height is taken, one 2.1 above never (the origin after 200
+// tries). The ledge rings the player so that he still sees the spot.
+TEST_F(EnemyTeleportStateTest, GroundUpToTwoAboveTheCandidateIsTakenHigherIsNot)
+{
+    const auto ledge = [this](float y) {
+        ColbinMesh mesh;
+        const auto rect = [&mesh, y](float x0, float z0, float x1, float z1) {
+            const uint32_t a = mesh.AddVertex(x0, y, z0);
+            const uint32_t b = mesh.AddVertex(x1, y, z0);
+            const uint32_t c = mesh.AddVertex(x1, y, z1);
+            const uint32_t d = mesh.AddVertex(x0, y, z1);
+            mesh.AddTriangle(a, c, b);
+            mesh.AddTriangle(a, d, c);
+        };
+        rect(-9.5f, -9.5f, 9.5f, -3.9f);
+        rect(-9.5f, 3.9f, 9.5f, 9.5f);
+        rect(-9.5f, -3.9f, -3.9f, 3.9f);
+        rect(3.9f, -3.9f, 9.5f, 3.9f);
+        AddMesh(mesh);
+    };
+    struct Case
+    {
+        float height;
+        bool taken;
+    };
+    // The higher ledge stays for the lower one's turn: it is above the search.
+    for (const Case c : {Case{2.1f, false}, Case{1.9f, true}})
+    {
+        MakeTeleporter();
+        ledge(c.height);
+        enemy->origin = Vector3(2, 0, 1);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto& teleport = Teleport(false);
+        for (int frame = 0; frame < 60 && !teleport.teleportSetNewPosition; ++frame)
+            Frame(0.01f);
+        ASSERT_TRUE(teleport.teleportSetNewPosition) << c.height;
+        const Vector3 at = enemy->GetPosition();
+        if (c.taken)
+        {
+            EXPECT_LT(teleport.numTries, 200) << c.height;
+            EXPECT_NEAR(at.y, c.height, 1e-3f) << c.height << ": standing on the ledge";
+        }
+        else
+            EXPECT_TRUE(at.Equals(Vector3(2, 0, 1), 1e-5f)) << c.height << ": at the origin";
+    }
+}
+
+// Each teleport waits its own time: the clock starts again at every entry.
+TEST_F(EnemyTeleportStateTest, ASecondTeleportWaitsHiddenAsLongAsTheFirst)
+{
+    AddFloor();
+    enemy->origin = Vector3(3, 0, 3);
+    std::vector<float> waited;
+    for (int run = 0; run < 2; ++run)
+    {
+        Place(Vector3::ZERO, Vector3(10, 0, 10));
+        Teleport(true);
+        float elapsed = 0.0f;
+        while (Machine().currentState != M::STATE_FADE && elapsed < 5.0f)
+        {
+            Frame(0.05f);
+            elapsed += 0.05f;
+        }
+        waited.push_back(elapsed);
+    }
+    EXPECT_NEAR(waited[1], waited[0], 0.01f);
+    EXPECT_NEAR(waited[1], 0.5f + enemy->GetFadeTime(), 0.1f);
+    EXPECT_EQ(listener->teleportsFinished, 2) << "the enemy is told as each teleport ends";
 }
 
 } // namespace

@@ -467,6 +467,28 @@ TEST_F(EnemyHoldDistanceStateTest, AStrafingEnemyWalksItsPointAndTakesTheNextOnc
     EXPECT_FLOAT_EQ(again.timer, 1.7f);
 }
 
+// Backing away from a player in front, it turns at its turn rate (towards
+// the mirror of its walk point, then towards the point as it walks there
+// backwards), never at once: a frame of no time turns it not at all.
+TEST_F(EnemyHoldDistanceStateTest, BackingAwayItTurnsAtItsTurnRateNeverAtOnce)
+{
+    MakeEnemy(EnemySettings::ENEMY_FARMER1);
+    Place(Vector3::ZERO, Vector3(0, 0, 1));
+    enemy->SetRotation(Quaternion(Vector3(0, 1, 0), Math::PI)); // facing the player
+    enemy->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    const float before = enemy->GetOrientationAngleY();
+    auto& hold = EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    ASSERT_EQ(hold.state, EnemyHoldDistanceState::INNER);
+    const Vector3 at = enemy->GetPosition();
+    const Vector3 mirror = at + (at - hold.targetWalkpoint);
+    ASSERT_GT(std::fabs(Math::ShiftAngle(Math::GetAngleY(mirror - at) - before)), 0.1f);
+    EXPECT_NEAR(Math::ShiftAngle(enemy->GetOrientationAngleY() - before), 0.0f, 1e-5f);
+    const float rate = EnemySettings::Instance().GetClassParameters(enemy.get())->GetFloat(PARAM_TURN_ANGLE_PER_SECOND);
+    Frame(0.01f);
+    EXPECT_LE(std::fabs(Math::ShiftAngle(enemy->GetOrientationAngleY() - before)),
+              2.0f * rate * 0.01f * Math::PI / 180.0f + 1e-5f);
+}
+
 class EnemyRetreatStateTest : public EnemyStateFixture
 {
 protected:
