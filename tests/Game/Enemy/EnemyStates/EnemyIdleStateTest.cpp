@@ -230,4 +230,38 @@ TEST_F(EnemyPassiveStateTest, TargetsAreTheNearestPointFirstThenFreeRandomPicks)
     }
     EXPECT_TRUE(movedAway);
 }
+// The nearest point is measured from the origin wherever that is, and a
+// target counts as reached within a unit, not beyond.
+TEST_F(EnemyPassiveStateTest, TheFirstTargetIsTheNearestToAnOriginAwayFromZeroAndIsReachedWithinAUnit)
+{
+    AddPoint(Vector3(6, 0, 0));
+    AddPoint(Vector3(2, 0, 0));
+    AddPoint(Vector3(0, 0, 5));
+    enemy->origin = Vector3(5, 0, 1);
+    Place(Vector3(50, 0, 0), Vector3(4, 0, 4));
+    auto& passive = Enter<EnemyPassiveState>(M::STATE_PASSIVE, nullptr, 0.1f);
+    EXPECT_TRUE(passive.targetPosition.Equals(Vector3(6, 0, 0), 0.0f)) << "nearest to the origin at (5, 0, 1)";
+
+    struct Case
+    {
+        float away;
+        bool next;
+    };
+    for (const Case c : {Case{1.1f, false}, Case{0.9f, true}})
+    {
+        // From (6, 0, 0) the only other point in reach with a free line is (2, 0, 0).
+        passive.targetPosition = Vector3(6, 0, 0);
+        Place(Vector3(50, 0, 0), Vector3(6, 0, c.away));
+        bool moved = false;
+        for (int frame = 0; frame < 20 && !moved; ++frame)
+        {
+            passive.targetPosition = Vector3(6, 0, 0);
+            enemy->SetPosition(Vector3(6, 0, c.away));
+            Frame(0.0f);
+            moved = !passive.targetPosition.Equals(Vector3(6, 0, 0), 0.0f);
+        }
+        EXPECT_EQ(moved, c.next) << c.away;
+    }
+}
+
 } // namespace

@@ -231,22 +231,24 @@ TEST_F(EnemyMovePassiveStateTest, TakesTheAttackOverWhenThereIsNoAwareAttacker)
     }
 }
 
-// Facing the player down +x, a walk right turns it towards -z and a walk left
-// towards +z: it circles the player at its distance.
+// A walk right heads along (-d.z, 0, d.x), a walk left along (d.z, 0, -d.x),
+// d pointing from the player to the enemy: it circles the player at its
+// distance, one way or the other.
 TEST_F(EnemyMovePassiveStateTest, AWalkRightCirclesOneWayAWalkLeftTheOther)
 {
+    const Vector3 right = Vector3(2, 0, -6) * (1.0f / std::sqrt(40.0f));
     for (const auto walk : {EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT, EnemyMovePassiveState::PASSIVE_STATE_WALK_LEFT})
     {
         MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
         enemy->forcedActiveEnemy = false;
-        Place(Vector3(6, 0, 0), Vector3::ZERO);
-        enemy->SetRotation(Quaternion(Vector3(0, 1, 0), Math::HALF_PI));
+        Place(Vector3(6, 0, 2), Vector3::ZERO); // d = (-6, 0, -2)
         auto& passive = Enter<EnemyMovePassiveState>(M::STATE_MOVE_PASSIVE, nullptr, 0.0f);
         passive.passiveState = walk;
-        Frames(0.1f, 3);
+        Frames(0.1f, 45); // turned round, within the walk's 5 s
+        ASSERT_EQ(passive.passiveState, walk);
         const Vector3 facing = enemy->GetRotation().Rotate(Vector3(0, 0, 1));
-        EXPECT_EQ(facing.z < -0.05f, walk == EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT) << walk;
-        EXPECT_EQ(facing.z > 0.05f, walk == EnemyMovePassiveState::PASSIVE_STATE_WALK_LEFT) << walk;
+        const Vector3 heading = walk == EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT ? right : right * -1.0f;
+        EXPECT_TRUE(facing.Equals(heading, 0.02f)) << walk << ": facing " << facing.x << ", " << facing.z;
     }
 }
 
