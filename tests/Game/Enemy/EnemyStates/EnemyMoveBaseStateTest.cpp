@@ -85,6 +85,21 @@ TEST_F(EnemyWanderaroundStateTest, WithoutAPathOrAttachmentTheEnemyIsAskedForIts
     EXPECT_EQ(enemy->startMoves, 2) << "every frame once detached";
 }
 
+// Walking back to the first point from nearer the second, the first stays
+// its goal: only a missing goal is replaced by the nearest point.
+TEST_F(EnemyWanderaroundStateTest, OnItsWayBackToTheFirstPointThatPointStaysItsGoal)
+{
+    Place(Vector3(50, 0, 0), Vector3(4, 0, 0));
+    Attach({Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(10, 0, 0)});
+    Enter<EnemyWanderaroundState>(M::STATE_WANDERAROUND);
+    enemy->pathNodes.clear();
+    enemy->activeWayPoint = 0;
+    enemy->enemyPathWalkForward = false;
+    Frames(0.1f, 3);
+    EXPECT_EQ(enemy->activeWayPoint, 0);
+    EXPECT_TRUE(enemy->pathNodes.empty());
+}
+
 class EnemyMoveDirectStateTest : public EnemyStateFixture
 {
 };
