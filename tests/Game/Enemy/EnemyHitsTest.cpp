@@ -434,6 +434,9 @@ TEST_F(EnemyHitsTest, AShotSpraysParticlesByItsDamageOutwardsFromTheEnemy)
         EXPECT_NEAR(p.velocityX, 2.0f, 1e-4f);
         EXPECT_NEAR(p.velocityY, 0.0f, 1e-4f);
         EXPECT_NEAR(p.velocityZ, 0.0f, 1e-4f);
+        EXPECT_NEAR(p.positionX, 3.0f, 1e-3f) << "where the shot struck";
+        EXPECT_NEAR(p.positionY, 1.0f, 1e-3f);
+        EXPECT_NEAR(p.positionZ, 4.0f, 1e-3f);
     }
 
     MPSE::Instance().Exit();

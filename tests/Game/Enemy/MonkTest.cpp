@@ -6,8 +6,13 @@
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 #include "Game/Enemy/MonkRangedWeapon.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Math/Math.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
@@ -239,6 +244,51 @@ TEST_F(MonkTest, AHitDuringTheDrivebyOnlyShowsParticlesAndADamagedMonkStrikesBac
     monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, 0.35f);
     EXPECT_TRUE(monk->CheckAfterHitAction());
     EXPECT_EQ(monk->stateMachine->nextState, M::STATE_FADE);
+}
+
+// A melee blow sprays the hit particles only where the monk answers it
+// itself: during its rush, or as it strikes back; an ordinary hit reaction
+// to a blow has none.
+TEST_F(MonkTest, ARushingOrStrikingBackMonkSpraysTheHitParticlesAnOrdinaryBlowNot)
+{
+    using MPSE = MultiParticleSystemEffects;
+    const bool ownCast = CastManager::Instance().GetCast(String("Effects")) == nullptr;
+    if (ownCast)
+        CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+    MPSE::Instance().Init();
+    FastParticleSystem* system = MPSE::Instance().GetParticleSystem(MPSE::EFFECT_ENEMY_HIT, 0)->GetParticleSystem();
+    system->numParticles = 64;
+    system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    struct Case
+    {
+        const char* name;
+        M::State running;
+        float taken;
+        bool sprays;
+    };
+    const Case cases[] = {
+        {"rushing", M::STATE_DRIVEBY, 0.0f, true},
+        {"damaged, strikes back", M::STATE_HOLD_DISTANCE, 0.35f, true},
+        {"light blow", M::STATE_HOLD_DISTANCE, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        system->Create(String(), colors, 0.1f, 0.1f);
+        system->emitterSpeed = 4.0f;
+        Monk* monk = MonkAt(5.0f);
+        Activate({monk});
+        SeenLongEnough(monk);
+        monk->stateMachine->currentState = c.running;
+        monk->stateMachine->nextState = M::STATE_IDLE;
+        monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, c.taken);
+        monk->OnHit(GhostEntity::HITTYPE_MELEE, 0.5f, 1.0f, monk->GetPosition() + Vector3(1, 1, 0));
+        EXPECT_EQ(system->CountLiveParticles(), c.sprays ? 10u : 0u) << c.name;
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+    MPSE::Instance().Exit();
+    if (ownCast)
+        CastManager::Instance().DestroyCast(String("Effects"));
 }
 
 TEST_F(MonkTest, ReadingItDrawsTheWobblePhaseAndItsSaveDataResetsTheWeapon)
