@@ -291,6 +291,32 @@ TEST_F(MonkTest, ARushingOrStrikingBackMonkSpraysTheHitParticlesAnOrdinaryBlowNo
         CastManager::Instance().DestroyCast(String("Effects"));
 }
 
+// Striking back, the monk cries out where it stands; an ordinary hit does not.
+TEST_F(MonkTest, AMonkStrikingBackCriesOutWhereItStands)
+{
+    StartSounds();
+    for (const float taken : {0.0f, 0.35f})
+    {
+        Monk* monk = MonkAt(5.0f + taken * 10.0f);
+        monk->soundController->Activate();
+        Activate({monk});
+        SeenLongEnough(monk);
+        monk->stateMachine->currentState = M::STATE_HOLD_DISTANCE;
+        monk->stateMachine->nextState = M::STATE_IDLE;
+        monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, taken);
+        monk->OnHit(GhostEntity::HITTYPE_MELEE, 0.1f, 1.0f, monk->GetPosition());
+        SoundTest::SoundFrame(DT);
+        const std::vector<SoundKitInstance> cries = Arena::Sounds::Playing("Monk1", Monk::SOUND_STRIKE_BACK);
+        ASSERT_EQ(cries.size(), taken > 0.0f ? 1u : 0u) << taken;
+        if (!cries.empty())
+        {
+            EXPECT_NEAR(cries[0].position.z, monk->GetPosition().z, 1e-4f);
+            EXPECT_FLOAT_EQ(cries[0].volume, 1.0f);
+        }
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+}
+
 TEST_F(MonkTest, ReadingItDrawsTheWobblePhaseAndItsSaveDataResetsTheWeapon)
 {
     Monk* monk = MonkAt(6.0f);
