@@ -2,6 +2,8 @@
 #include "Game/Enemy/BoneAnimator.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyAnimationController.h"
+#include "Game/Enemy/EnemySettings.h"
+#include "Library/Math/Quaternion.h"
 #include "Library/AnimationSystem/Animation.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
@@ -377,6 +379,57 @@ TEST_F(BoneAnimatorTest, ASecondEntryOnABoneStartsFromTheFirstsPose)
     Matrix4 after;
     enemy.GetModel()->GetPosedBoneMatrix(enemy.GetModel()->GetSkeleton()->FindBone("head"), after);
     EXPECT_NEAR(std::fabs(after.GetRotation().GetRightVector().z), 1.0f, 1e-5f);
+}
+
+// The clip's root motion, scaled by the movement factor, carries the enemy
+// along its facing; its rise lifts the enemy and its offset, or for the wall
+// and pass bosses the enemy twice over.
+TEST_F(EnemyAnimationTest, TheRootMotionCarriesTheEnemyAlongItsFacingAndLiftsItsOffsetOrABossItself)
+{
+    const bool ownSettings = EnemySettings::Instance().GetClassParameters(EnemySettings::ENEMY_FARMER1) == nullptr;
+    if (ownSettings)
+        EnemySettings::Instance().OneTimeInit();
+    AnimationFile::Content rising = RootMove("hold", 1.0f);
+    rising.animations[0].groups[0].tracks[0].positions = {{0, {0, 0, 0}}, {1.0f, {0, 0.5f, 1.0f}}};
+    disc.Put("Data/Common/Anims/hold.gr2", rising);
+    EnemyAnimationController* controller = Make();
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, "hold_win", 1.0f);
+    ASSERT_TRUE(controller->PlayAnimation(EnemyAnimationController::ANIM_WALK, true));
+    enemy.GetModel()->EnableVda(true);
+    Step(0.25f);
+    const Vector3 clip = enemy.GetModel()->GetVdaMotion();
+    ASSERT_GT(clip.z, 0.1f);
+    ASSERT_GT(clip.y, 0.05f);
+    const Vector3 motion = clip * 1.5f;
+    struct Case
+    {
+        EnemySettings::EnemyType type;
+        bool liftsItself;
+    };
+    const Case cases[] = {{EnemySettings::ENEMY_FARMER1, false},
+                          {EnemySettings::ENEMY_MONK1, false},
+                          {EnemySettings::ENEMY_WALLBOSS, true},
+                          {EnemySettings::ENEMY_WALLBOSS2, true},
+                          {EnemySettings::ENEMY_PASSBOSS, true}};
+    for (const Case& c : cases)
+    {
+        enemy.type = c.type;
+        enemy.movementFactor = 1.5f;
+        enemy.yOffset = 0.25f;
+        enemy.SetPosition(Vector3(1.0f, 2.0f, 3.0f));
+        enemy.SetRotation(Quaternion(Vector3(0, 1, 0), Math::HALF_PI)); // facing +x
+        enemy.UseTranslationAndRotationFromAnim(true);
+        const Vector3 at = enemy.GetPosition();
+        EXPECT_NEAR(at.x, 1.0f + motion.z, 1e-4f) << c.type << ": forward is along its facing";
+        EXPECT_NEAR(at.z, 3.0f - motion.x, 1e-4f) << c.type;
+        EXPECT_NEAR(at.y, 2.0f + motion.y * (c.liftsItself ? 2.0f : 1.0f), 1e-4f) << c.type;
+        EXPECT_NEAR(enemy.yOffset, 0.25f + (c.liftsItself ? 0.0f : motion.y), 1e-4f) << c.type;
+        EXPECT_NEAR(enemy.GetOrientationAngleY(), Math::HALF_PI, 1e-4f) << c.type << ": the rotation kept";
+    }
+    enemy.type = EnemySettings::ENEMY_UNKNOWN;
+    enemy.movementFactor = 1.0f;
+    if (ownSettings)
+        EnemySettings::Instance().OneTimeExit();
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 // record, the events its scripts hear, and the fade requests.
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
 #include "Game/Input/ForceFeedback.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/GameElements/GameEvent.h"
+#include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Main/CastManager.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 
 #include <string>
@@ -398,6 +403,45 @@ TEST_F(EnemyHitsTest, ADeathFlashesTheScreenWhiteAtOnceAndClearsItWithinAFifthOf
     for (int i = 0; i < 4; ++i)
         fader.Update(1.0f);
     EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_NONE);
+}
+
+// A shot sprays the hit effect where it struck: 5 times the damage times the
+// system's rate, each particle pushed at 2 horizontally away from the enemy.
+TEST_F(EnemyHitsTest, AShotSpraysParticlesByItsDamageOutwardsFromTheEnemy)
+{
+    using MPSE = MultiParticleSystemEffects;
+    const bool ownCast = CastManager::Instance().GetCast(String("Effects")) == nullptr;
+    if (ownCast)
+        CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+    MPSE::Instance().Init();
+    GeParticleSystem* element = MPSE::Instance().GetParticleSystem(MPSE::EFFECT_ENEMY_HIT, 0);
+    ASSERT_NE(element, nullptr);
+    FastParticleSystem* system = element->GetParticleSystem();
+    system->numParticles = 64;
+    system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    system->Create(String(), colors, 0.1f, 0.1f);
+    system->emitterSpeed = 4.0f;
+
+    ListeningEnemy* enemy = MakeEnemy(); // at (0, 0, 4)
+    enemy->Hit(0.0f, 0.5f, Vector3(3, 1, 4), GhostEntity::HITTYPE_RANGED, 0.0f, false);
+    EXPECT_EQ(system->CountLiveParticles(), 10u) << "5 x 0.5 x 4";
+    for (unsigned i = 0; i < system->GetNumParticles(); ++i)
+    {
+        const FastParticle& p = system->particles[i];
+        if (p.timer <= 0.0f)
+            continue;
+        EXPECT_NEAR(p.velocityX, 2.0f, 1e-4f);
+        EXPECT_NEAR(p.velocityY, 0.0f, 1e-4f);
+        EXPECT_NEAR(p.velocityZ, 0.0f, 1e-4f);
+        EXPECT_NEAR(p.positionX, 3.0f, 1e-3f) << "where the shot struck";
+        EXPECT_NEAR(p.positionY, 1.0f, 1e-3f);
+        EXPECT_NEAR(p.positionZ, 4.0f, 1e-3f);
+    }
+
+    MPSE::Instance().Exit();
+    if (ownCast)
+        CastManager::Instance().DestroyCast(String("Effects"));
 }
 
 } // namespace

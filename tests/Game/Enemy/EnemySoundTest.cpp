@@ -2,6 +2,8 @@
 // frame he walks into a ghost, and the scream of a death without redemption.
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Game/Enemy/EnemyStates/EnemyStateSounds.h"
 #include "Game/Player/PlayerSoundController.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 #include "tests/Library/Sound/SoundFixture.h"
@@ -122,6 +124,126 @@ TEST_F(EnemySoundTest, EachMomentPlaysItsOwnSoundAtFullVolume)
         for (int i = 0; i < 4 && SoundKitHost::InstanceCount(HURT) > 0; ++i)
             Frame(1.0f); // over before the next
     }
+}
+
+// The states' own sounds, by name. Each case hears only its sound (or, where
+// a hit makes none, every hit sound) as the shot and counts what played.
+TEST_F(EnemySoundTest, EachStateMomentPlaysItsNamedSoundAndTheQuietHitsNone)
+{
+    using M = EnemyStateMachine;
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> heard;
+        M::State state;
+        EnemyStateSwitchInfo* (*info)();
+        int played;
+    };
+    static const auto hit = [](EnemyHitType type) {
+        auto* info = new EnemyHitSwitchInfo;
+        info->hitType = type;
+        info->stunTime = 0.5f;
+        return static_cast<EnemyStateSwitchInfo*>(info);
+    };
+    static const auto fade = [](FadeOption option) {
+        auto* info = new EnemyFadeSwitchInfo;
+        info->fademode = option;
+        return static_cast<EnemyStateSwitchInfo*>(info);
+    };
+    EnemyStateSwitchInfo* (*const appear)() = [] { return fade(FADE_IN); };
+    const std::vector<const char*> hitSounds = {"en_hit_ranged", "en_hit_melee", "en_symbol_destroyed"};
+    const Case cases[] = {
+        {"swing", {"en_melee"}, M::STATE_MELEE, [] { return static_cast<EnemyStateSwitchInfo*>(nullptr); }, 1},
+        {"hold", {"en_suck_hurt_player"}, M::STATE_HOLD, [] { return static_cast<EnemyStateSwitchInfo*>(nullptr); }, 1},
+        {"shot", {"en_hit_ranged"}, M::STATE_HIT, [] { return hit(HIT_TYPE_ONHIT_RANGED); }, 1},
+        {"struck", {"en_hit_melee"}, M::STATE_HIT, [] { return hit(HIT_TYPE_ONHIT_MELEE); }, 1},
+        {"symbol destroyed", {"en_symbol_destroyed"}, M::STATE_HIT, [] { return hit(HIT_TYPE_ONSYMBOL_DESTROY); }, 1},
+        {"stunned", {"en_hit_ranged"}, M::STATE_HIT, [] { return hit(HIT_TYPE_ONSTUN_PLAY_STUNNED); }, 1},
+        {"lightning", {"en_symbol_destroyed"}, M::STATE_HIT, [] { return hit(HIT_TYPE_LIGHTNING); }, 1},
+        {"symbols ripped", hitSounds, M::STATE_HIT, [] { return hit(HIT_TYPE_ONSYMBOLSRIPPED); }, 0},
+        {"stun without animation", hitSounds, M::STATE_HIT, [] { return hit(HIT_TYPE_ONSTUN_NO_ANIM); }, 0},
+        {"skill interrupted", hitSounds, M::STATE_HIT, [] { return hit(HIT_TYPE_ONSKILLINTERRUPTED); }, 0},
+        {"finishing move", hitSounds, M::STATE_HIT, [] { return hit(HIT_TYPE_ONFINISHINGMOVE_STARTED); }, 0},
+        {"weak spot", hitSounds, M::STATE_HIT, [] { return hit(HIT_TYPE_WEAKSPOT_DESTROYED); }, 0},
+        {"death", {"en_die"}, M::STATE_DEATH, [] { return static_cast<EnemyStateSwitchInfo*>(nullptr); }, 1},
+        {"appearing from hidden", {"en_approach"}, M::STATE_FADE, appear, 1},
+        {"vanishing", {"en_retreat"}, M::STATE_FADE, [] { return fade(FADE_OUT); }, 1},
+    };
+    std::vector<SoundSetting> settings;
+    settings.reserve(std::size(cases));
+    float z = 3.0f;
+    for (const Case& c : cases)
+    {
+        SoundSetting setting;
+        for (const char* name : c.heard)
+        {
+            SoundSetting::CategoryNamePair pair;
+            pair.category = EnemyStateSounds::IdOf(name);
+            ASSERT_GE(pair.category, 0) << name;
+            pair.eventId = SHOT_ID;
+            setting.events.push_back(pair);
+        }
+        setting.numEvents = static_cast<int>(setting.events.size());
+        settings.push_back(setting);
+        Enemy* enemy = AddEnemy(Vector3(0, 0, z));
+        z = z < 15.0f ? z + 2.0f : 3.0f; // within the shot's hearing
+        enemy->soundController->ApplySoundSetting(&settings.back());
+        enemy->soundController->Activate();
+        enemy->parameters->SetValue(ENEMY_PARAM_NO_TELEPORT_ON_FIRST_APPEAR, false);
+        enemy->fader.SetFade(c.info == appear ? 0.0f : 1.0f);
+        ASSERT_EQ(SoundKitHost::InstanceCount(HURT), 0) << c.what;
+        enemy->stateMachine->SetStateAndRestartIfCurrentState(c.state, c.info());
+        enemy->stateMachine->Update(0.0f);
+        ASSERT_EQ(enemy->GetCurrentState(), c.state) << c.what;
+        Frame();
+        EXPECT_EQ(SoundKitHost::InstanceCount(HURT), c.played) << c.what;
+        for (int i = 0; i < 4 && SoundKitHost::InstanceCount(HURT) > 0; ++i)
+            Frame(1.0f); // over before the next
+    }
+}
+
+// A ghost appearing out of nothing is announced to the player as well.
+TEST_F(EnemySoundTest, AGhostAppearingFromHiddenIsAnnouncedToThePlayerAVisibleOneNot)
+{
+    SoundSetting announce = SettingOf(EnemyStateSounds::IdOf("in_ghost_appearance"), SHOT_ID);
+    player->soundController->ApplySoundSetting(&announce);
+    player->soundController->Activate();
+    player->SetPosition(Vector3(0.0f, 0.0f, 1.0f)); // within the shot's hearing
+    for (const float shown : {1.0f, 0.0f})
+    {
+        Enemy* enemy = AddEnemy(Vector3(0, 0, 3.0f + shown));
+        enemy->parameters->SetValue(ENEMY_PARAM_NO_TELEPORT_ON_FIRST_APPEAR, false);
+        enemy->fader.SetFade(shown);
+        auto* info = new EnemyFadeSwitchInfo;
+        info->fademode = FADE_IN;
+        enemy->stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_FADE, info);
+        enemy->stateMachine->Update(0.0f);
+        Frame();
+        EXPECT_EQ(SoundKitHost::InstanceCount(HURT), shown > 0.0f ? 0 : 1) << shown;
+    }
+}
+
+// The hold seizing the player starts its sucking sound at full volume.
+TEST_F(EnemySoundTest, AHoldThatSeizesThePlayerSucksAtFullVolume)
+{
+    SoundSetting sucking = SettingOf(EnemyStateSounds::IdOf("en_sucking"), SHOT_ID);
+    Enemy* enemy = AddEnemy(Vector3(0, 0, 3));
+    enemy->soundController->ApplySoundSetting(&sucking);
+    enemy->soundController->Activate();
+    player->SetPosition(Vector3(0.0f, 0.0f, 4.0f));
+    MeasureDistances(enemy);
+    enemy->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    auto* info = new EnemyHoldStateSwitchInfo;
+    info->tutorialMode = true;
+    enemy->stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_HOLD, info);
+    enemy->stateMachine->Update(0.0f);
+    Frame();
+    ASSERT_EQ(SoundKitHost::InstanceCount(HURT), 1);
+    for (const SoundKitInstance& instance : SoundKitHost::Instances())
+        if (instance.path == HURT)
+        {
+            EXPECT_FLOAT_EQ(instance.volume, 1.0f);
+        }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "Game/Enemy/Farmer.h"
 
+#include "Game/Character/CharacterManager.h"
+#include "Game/Enemy/Climber.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
+#include "Game/Enemy/Monk.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -278,4 +283,56 @@ TEST_F(FarmerTest, WithoutItsSenseBoneTheFarmerSaysSo)
     EXPECT_EQ(farmer->GetType(), EnemySettings::ENEMY_FARMER1);
     EXPECT_STREQ(farmer->GetClassName(), "Farmer");
 }
+// The three regular classes as they are built: their type, library and
+// character, the characters a level may give them, their life and how fast
+// a hit's physical time runs out, one symbol each, and their own states.
+TEST_F(FarmerTest, EachRegularClassIsBuiltWithItsTypeLifeCharactersAndStates)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Enemy> (*make)();
+        EnemySettings::EnemyType type;
+        const char* library;
+        std::vector<int> characters;
+        float life;
+        float physicalPerSecond;
+        std::vector<M::State> own;
+    };
+    const Case cases[] = {
+        {"farmer", [] { return std::unique_ptr<Enemy>(new Farmer); }, EnemySettings::ENEMY_FARMER1, "Farmer",
+         {CHARACTER_ENEMY_FARMER1, CHARACTER_ENEMY_FARMER1_V2, CHARACTER_ENEMY_FARMER1_V3, CHARACTER_ENEMY_FARMER2,
+          CHARACTER_ENEMY_FARMER1_V4},
+         1.0f, 0.1f, {}},
+        {"monk", [] { return std::unique_ptr<Enemy>(new Monk); }, EnemySettings::ENEMY_MONK1, "Monk",
+         {CHARACTER_ENEMY_MONK1, CHARACTER_ENEMY_MONK2, CHARACTER_ENEMY_MONK3, CHARACTER_ENEMY_MONK1_A,
+          CHARACTER_ENEMY_SEXTON},
+         2.0f, 0.3f, {M::STATE_SHOOT, M::STATE_DRIVEBY, M::STATE_DODGE_AIM}},
+        {"climber", [] { return std::unique_ptr<Enemy>(new Climber); }, EnemySettings::ENEMY_CLIMBER1, "Climber",
+         {CHARACTER_ENEMY_CLIMBER1, CHARACTER_ENEMY_CLIMBER2}, 1.5f, 0.4f, {M::STATE_PHASE, M::STATE_GRABBER}},
+    };
+    const std::vector<M::State> extras = {M::STATE_SHOOT, M::STATE_DRIVEBY, M::STATE_DODGE_AIM, M::STATE_PHASE,
+                                          M::STATE_GRABBER};
+    for (const Case& c : cases)
+    {
+        const std::unique_ptr<Enemy> made = c.make();
+        EXPECT_EQ(made->GetType(), c.type) << c.name;
+        EXPECT_STREQ(made->animLibraryName.c_str(), c.library) << c.name;
+        EXPECT_EQ(made->characterType, c.characters.front()) << c.name;
+        std::vector<int> allowed;
+        for (const int* at = made->allowedCharacters; at != nullptr && *at != CHARACTER_INVALID; ++at)
+            allowed.push_back(*at);
+        EXPECT_EQ(allowed, c.characters) << c.name;
+        EXPECT_FLOAT_EQ(made->maxLife, c.life) << c.name;
+        EXPECT_FLOAT_EQ(made->physicalTimePerSecond, c.physicalPerSecond) << c.name;
+        EXPECT_EQ(made->symbolCount, 1) << c.name;
+        for (const M::State state : extras)
+        {
+            const bool own = std::find(c.own.begin(), c.own.end(), state) != c.own.end();
+            EXPECT_EQ(made->stateMachine->HasState(state), own) << c.name << " " << state;
+        }
+        EXPECT_TRUE(made->stateMachine->HasState(M::STATE_HOLD_DISTANCE)) << c.name << ": and the base set";
+    }
+}
+
 } // namespace

@@ -6,12 +6,19 @@
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 #include "Game/Enemy/MonkRangedWeapon.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Math/Math.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace MonkTests
 {
@@ -89,6 +96,28 @@ TEST_F(MonkTest, TheWobbleStopsWhileAttackingOrDyingAndForAnIdleOrDisabledMonk)
         const Vector3 before = monk->GetPosition();
         monk->Update(0.5f);
         EXPECT_EQ(!monk->GetPosition().Equals(before, 1e-6f), c.drifts) << c.name;
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+}
+
+// The drift on each axis its own sine: amplitudes 0.7, 0.3 and 0.7, rates 1,
+// 1.2 and 0.9, phases 0, 0.3 and 0.2; the monk moves by it times the frame.
+TEST_F(MonkTest, TheWobbleDriftsOnEachAxisByItsOwnSine)
+{
+    for (const float timer : {1.0f, 4.0f})
+    {
+        Monk* monk = MonkAt(10.0f);
+        monk->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+        monk->stateMachine->currentState = M::STATE_HOLD_DISTANCE;
+        monk->flyOffsetTimer = timer;
+        const Vector3 before = monk->GetPosition();
+        monk->Update(0.5f);
+        const float t = timer + 0.5f;
+        const Vector3 drift(0.7f * std::sin(t), 0.3f * std::sin(1.2f * t + 0.3f), 0.7f * std::sin(0.9f * t + 0.2f));
+        EXPECT_TRUE(monk->flyOffset.Equals(drift, 1e-5f)) << timer;
+        const Vector3 moved = monk->GetPosition() - before;
+        EXPECT_NEAR(moved.x, drift.x * 0.5f, 1e-4f) << timer;
+        EXPECT_NEAR(moved.z, drift.z * 0.5f, 1e-4f) << timer;
         monk->stateMachine->currentState = M::STATE_IDLE;
     }
 }
@@ -215,6 +244,77 @@ TEST_F(MonkTest, AHitDuringTheDrivebyOnlyShowsParticlesAndADamagedMonkStrikesBac
     monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, 0.35f);
     EXPECT_TRUE(monk->CheckAfterHitAction());
     EXPECT_EQ(monk->stateMachine->nextState, M::STATE_FADE);
+}
+
+// A melee blow sprays the hit particles only where the monk answers it
+// itself: during its rush, or as it strikes back; an ordinary hit reaction
+// to a blow has none.
+TEST_F(MonkTest, ARushingOrStrikingBackMonkSpraysTheHitParticlesAnOrdinaryBlowNot)
+{
+    using MPSE = MultiParticleSystemEffects;
+    const bool ownCast = CastManager::Instance().GetCast(String("Effects")) == nullptr;
+    if (ownCast)
+        CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+    MPSE::Instance().Init();
+    FastParticleSystem* system = MPSE::Instance().GetParticleSystem(MPSE::EFFECT_ENEMY_HIT, 0)->GetParticleSystem();
+    system->numParticles = 64;
+    system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    struct Case
+    {
+        const char* name;
+        M::State running;
+        float taken;
+        bool sprays;
+    };
+    const Case cases[] = {
+        {"rushing", M::STATE_DRIVEBY, 0.0f, true},
+        {"damaged, strikes back", M::STATE_HOLD_DISTANCE, 0.35f, true},
+        {"light blow", M::STATE_HOLD_DISTANCE, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        system->Create(String(), colors, 0.1f, 0.1f);
+        system->emitterSpeed = 4.0f;
+        Monk* monk = MonkAt(5.0f);
+        Activate({monk});
+        SeenLongEnough(monk);
+        monk->stateMachine->currentState = c.running;
+        monk->stateMachine->nextState = M::STATE_IDLE;
+        monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, c.taken);
+        monk->OnHit(GhostEntity::HITTYPE_MELEE, 0.5f, 1.0f, monk->GetPosition() + Vector3(1, 1, 0));
+        EXPECT_EQ(system->CountLiveParticles(), c.sprays ? 10u : 0u) << c.name;
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+    MPSE::Instance().Exit();
+    if (ownCast)
+        CastManager::Instance().DestroyCast(String("Effects"));
+}
+
+// Striking back, the monk cries out where it stands; an ordinary hit does not.
+TEST_F(MonkTest, AMonkStrikingBackCriesOutWhereItStands)
+{
+    StartSounds();
+    for (const float taken : {0.0f, 0.35f})
+    {
+        Monk* monk = MonkAt(5.0f + taken * 10.0f);
+        monk->soundController->Activate();
+        Activate({monk});
+        SeenLongEnough(monk);
+        monk->stateMachine->currentState = M::STATE_HOLD_DISTANCE;
+        monk->stateMachine->nextState = M::STATE_IDLE;
+        monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, taken);
+        monk->OnHit(GhostEntity::HITTYPE_MELEE, 0.1f, 1.0f, monk->GetPosition());
+        SoundTest::SoundFrame(DT);
+        const std::vector<SoundKitInstance> cries = Arena::Sounds::Playing("Monk1", Monk::SOUND_STRIKE_BACK);
+        ASSERT_EQ(cries.size(), taken > 0.0f ? 1u : 0u) << taken;
+        if (!cries.empty())
+        {
+            EXPECT_NEAR(cries[0].position.z, monk->GetPosition().z, 1e-4f);
+            EXPECT_FLOAT_EQ(cries[0].volume, 1.0f);
+        }
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
 }
 
 TEST_F(MonkTest, ReadingItDrawsTheWobblePhaseAndItsSaveDataResetsTheWeapon)

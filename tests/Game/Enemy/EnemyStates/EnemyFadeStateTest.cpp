@@ -1,4 +1,5 @@
 #include "Game/Enemy/EnemyStates/EnemyFadeState.h"
+#include "Game/Enemy/EnemyStates/EnemyIdleState.h"
 
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Library/GameElements/GeParticleSystem.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -29,8 +31,10 @@ public:
         requestedWhenHeard.push_back(stateMachine->nextState);
         DecidingEnemy::OnEvent(event);
     }
+    void OnTeleportFinish() override { ++teleportsFinished; }
     std::vector<GameEvent::Type> heard;
     std::vector<EnemyStateMachine::State> requestedWhenHeard;
+    int teleportsFinished = 0;
 };
 
 class EnemyFadeStateTest : public EnemyStateFixture
@@ -162,6 +166,39 @@ TEST_F(EnemyFadeStateTest, AHitMidFadeIsReportedAndShowsTheEnemyWithinATenth)
     EXPECT_FLOAT_EQ(enemy->fader.GetValue(), 1.0f);
 }
 
+// Only a hit shows a vanishing enemy again: one whose fade-out has just begun
+// (still fully shown, no longer faded in) is brought back; the fade-out's own
+// way on to the teleport leaves it hidden.
+TEST_F(EnemyFadeStateTest, AHitShowsAVanishingEnemyAgainButTheTeleportAfterTheFadeOutDoesNot)
+{
+    for (const M::State next : {M::STATE_HIT, M::STATE_TELEPORT})
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        enemy->SetRadii(50.0f, 50.0f);
+        Show();
+        Place(Vector3(5, 0, 0), Vector3::ZERO);
+        Fade(FADE_OUT, true);
+        ASSERT_FALSE(enemy->fadedIn);
+        ASSERT_FLOAT_EQ(enemy->fader.GetValue(), 1.0f) << "the animation plays first";
+        ScopedReportCapture reports;
+        Machine().SetState(next, next == M::STATE_TELEPORT ? new EnemyTeleportSwitchInfo : nullptr);
+        Frame(0.0f);
+        const bool hit = next == M::STATE_HIT;
+        EXPECT_EQ(reports.Contains(ReportLevel::Error, "HIT WHILE FADING!\n"), hit) << next;
+        EXPECT_EQ(enemy->fadedIn, hit) << next;
+    }
+    // Played through: the fade-out ends hidden in the teleport.
+    MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+    enemy->SetRadii(50.0f, 50.0f);
+    Show();
+    Place(Vector3(5, 0, 0), Vector3::ZERO);
+    Fade(FADE_OUT, true);
+    Frames(0.1f, 15);
+    ASSERT_EQ(Machine().currentState, M::STATE_TELEPORT);
+    EXPECT_FALSE(enemy->fadedIn);
+    EXPECT_FLOAT_EQ(enemy->fader.GetRequestedValue(), 0.0f);
+}
+
 TEST_F(EnemyFadeStateTest, AFadeOutRunsItsAnimationFlashesThenTeleportsOrWaits)
 {
     const float fadeTime = enemy->GetFadeTime();
@@ -179,6 +216,70 @@ TEST_F(EnemyFadeStateTest, AFadeOutRunsItsAnimationFlashesThenTeleportsOrWaits)
     Frame(fadeTime + 0.01f);
     EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_FINISHED);
     EXPECT_EQ(Machine().nextState, M::STATE_TELEPORT);
+}
+
+// Each option's own animation and time (all four times told apart), the
+// fade's time taken off it; the fading then lasts the fade time.
+TEST_F(EnemyFadeStateTest, EachOptionPlaysItsAnimationForItsTimeLessTheFadeThenFades)
+{
+    struct Case
+    {
+        FadeOption mode;
+        Anim::AnimationId animation;
+        float timer;
+    };
+    const Case cases[] = {
+        {FADE_IN, Anim::ANIM_TELEPORT_IN, 0.65f},        {FADE_IN_WALL, Anim::ANIM_WALL_LEAVE, 0.65f},
+        {FADE_IN_ATTACK, Anim::ANIM_FAST_TELEPORT_IN, 0.35f}, {FADE_OUT, Anim::ANIM_TELEPORT_OUT, 0.65f},
+        {FADE_OUT_WALL, Anim::ANIM_WALL_ENTER, 1.05f},   {FADE_OUT_ATTACK, Anim::ANIM_FAST_TELEPORT_OUT, 0.35f},
+    };
+    for (const Case& c : cases)
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        EnemyClassParameters& tuning = *EnemySettings::Instance().GetClassParameters(enemy.get());
+        tuning.SetValue(PARAM_FADETIME, 0.25f);
+        tuning.SetValue(PARAM_RETREAT_TIME, 0.9f);
+        tuning.SetValue(PARAM_RETREAT_WALL_TIME, 1.3f);
+        tuning.SetValue(PARAM_RETREAT_RAPID_TIME, 0.6f);
+        enemy->animationController = new EnemyAnimationController(enemy.get(), "NoLibrary");
+        enemy->SetRadii(50.0f, 50.0f);
+        Place(Vector3(5, 0, 0), Vector3::ZERO);
+        enemy->yOffset = 0.7f;
+        ScopedReportCapture reports; // no clip here has a length
+        auto& fade = Fade(c.mode);
+        EXPECT_TRUE(enemy->Requested(c.animation)) << c.mode;
+        EXPECT_FLOAT_EQ(enemy->yOffset, fade.fadeIn ? 0.0f : 0.7f) << c.mode << ": an appearance starts on the ground";
+        EXPECT_NEAR(fade.timer, c.timer, 1e-5f) << c.mode;
+        Frame(c.timer - 0.05f);
+        EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_ANIMATION) << c.mode;
+        Frame(0.1f);
+        EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_FADING) << c.mode;
+        EXPECT_NEAR(fade.timer, 0.25f, 1e-5f) << c.mode;
+    }
+}
+
+// Without the teleport animations an appearance fades the fader in over the
+// fade time before its fading phase; a disappearance goes at once.
+TEST_F(EnemyFadeStateTest, WithoutTheAnimationsAnAppearanceFadesInOverTheFadeTimeAVanishingIsAtOnce)
+{
+    EnemySettings::Instance().GetClassParameters(enemy.get())->SetValue(PARAM_FADETIME, 0.25f);
+    Place(Vector3(5, 0, 0), Vector3::ZERO);
+    auto* info = new EnemyFadeSwitchInfo;
+    info->fademode = FADE_IN;
+    auto& fade = Enter<EnemyFadeState>(M::STATE_FADE, info);
+    EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_ANIMATION);
+    EXPECT_NEAR(fade.timer, 0.25f, 1e-5f);
+    EXPECT_FLOAT_EQ(enemy->fader.GetRequestedValue(), 1.0f);
+    enemy->fader.Update(0.125f);
+    EXPECT_NEAR(enemy->fader.GetValue(), 0.5f, 1e-5f) << "halfway at half the fade time";
+
+    Show();
+    info = new EnemyFadeSwitchInfo;
+    info->fademode = FADE_OUT;
+    Enter<EnemyFadeState>(M::STATE_FADE, info);
+    EXPECT_EQ(fade.currentState, EnemyFadeState::STATE_FADING);
+    EXPECT_NEAR(fade.timer, 0.25f, 1e-5f);
+    EXPECT_FLOAT_EQ(enemy->fader.GetValue(), 0.0f);
 }
 
 TEST_F(EnemyFadeStateTest, TheSwirlConvergesOnAnAppearingEnemyAndBurstsFromAVanishingOne)
@@ -214,6 +315,20 @@ TEST_F(EnemyFadeStateTest, TheSwirlConvergesOnAnAppearingEnemyAndBurstsFromAVani
         const bool in = c.mode == FADE_IN;
         EXPECT_LE(farthest, in ? 10.0f + 1e-3f : 0.5f + 1e-3f) << c.mode;
         EXPECT_GT(farthest, in ? 0.5f : 0.0f) << c.mode;
+        // A filled disc 1.5 high, not a ring on the ground.
+        float nearest = farthest;
+        float highest = -1e6f;
+        float lowest = 1e6f;
+        for (unsigned i = 0; i < system->GetNumParticles(); ++i)
+        {
+            const FastParticle& p = system->particles[i];
+            nearest = std::min(nearest, std::hypot(p.positionX - centre.x, p.positionZ - centre.z));
+            highest = std::max(highest, p.positionY);
+            lowest = std::min(lowest, p.positionY);
+        }
+        EXPECT_LT(nearest, farthest * 0.9f) << c.mode;
+        EXPECT_GT(highest - lowest, 0.1f) << c.mode;
+        EXPECT_LE(highest - lowest, 1.5f + 1e-3f) << c.mode;
         const float dt = 0.05f;
         fade.UpdateParticles(dt);
         for (unsigned i = 0; i < system->GetNumParticles(); ++i)
@@ -264,6 +379,10 @@ TEST_F(EnemyFadeStateTest, AReappearedEnemyWaitsLongerTheCloserThePlayerIs)
         {
             EXPECT_EQ(Machine().currentState, M::STATE_IDLE);
             EXPECT_EQ(enemy->startMoves, 0);
+            const auto& idle = StateOf<EnemyIdleState>(M::STATE_IDLE);
+            EXPECT_TRUE(idle.facePlayer) << "it waits looking at the player";
+            EXPECT_GT(idle.idleTime, 0.0f);
+            EXPECT_LE(idle.idleTime, c.wait);
         }
         else
             EXPECT_GT(enemy->startMoves, 0);
@@ -373,4 +492,197 @@ TEST_F(EnemyTeleportStateTest, AfterTenFailedTriesTheFrontConeWidensEachFrameToA
     }
     EXPECT_FLOAT_EQ(teleport.tryAngleOuter, Math::DOUBLE_PI);
 }
+// Many draws: every landing keeps to its band around the player, within
+// reach of the origin, and the wait hidden to its class range.
+TEST_F(EnemyTeleportStateTest, APlainTeleportLandsInItsBandAroundThePlayerWithinReachOfItsOrigin)
+{
+    AddFloor();
+    EnemyClassParameters& tuning = *EnemySettings::Instance().GetClassParameters(enemy.get());
+    tuning.SetValue(PARAM_TELEPORT_STAYHIDDEN_MIN_TIME, 0.4f);
+    tuning.SetValue(PARAM_TELEPORT_STAYHIDDEN_MAX_TIME, 0.9f);
+    enemy->SetRadii(9.0f, 30.0f);
+    bool west = false;
+    bool east = false;
+    for (int draw = 0; draw < 40; ++draw)
+    {
+        enemy->origin = Vector3(6, 0, 0);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto& teleport = Teleport(false);
+        if (!teleport.teleportSetNewPosition)
+            continue;
+        const Vector3 at = enemy->GetPosition();
+        const float fromPlayer = std::hypot(at.x, at.z);
+        EXPECT_GT(fromPlayer, 4.0f) << draw;
+        EXPECT_LE(fromPlayer, 8.0f + 1e-4f) << draw;
+        EXPECT_LT(std::hypot(at.x - 6.0f, at.z), 9.0f) << draw << ": within reach of the origin";
+        EXPECT_GE(teleport.teleportStayHiddenTime, 0.4f) << draw;
+        EXPECT_LE(teleport.teleportStayHiddenTime, 0.9f) << draw;
+        west = west || at.x < 2.0f;
+        east = east || at.x > 6.0f;
+    }
+    EXPECT_TRUE(west && east) << "all round the player where the reach allows";
+}
+
+TEST_F(EnemyTeleportStateTest, InFrontOfThePlayerMeansWithinThirtyDegreesOfWhereHeLooks)
+{
+    AddFloor();
+    player->SetRotation(Quaternion(Vector3(0, 1, 0), Math::HALF_PI)); // looking down +x
+    for (int draw = 0; draw < 20; ++draw)
+    {
+        enemy->origin = Vector3(6, 0, 0);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto* info = new EnemyTeleportSwitchInfo;
+        info->teleportInFrontOfPlayer = true;
+        auto& teleport = Enter<EnemyTeleportState>(M::STATE_TELEPORT, info, 0.0f);
+        ASSERT_TRUE(teleport.teleportSetNewPosition) << draw;
+        const Vector3 at = enemy->GetPosition();
+        const float degrees = std::atan2(std::fabs(at.z), at.x) * 180.0f / Math::PI;
+        EXPECT_LE(degrees, 30.0f + 1e-3f) << draw << " at " << at.x << ", " << at.z;
+    }
+}
+
+TEST_F(EnemyTeleportStateTest, ToTheOriginWhenAskedOrMarkedAndNotWithoutARecord)
+{
+    AddFloor();
+    struct Case
+    {
+        const char* name;
+        bool asked;
+        bool marked;
+        bool withRecord;
+        bool atOrigin;
+    };
+    const Case cases[] = {
+        {"asked", true, false, true, true},
+        {"marked", false, true, true, true},
+        {"neither", false, false, true, false},
+        {"asked before, no record now", true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        MakeTeleporter();
+        enemy->origin = Vector3(-7, 0, 5);
+        enemy->parameters->SetValue(ENEMY_PARAM_TELEPORT_TO_ORIGIN, c.marked);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto* info = new EnemyTeleportSwitchInfo;
+        info->teleportToOrigin = c.asked;
+        if (!c.withRecord)
+        {
+            Enter<EnemyTeleportState>(M::STATE_TELEPORT, info, 0.0f);
+            Machine().SetState(M::STATE_IDLE, nullptr);
+            Frame(0.0f);
+            info = nullptr;
+        }
+        auto& teleport = Enter<EnemyTeleportState>(M::STATE_TELEPORT, info, 0.0f);
+        ASSERT_TRUE(teleport.teleportSetNewPosition) << c.name;
+        EXPECT_EQ(enemy->GetPosition().Equals(Vector3(-7, 0, 5), 1e-4f), c.atOrigin) << c.name;
+    }
+}
+
+// Another active enemy near the origin: the teleport lands 2 to 5 from it,
+// unless that one is itself teleporting.
+TEST_F(EnemyTeleportStateTest, NearAnotherActiveEnemyItLandsBesideThatOne)
+{
+    AddFloor();
+    DecidingEnemy other;
+    other.SetPosition(Vector3(5, 0, 5));
+    EnemyManager::Instance().activeEnemies.push_back(&other);
+    enemy->parameters->SetValue(ENEMY_PARAM_TELEPORT_MAX_DISTANCE, 20.0f);
+    for (const bool otherTeleports : {false, true})
+    {
+        other.stateMachine->currentState = otherTeleports ? M::STATE_TELEPORT : M::STATE_IDLE;
+        bool awayFromIt = false;
+        for (int draw = 0; draw < 20; ++draw)
+        {
+            enemy->origin = Vector3(6, 0, 6);
+            Place(Vector3::ZERO, Vector3(20, 0, 20));
+            auto& teleport = Teleport(false);
+            if (!teleport.teleportSetNewPosition)
+                continue;
+            const Vector3 at = enemy->GetPosition();
+            const float fromOther = std::hypot(at.x - 5.0f, at.z - 5.0f);
+            const float fromPlayer = std::hypot(at.x, at.z);
+            EXPECT_GT(fromPlayer, 4.0f) << draw;
+            awayFromIt = awayFromIt || fromOther > 5.0f + 1e-4f;
+            if (otherTeleports)
+                continue;
+            EXPECT_GE(fromOther, 2.0f - 1e-4f) << draw;
+            EXPECT_LE(fromOther, 5.0f + 1e-4f) << draw;
+        }
+        EXPECT_EQ(awayFromIt, otherTeleports) << "round the player instead";
+    }
+    EnemyManager::Instance().activeEnemies.clear();
+}
+
+// A spot may lie at most 2 below the ground it stands on: a ledge 1.9 above
+// the player's height is taken, one 2.1 above never (the origin after 200
+// tries). The ledge rings the player so that he still sees the spot.
+TEST_F(EnemyTeleportStateTest, GroundUpToTwoAboveTheCandidateIsTakenHigherIsNot)
+{
+    const auto ledge = [this](float y) {
+        ColbinMesh mesh;
+        const auto rect = [&mesh, y](float x0, float z0, float x1, float z1) {
+            const uint32_t a = mesh.AddVertex(x0, y, z0);
+            const uint32_t b = mesh.AddVertex(x1, y, z0);
+            const uint32_t c = mesh.AddVertex(x1, y, z1);
+            const uint32_t d = mesh.AddVertex(x0, y, z1);
+            mesh.AddTriangle(a, c, b);
+            mesh.AddTriangle(a, d, c);
+        };
+        rect(-9.5f, -9.5f, 9.5f, -3.9f);
+        rect(-9.5f, 3.9f, 9.5f, 9.5f);
+        rect(-9.5f, -3.9f, -3.9f, 3.9f);
+        rect(3.9f, -3.9f, 9.5f, 3.9f);
+        AddMesh(mesh);
+    };
+    struct Case
+    {
+        float height;
+        bool taken;
+    };
+    // The higher ledge stays for the lower one's turn: it is above the search.
+    for (const Case c : {Case{2.1f, false}, Case{1.9f, true}})
+    {
+        MakeTeleporter();
+        ledge(c.height);
+        enemy->origin = Vector3(2, 0, 1);
+        Place(Vector3::ZERO, Vector3(20, 0, 20));
+        auto& teleport = Teleport(false);
+        for (int frame = 0; frame < 60 && !teleport.teleportSetNewPosition; ++frame)
+            Frame(0.01f);
+        ASSERT_TRUE(teleport.teleportSetNewPosition) << c.height;
+        const Vector3 at = enemy->GetPosition();
+        if (c.taken)
+        {
+            EXPECT_LT(teleport.numTries, 200) << c.height;
+            EXPECT_NEAR(at.y, c.height, 1e-3f) << c.height << ": standing on the ledge";
+        }
+        else
+            EXPECT_TRUE(at.Equals(Vector3(2, 0, 1), 1e-5f)) << c.height << ": at the origin";
+    }
+}
+
+// Each teleport waits its own time: the clock starts again at every entry.
+TEST_F(EnemyTeleportStateTest, ASecondTeleportWaitsHiddenAsLongAsTheFirst)
+{
+    AddFloor();
+    enemy->origin = Vector3(3, 0, 3);
+    std::vector<float> waited;
+    for (int run = 0; run < 2; ++run)
+    {
+        Place(Vector3::ZERO, Vector3(10, 0, 10));
+        Teleport(true);
+        float elapsed = 0.0f;
+        while (Machine().currentState != M::STATE_FADE && elapsed < 5.0f)
+        {
+            Frame(0.05f);
+            elapsed += 0.05f;
+        }
+        waited.push_back(elapsed);
+    }
+    EXPECT_NEAR(waited[1], waited[0], 0.01f);
+    EXPECT_NEAR(waited[1], 0.5f + enemy->GetFadeTime(), 0.1f);
+    EXPECT_EQ(listener->teleportsFinished, 2) << "the enemy is told as each teleport ends";
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Math/Math.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "Library/Sound/SoundEngine.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -81,6 +83,76 @@ TEST_F(EnemyHitStateTest, KnockbackIsTheShotsDistanceOverTheStunExceptForTheBoss
         EXPECT_NEAR(hit.hitBackPerSecond * c.stun, c.distance, 1e-4f) << c.name;
         EXPECT_TRUE(hit.hitBackDirection.Equals(Vector3(1, 0, 0), 1e-5f)) << c.name;
     }
+}
+
+// Without a model every animation lasts no time, so the reactions timed by
+// one end at once; the others take their class time, the info's or 1.1.
+TEST_F(EnemyHitStateTest, EachHitTypeHasItsStunItsAnimationAndClaimsTheAttackOrNot)
+{
+    Tuning().SetValue(PARAM_ON_HIT_RANGED_STUN_TIME, 0.6f);
+    Tuning().SetValue(PARAM_ON_HIT_MELEE_STUN_TIME, 0.9f);
+    Tuning().SetValue(PARAM_ON_SYMBOL_DESTROYED_STUN_TIME, 1.3f);
+    constexpr Anim::AnimationId NONE = Anim::ANIM_UNKNOWN;
+    struct Case
+    {
+        EnemyHitType hit;
+        float stun;
+        Anim::AnimationId animation;
+        bool forced;
+        bool claims;
+    };
+    const Case cases[] = {
+        {HIT_TYPE_ONHIT_RANGED, 0.6f, Anim::ANIM_HIT_LIGHT, false, true},
+        {HIT_TYPE_ONHIT_MELEE, 0.9f, NONE, false, true},
+        {HIT_TYPE_ONSYMBOLSRIPPED, 1.3f, NONE, false, true},
+        {HIT_TYPE_ONSYMBOL_DESTROY, 1.3f, Anim::ANIM_WOUNDED, true, false},
+        {HIT_TYPE_ONSTUN_PLAY_STUNNED, 2.0f, Anim::ANIM_STUNNED, true, false},
+        {HIT_TYPE_ONSTUN_NO_ANIM, 2.0f, NONE, false, false},
+        {HIT_TYPE_ONSKILLINTERRUPTED, 1.1f, NONE, false, false},
+        {HIT_TYPE_LIGHTNING, 0.0f, Anim::ANIM_WOUNDED, true, false},
+        {HIT_TYPE_ONFINISHINGMOVE_STARTED, 0.0f, Anim::ANIM_WOUNDED, false, false},
+        {HIT_TYPE_WEAKSPOT_DESTROYED, 0.0f, Anim::ANIM_WEAKSPOT_DESTROYED, false, false},
+    };
+    Show();
+    Place(Vector3(0, 0, 10), Vector3::ZERO);
+    for (const Case& c : cases)
+    {
+        enemy->forcedActiveEnemy = false;
+        enemy->animations.clear();
+        enemy->forced.clear();
+        auto& hit = Hit(c.hit, 0.0f, 2.0f);
+        EXPECT_FLOAT_EQ(hit.stunTimer, c.stun) << c.hit;
+        EXPECT_EQ(hit.hitType, c.hit);
+        EXPECT_EQ(enemy->forcedActiveEnemy, c.claims) << c.hit;
+        if (c.animation == NONE)
+        {
+            EXPECT_TRUE(enemy->animations.empty()) << c.hit;
+            continue;
+        }
+        ASSERT_FALSE(enemy->animations.empty()) << c.hit;
+        EXPECT_EQ(enemy->animations.front(), c.animation) << c.hit;
+        EXPECT_EQ(enemy->forced.front(), c.forced) << c.hit;
+    }
+}
+
+// A hit asked not to teleport keeps that; one without a record stuns 1.1.
+TEST_F(EnemyHitStateTest, TheHitKeepsItsRecordsTeleportWishAndWithoutOneStunsForTheDefault)
+{
+    Show();
+    Place(Vector3(0, 0, 10), Vector3::ZERO);
+    for (const bool teleport : {false, true})
+    {
+        auto* info = new EnemyHitSwitchInfo;
+        info->hitType = HIT_TYPE_ONSTUN_NO_ANIM;
+        info->stunTime = 0.5f;
+        info->teleportOnEnd = teleport;
+        auto& hit = Enter<EnemyHitState>(M::STATE_HIT, info);
+        EXPECT_EQ(hit.teleportOnEnd, teleport);
+    }
+    auto& hit = Enter<EnemyHitState>(M::STATE_HIT);
+    EXPECT_FLOAT_EQ(hit.stunTimer, 1.1f);
+    EXPECT_TRUE(hit.teleportOnEnd);
+    EXPECT_FLOAT_EQ(hit.hitBackPerSecond, 0.0f);
 }
 
 TEST_F(EnemyHitStateTest, TheKnockbackMovesTheEnemyUntilAWallStopsIt)
@@ -203,6 +275,72 @@ TEST_F(EnemyDeathStateTest, TheDeathLastsItsPhasesThenTheEnemyGoesInactive)
     }
 }
 
+// The light the player sees on the dying ghost, an eighth of a second a frame:
+// a plain death glows white after its breach of 1 s over the glow's 0.5 s; a
+// redeemed one turns red over the second half of its 2 s crumble, then pales
+// from red towards white.
+TEST_F(EnemyDeathStateTest, ThePlainDeathGlowsWhiteTheRedeemedOneTurnsRedThenPales)
+{
+    using D = EnemyDeathState;
+    struct Step
+    {
+        int frames;
+        D::State phase;
+        float factor;
+        Color colour;
+    };
+    const Color red(1.0f, 0.0f, 0.0f, 1.0f);
+    struct Case
+    {
+        bool redeemed;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {false,
+         {{8, D::STATE_DEATH, 0.0f, Color::WHITE},
+          {1, D::STATE_GLOW, 0.0f, Color::WHITE},
+          {1, D::STATE_GLOW, 0.25f, Color::WHITE},
+          {2, D::STATE_GLOW, 0.75f, Color::WHITE},
+          {2, D::STATE_DISSOLVE, 1.0f, Color::WHITE},
+          {24, D::STATE_DISSOLVE, 1.0f, Color::WHITE}, // its 3 s, to the frame
+          {1, D::STATE_DONE, 0.0f, Color::WHITE}}},
+        {true,
+         {{8, D::STATE_CRUMBLE, 0.0f, Color::WHITE},
+          {1, D::STATE_CRUMBLE, 0.125f, red},
+          {2, D::STATE_CRUMBLE, 0.375f, red},
+          {6, D::STATE_DISAPPEAR, 1.0f, red},
+          {1, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.03125f, 0.03125f, 1.0f)},
+          {3, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.125f, 0.125f, 1.0f)},
+          // Pales only over the first half of the 2 s; the end to the frame.
+          {12, D::STATE_DISAPPEAR, 1.0f, Color(1.0f, 0.21875f, 0.21875f, 1.0f)},
+          {1, D::STATE_DONE, 0.0f, Color::WHITE}}},
+    };
+    SoundEngine& sound = SoundEngine::Instance();
+    const float keptDuck = sound.stayAmbienceMusicDuckedTimer;
+    for (const Case& c : cases)
+    {
+        Remake(EnemySettings::ENEMY_FARMER1);
+        enemy->lightOverrideColor = Color::WHITE;
+        enemy->lightOverrideFactor = 0.0f;
+        sound.stayAmbienceMusicDuckedTimer = -1.0f;
+        auto& death = Die(c.redeemed);
+        // The crumble quiets the ambience: a fade of 0.2 s, held 2 s.
+        EXPECT_NEAR(sound.stayAmbienceMusicDuckedTimer, c.redeemed ? 2.2f : -1.0f, 1e-5f) << c.redeemed;
+        int frame = 0;
+        for (const Step& step : c.steps)
+        {
+            Frames(0.125f, step.frames);
+            frame += step.frames;
+            EXPECT_EQ(death.state, step.phase) << c.redeemed << " frame " << frame;
+            EXPECT_NEAR(enemy->lightOverrideFactor, step.factor, 1e-5f) << c.redeemed << " frame " << frame;
+            EXPECT_NEAR(enemy->lightOverrideColor.red, step.colour.red, 1e-5f) << c.redeemed << " frame " << frame;
+            EXPECT_NEAR(enemy->lightOverrideColor.green, step.colour.green, 1e-5f) << c.redeemed << " frame " << frame;
+            EXPECT_NEAR(enemy->lightOverrideColor.blue, step.colour.blue, 1e-5f) << c.redeemed << " frame " << frame;
+        }
+    }
+    sound.stayAmbienceMusicDuckedTimer = keptDuck;
+}
+
 TEST_F(EnemyDeathStateTest, AnInactiveEnemyIsAnnouncedDeadOnceNeverEndsButFallsSilent)
 {
     enemy->ClearStatus(GameElement::STATUS_ACTIVE, true);
@@ -310,6 +448,26 @@ TEST_F(EnemyRedemptionTest, WithItsParticleClonesTheRedeemedDeathKeepsItsPhasesA
     image.SetAdditionalScreenShake(0.0f, 0.0f);
     if (createdImageSpace)
         imageSpace.Exit();
+}
+
+// The ash comes at its system's rate, the fraction carried from frame to
+// frame: 5 a second in quarter seconds gives 1, 1, 1, 2.
+TEST_F(EnemyRedemptionTest, TheAshIsEmittedAtItsRateWithTheFractionCarriedOver)
+{
+    auto& death = Die(true);
+    ASSERT_EQ(death.particleSystems.size(), 6u);
+    FastParticleSystem* ash = death.particleSystems[EnemyDeathState::RE_ASH_0]->GetParticleSystem();
+    ash->numParticles = 32;
+    ash->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    ash->Create(String(), colors, 0.1f, 0.1f);
+    ash->emitterSpeed = 10.0f;
+    ash->emitterSpeedFactor = half::FromFloat(0.5f);
+    for (const unsigned live : {1u, 2u, 3u, 5u})
+    {
+        Frame(0.25f);
+        EXPECT_EQ(ash->CountLiveParticles(), live);
+    }
 }
 
 class EnemyFreezedStateTest : public EnemyStateFixture

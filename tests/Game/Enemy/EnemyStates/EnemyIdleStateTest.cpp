@@ -100,8 +100,9 @@ TEST_F(EnemyIdleStateTest, AHiddenEnemyAppearsWhenThePlayerComesNearOrSensesIt)
         bool throughSensing;
         bool sensing;
         M::State expected;
+        float reach = 20.0f;
     };
-    // Awareness 10, reach 20, centre at the origin, enemy at (0, 0, 15).
+    // Awareness 10, reach 20 unless a row says, centre at the origin, enemy at (0, 0, 15).
     const Case cases[] = {
         {"near: teleports", Vector3(5, 0, 0), false, false, false, M::STATE_TELEPORT},
         {"near, start on origin: fades in in place", Vector3(5, 0, 0), true, false, false, M::STATE_FADE},
@@ -110,11 +111,13 @@ TEST_F(EnemyIdleStateTest, AHiddenEnemyAppearsWhenThePlayerComesNearOrSensesIt)
         {"beyond awareness, sensing not allowed", Vector3(0, 0, 24), false, false, true, M::STATE_IDLE},
         {"beyond awareness, not sensing", Vector3(0, 0, 24), false, true, false, M::STATE_IDLE},
         {"sensing beyond reach of the enemy", Vector3(0, 0, 36), false, true, true, M::STATE_IDLE},
+        {"within awareness beyond a shorter reach", Vector3(5, 0, 0), false, false, false, M::STATE_IDLE, 4.0f},
+        {"within awareness and a shorter reach", Vector3(3, 0, 0), false, false, false, M::STATE_TELEPORT, 4.0f},
     };
     for (const Case& c : cases)
     {
         MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
-        enemy->SetRadii(20.0f, 10.0f);
+        enemy->SetRadii(c.reach, 10.0f);
         enemy->parameters->SetValue(ENEMY_PARAM_START_ON_ORIGIN, c.startOnOrigin);
         enemy->parameters->SetValue(ENEMY_PARAM_SET_ACTIVE_THROUGH_SENSING, c.throughSensing);
         player->stateMachine->currentState =
@@ -227,4 +230,38 @@ TEST_F(EnemyPassiveStateTest, TargetsAreTheNearestPointFirstThenFreeRandomPicks)
     }
     EXPECT_TRUE(movedAway);
 }
+// The nearest point is measured from the origin wherever that is, and a
+// target counts as reached within a unit, not beyond.
+TEST_F(EnemyPassiveStateTest, TheFirstTargetIsTheNearestToAnOriginAwayFromZeroAndIsReachedWithinAUnit)
+{
+    AddPoint(Vector3(6, 0, 0));
+    AddPoint(Vector3(2, 0, 0));
+    AddPoint(Vector3(0, 0, 5));
+    enemy->origin = Vector3(5, 0, 1);
+    Place(Vector3(50, 0, 0), Vector3(4, 0, 4));
+    auto& passive = Enter<EnemyPassiveState>(M::STATE_PASSIVE, nullptr, 0.1f);
+    EXPECT_TRUE(passive.targetPosition.Equals(Vector3(6, 0, 0), 0.0f)) << "nearest to the origin at (5, 0, 1)";
+
+    struct Case
+    {
+        float away;
+        bool next;
+    };
+    for (const Case c : {Case{1.1f, false}, Case{0.9f, true}})
+    {
+        // From (6, 0, 0) the only other point in reach with a free line is (2, 0, 0).
+        passive.targetPosition = Vector3(6, 0, 0);
+        Place(Vector3(50, 0, 0), Vector3(6, 0, c.away));
+        bool moved = false;
+        for (int frame = 0; frame < 20 && !moved; ++frame)
+        {
+            passive.targetPosition = Vector3(6, 0, 0);
+            enemy->SetPosition(Vector3(6, 0, c.away));
+            Frame(0.0f);
+            moved = !passive.targetPosition.Equals(Vector3(6, 0, 0), 0.0f);
+        }
+        EXPECT_EQ(moved, c.next) << c.away;
+    }
+}
+
 } // namespace

@@ -85,6 +85,21 @@ TEST_F(EnemyWanderaroundStateTest, WithoutAPathOrAttachmentTheEnemyIsAskedForIts
     EXPECT_EQ(enemy->startMoves, 2) << "every frame once detached";
 }
 
+// Walking back to the first point from nearer the second, the first stays
+// its goal: only a missing goal is replaced by the nearest point.
+TEST_F(EnemyWanderaroundStateTest, OnItsWayBackToTheFirstPointThatPointStaysItsGoal)
+{
+    Place(Vector3(50, 0, 0), Vector3(4, 0, 0));
+    Attach({Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(10, 0, 0)});
+    Enter<EnemyWanderaroundState>(M::STATE_WANDERAROUND);
+    enemy->pathNodes.clear();
+    enemy->activeWayPoint = 0;
+    enemy->enemyPathWalkForward = false;
+    Frames(0.1f, 3);
+    EXPECT_EQ(enemy->activeWayPoint, 0);
+    EXPECT_TRUE(enemy->pathNodes.empty());
+}
+
 class EnemyMoveDirectStateTest : public EnemyStateFixture
 {
 };
@@ -228,6 +243,27 @@ TEST_F(EnemyMovePassiveStateTest, TakesTheAttackOverWhenThereIsNoAwareAttacker)
         EXPECT_EQ(EnemyManager::Instance().activeEnemy == enemy.get(), c.takesOver) << c.name;
         EXPECT_EQ(enemy->startMoves, c.takesOver ? 1 : 0) << c.name;
         EnemyManager::Instance().activeEnemy = nullptr;
+    }
+}
+
+// A walk right heads along (-d.z, 0, d.x), a walk left along (d.z, 0, -d.x),
+// d pointing from the player to the enemy: it circles the player at its
+// distance, one way or the other.
+TEST_F(EnemyMovePassiveStateTest, AWalkRightCirclesOneWayAWalkLeftTheOther)
+{
+    const Vector3 right = Vector3(2, 0, -6) * (1.0f / std::sqrt(40.0f));
+    for (const auto walk : {EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT, EnemyMovePassiveState::PASSIVE_STATE_WALK_LEFT})
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        enemy->forcedActiveEnemy = false;
+        Place(Vector3(6, 0, 2), Vector3::ZERO); // d = (-6, 0, -2)
+        auto& passive = Enter<EnemyMovePassiveState>(M::STATE_MOVE_PASSIVE, nullptr, 0.0f);
+        passive.passiveState = walk;
+        Frames(0.1f, 45); // turned round, within the walk's 5 s
+        ASSERT_EQ(passive.passiveState, walk);
+        const Vector3 facing = enemy->GetRotation().Rotate(Vector3(0, 0, 1));
+        const Vector3 heading = walk == EnemyMovePassiveState::PASSIVE_STATE_WALK_RIGHT ? right : right * -1.0f;
+        EXPECT_TRUE(facing.Equals(heading, 0.02f)) << walk << ": facing " << facing.x << ", " << facing.z;
     }
 }
 
@@ -382,6 +418,92 @@ TEST_F(EnemyHoldDistanceStateTest, OutsideTheZoneItWalksToTheMiddleCircleThenWai
     Frame(0.1f);
     EXPECT_EQ(hold.state, EnemyHoldDistanceState::INNER);
     EXPECT_LE(hold.timer, 0.0f) << "closing in makes it ready to advance";
+}
+
+// The waiting zone's radii are the enemy's own two slots; its wait is the one
+// left from before, and when it runs out the enemy is asked to advance to the
+// attack zone, not to the hit zone.
+TEST_F(EnemyHoldDistanceStateTest, TheWaitingZoneTakesTheEnemysRadiiKeepsItsWaitAndAdvancesToTheAttackZone)
+{
+    struct Case
+    {
+        float distance;
+        EnemyHoldDistanceState::AreaState state;
+    };
+    const Case cases[] = {{2.5f, EnemyHoldDistanceState::INNER},
+                          {5.0f, EnemyHoldDistanceState::INSIDE},
+                          {7.5f, EnemyHoldDistanceState::OUTER}};
+    for (const Case& c : cases)
+    {
+        MakeEnemy(EnemySettings::ENEMY_FARMER1);
+        enemy->parameters->SetValue(ENEMY_PARAM_WAITING_ZONE_MIN, 3.0f);
+        enemy->parameters->SetValue(ENEMY_PARAM_MELEE_DAMAGE_DEALT, 7.0f);
+        Place(Vector3::ZERO, Vector3(0, 0, c.distance));
+        auto& hold = StateOf<EnemyHoldDistanceState>(M::STATE_HOLD_DISTANCE);
+        hold.timer = 0.35f;
+        EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_WAITING_ZONE);
+        EXPECT_FLOAT_EQ(hold.minimumSupposedDistance, 3.0f) << c.distance;
+        EXPECT_FLOAT_EQ(hold.maximumSupposedDistance, 7.0f) << c.distance;
+        EXPECT_EQ(hold.state, c.state) << c.distance;
+        EXPECT_FLOAT_EQ(hold.timer, 0.35f) << c.distance;
+        hold.state = EnemyHoldDistanceState::STRAFING; // holds still while the wait runs
+        Frames(0.1f, 3);
+        EXPECT_EQ(enemy->attackZoneAdvances, 0) << c.distance;
+        Frame(0.1f);
+        EXPECT_EQ(enemy->attackZoneAdvances, 1) << c.distance;
+        EXPECT_EQ(enemy->advances, 1) << c.distance << ": and nothing else";
+    }
+}
+
+// Strafing inside the zone: a new point once within a unit of the old one,
+// walked to; and a first entry from inside waits the strafe time.
+TEST_F(EnemyHoldDistanceStateTest, AStrafingEnemyWalksItsPointAndTakesTheNextOnceWithinAUnit)
+{
+    MakeEnemy(EnemySettings::ENEMY_FARMER1);
+    Place(Vector3::ZERO, Vector3(0, 0, 2.5f));
+    auto& hold = EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    ASSERT_EQ(hold.state, EnemyHoldDistanceState::INSIDE);
+    hold.doStrafe = true;
+    hold.walkpointSign = 0.2f;
+    hold.targetWalkpoint = Vector3(0.9f, 0, 2.5f);
+    Frame(0.1f);
+    EXPECT_FALSE(hold.targetWalkpoint.Equals(Vector3(0.9f, 0, 2.5f), 1e-4f)) << "within a unit: the next point";
+    EXPECT_NEAR((hold.targetWalkpoint - player->GetPosition()).Length(), 2.5f, 1e-4f);
+    hold.targetWalkpoint = Vector3(1.1f, 0, 2.5f);
+    Frame(0.1f);
+    EXPECT_TRUE(hold.targetWalkpoint.Equals(Vector3(1.1f, 0, 2.5f), 1e-4f)) << "beyond a unit: kept";
+
+    // Backing out of the inner ring into the zone waits the strafe time.
+    EnemySettings::Instance().GetClassParameters(enemy.get())->SetValue(PARAM_ATTACK_ZONE_STRAFE_TIME, 1.7f);
+    Place(Vector3::ZERO, Vector3(0, 0, 1.0f));
+    auto& again = EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    ASSERT_EQ(again.state, EnemyHoldDistanceState::INNER);
+    Place(Vector3::ZERO, Vector3(0, 0, 2.6f));
+    Frame(0.1f);
+    EXPECT_EQ(again.state, EnemyHoldDistanceState::INSIDE);
+    EXPECT_FLOAT_EQ(again.timer, 1.7f);
+}
+
+// Backing away from a player in front, it turns at its turn rate (towards
+// the mirror of its walk point, then towards the point as it walks there
+// backwards), never at once: a frame of no time turns it not at all.
+TEST_F(EnemyHoldDistanceStateTest, BackingAwayItTurnsAtItsTurnRateNeverAtOnce)
+{
+    MakeEnemy(EnemySettings::ENEMY_FARMER1);
+    Place(Vector3::ZERO, Vector3(0, 0, 1));
+    enemy->SetRotation(Quaternion(Vector3(0, 1, 0), Math::PI)); // facing the player
+    enemy->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    const float before = enemy->GetOrientationAngleY();
+    auto& hold = EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    ASSERT_EQ(hold.state, EnemyHoldDistanceState::INNER);
+    const Vector3 at = enemy->GetPosition();
+    const Vector3 mirror = at + (at - hold.targetWalkpoint);
+    ASSERT_GT(std::fabs(Math::ShiftAngle(Math::GetAngleY(mirror - at) - before)), 0.1f);
+    EXPECT_NEAR(Math::ShiftAngle(enemy->GetOrientationAngleY() - before), 0.0f, 1e-5f);
+    const float rate = EnemySettings::Instance().GetClassParameters(enemy.get())->GetFloat(PARAM_TURN_ANGLE_PER_SECOND);
+    Frame(0.01f);
+    EXPECT_LE(std::fabs(Math::ShiftAngle(enemy->GetOrientationAngleY() - before)),
+              2.0f * rate * 0.01f * Math::PI / 180.0f + 1e-5f);
 }
 
 class EnemyRetreatStateTest : public EnemyStateFixture

@@ -37,6 +37,7 @@ public:
     bool CheckAdvanceToAttackZone() override
     {
         ++advances;
+        ++attackZoneAdvances;
         return false;
     }
     bool CheckAdvanceToHitZone() override
@@ -49,9 +50,10 @@ public:
         afterAttacks.emplace_back(ended, succeeded);
         return true;
     }
-    bool RequestAnimation(AnimationId id, bool) override
+    bool RequestAnimation(AnimationId id, bool force) override
     {
         animations.push_back(id);
+        forced.push_back(force);
         return false;
     }
     void OnEvent(const GameEvent& event) override
@@ -71,7 +73,9 @@ public:
     int startMoves = 0;
     int startAttacks = 0;
     int advances = 0;
+    int attackZoneAdvances = 0; // of the advances, those to the attack zone
     std::vector<AnimationId> animations;
+    std::vector<bool> forced; // beside each request
     std::vector<int> pathNodes;
     std::vector<std::pair<State, bool>> afterAttacks;
 };
