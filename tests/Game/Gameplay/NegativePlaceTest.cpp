@@ -146,6 +146,110 @@ TEST_F(NegativePlaceTest, ARiftHurtsAWalkingPlayerEvery15SecondsOnlyFromItsBase)
     EXPECT_FLOAT_EQ(player->currentLife, life);
 }
 
+TEST_F(NegativePlaceTest, TheTotalSetsEachSensingMinimumByItsOwnMaximumAndARiftTintsTheDesaturation)
+{
+    place.maxNoiseIntensity = 0.3f;
+    place.maxVignetteIntensity = 0.7f;
+    place.maxDesaturation = 0.45f;
+    place.shadowRiftTint = Color(0.2f, 0.6f, 1.0f, 1.0f);
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    player->timeSinceLastDamage = 5.0f;
+    place.SetIntensity(0.8f, 0.0f);
+    Run(0.25f);
+    EXPECT_NEAR(sensing.noiseMinimum, 0.8f * 0.3f, 1e-5f);
+    EXPECT_NEAR(sensing.vignetteMinimum, 0.8f * 0.7f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationMinimum, 0.8f * 0.45f, 1e-5f);
+    EXPECT_EQ(sensing.ghostEffectMinimum, 0.0f) << "outside a rift";
+    EXPECT_EQ(sensing.desaturationTint, Color::WHITE);
+    EXPECT_EQ(sensing.shadowSnowMinimum, 0.0f);
+    EXPECT_EQ(player->timeSinceLastDamage, 0.0f) << "no healing while it weighs on the player";
+    EXPECT_NEAR(place.activeTime, 0.25f, 1e-6f) << "active from the call on";
+
+    place.EnterShadowRift(0.8f, 0.0f);
+    Run(0.125f);
+    EXPECT_NEAR(sensing.ghostEffectMinimum, 0.8f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationTint.red, 0.2f * 0.8f + 0.2f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationTint.green, 0.6f * 0.8f + 0.2f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationTint.blue, 1.0f, 1e-5f);
+    EXPECT_NEAR(sensing.shadowSnowMinimum, 0.8f, 1e-5f);
+    EXPECT_NEAR(place.activeTime, 0.375f, 1e-6f);
+}
+
+TEST_F(NegativePlaceTest, ARiftHurtsInTheHitMovementContextActionAndWindStatesOfAnEnabledVisiblePlayerOnly)
+{
+    struct Case
+    {
+        PlayerStateMachine::State state;
+        bool enabled;
+        bool visible;
+        bool hurt;
+    };
+    const Case cases[] = {
+        {PlayerStateMachine::STATE_HIT, true, true, true},
+        {PlayerStateMachine::STATE_MOVEMENT, true, true, true},
+        {PlayerStateMachine::STATE_CONTEXTACTION, true, true, true},
+        {PlayerStateMachine::STATE_WIND_AFFECTION, true, true, true},
+        {PlayerStateMachine::STATE_AIMING, true, true, false},
+        {PlayerStateMachine::STATE_MOVEMENT, false, true, false},
+        {PlayerStateMachine::STATE_MOVEMENT, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        place.Reset();
+        place.maxDamage = 0.04f;
+        place.damageTime = 0.5f;
+        player->currentLife = 1.0f;
+        player->SetEnabled(c.enabled);
+        player->SetVisible(c.visible);
+        player->stateMachine->currentState = c.state;
+        place.EnterShadowRift(0.75f, 0.0f);
+        Run(0.5f);
+        EXPECT_FLOAT_EQ(player->currentLife, 1.0f) << c.state << " not before the damage time is exceeded";
+        Run(0.125f);
+        EXPECT_NEAR(player->currentLife, c.hurt ? 1.0f - 0.04f * 0.75f : 1.0f, 1e-5f)
+            << c.state << " " << c.enabled << c.visible;
+        place.Reset();
+        Run(0.125f);
+    }
+    player->SetEnabled(true);
+    player->SetVisible(true);
+    player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+}
+
+TEST_F(NegativePlaceTest, EachSettingsKeyReadsIntoItsOwnMember)
+{
+    StringFile file("[NegativePlace] \"NegativePlaces\"\n{\n"
+                    "[General] \"Unknown\"\n{\n\"CameraTilt\" 0.125\n\"Noise Intensity\" 0.375\n"
+                    "\"Vignette Intensity\" 0.625\n\"Max Desaturation\" 0.875\n}\n"
+                    "[ShadowRift] \"Unknown\"\n{\n[Flash] \"Unknown\"\n{\n\"Color\" 0.25 0.5 0.75 0.5\n"
+                    "\"Fade In Time\" 0.2\n\"Stay Time\" 0.3\n\"Fade Out Time\" 0.4\n}\n"
+                    "\"Color Tint\" 0.1 0.2 0.3 0.9\n\"Damage\" 0.06\n\"Damage Time\" 2.5\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    NegativePlace read;
+    read.Serialize(&reader, "NegativePlaces");
+    EXPECT_FLOAT_EQ(read.maxCameraTilt, 0.125f);
+    EXPECT_FLOAT_EQ(read.maxNoiseIntensity, 0.375f);
+    EXPECT_FLOAT_EQ(read.maxVignetteIntensity, 0.625f);
+    EXPECT_FLOAT_EQ(read.maxDesaturation, 0.875f);
+    EXPECT_EQ(read.flashColor, Color(0.25f, 0.5f, 0.75f, 0.5f));
+    EXPECT_FLOAT_EQ(read.flashFadeInTime, 0.2f);
+    EXPECT_FLOAT_EQ(read.flashStayTime, 0.3f);
+    EXPECT_FLOAT_EQ(read.flashFadeOutTime, 0.4f);
+    EXPECT_EQ(read.shadowRiftTint, Color(0.1f, 0.2f, 0.3f, 0.9f));
+    EXPECT_FLOAT_EQ(read.maxDamage, 0.06f);
+    EXPECT_FLOAT_EQ(read.damageTime, 2.5f);
+
+    // The entry flash is the one the settings give: up to the colour's
+    // alpha over the fade-in time.
+    read.EnterShadowRift(1.0f, 0.0f);
+    ScreenFader& fader = ScreenFader::Instance();
+    fader.Update(0.1f);
+    EXPECT_NEAR(fader.GetFlashOpacity(), 0.25f, 1e-5f);
+    fader.Update(0.15f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_STAY);
+    WindSystem::Instance().ResumeWind();
+}
+
 TEST_F(NegativePlaceTest, SaveDataKeepsTheBaseTheRiftAndTheActiveTime)
 {
     place.EnterShadowRift(0.6f, 2.0f);

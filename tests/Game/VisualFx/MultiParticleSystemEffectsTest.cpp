@@ -4,11 +4,14 @@
 #include "Game/VisualFx/VisualFxSpells.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Math/Random.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/Emitter/VectorEmitter.h"
+#include "Library/ParticleSystem/Emitter/VectorEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,62 @@ TEST_F(MultiParticleSystemEffectsTest, AFactorScalesTheBurstAndAnExtraVelocityPu
     EXPECT_EQ(system->positionEmitter.Get(0)->GetPosition(), Vector3::ZERO);
 }
 
+TEST_F(MultiParticleSystemEffectsTest, AnOffsetMovesOnlyThatBurstAndAGivenEmitterReplacesTheSystemsOwn)
+{
+    const Vector3 home(5.0f, 6.0f, 7.0f);
+    const Vector3 offset(1.5f, -2.0f, 3.25f);
+    const Vector3 given(-3.0f, 4.0f, -5.5f);
+    struct Case
+    {
+        bool withDeltaTime;
+        bool withEmitter;
+        Vector3 expected;
+    };
+    const Case cases[] = {{false, false, home + offset},
+                          {false, true, given},
+                          {true, false, home + offset},
+                          {true, true, given}};
+    for (const Case& c : cases)
+    {
+        FastParticleSystem* system = Prepare(MPSE::EFFECT_GUN, 3, 2.0f);
+        system->ClearParticles();
+        system->positionEmitter.Set(VectorEmitterFactory::CreatePointEmitter(home));
+        VectorEmitter* emitter = c.withEmitter ? VectorEmitterFactory::CreatePointEmitter(given) : nullptr;
+        if (c.withDeltaTime)
+            EXPECT_NEAR(effects.EmitSingleEffectWithDeltaTime(MPSE::EFFECT_GUN, 3, offset, 0.75f, emitter),
+                        0.25f, 1e-6f);
+        else
+            effects.EmitSingleEffect(MPSE::EFFECT_GUN, 3, offset, 0.5f, emitter, Vector3::ZERO);
+        delete emitter;
+        ASSERT_EQ(system->CountLiveParticles(), 1u) << c.withDeltaTime << c.withEmitter;
+        const Vector3 at = system->MeanLivePosition();
+        EXPECT_NEAR(at.x, c.expected.x, 1e-5f) << c.withDeltaTime << c.withEmitter;
+        EXPECT_NEAR(at.y, c.expected.y, 1e-5f) << c.withDeltaTime << c.withEmitter;
+        EXPECT_NEAR(at.z, c.expected.z, 1e-5f) << c.withDeltaTime << c.withEmitter;
+        EXPECT_EQ(system->positionEmitter.Get(0)->GetPosition(), home);
+    }
+}
+
+TEST_F(MultiParticleSystemEffectsTest, LeavingTheLevelOrReadingSaveDataKillsEveryEffectParticle)
+{
+    FastParticleSystem* gun = Prepare(MPSE::EFFECT_GUN, 1, 5.0f);
+    FastParticleSystem* heal = Prepare(MPSE::EFFECT_PLAYER_HEAL, 0, 5.0f);
+    effects.EmitEffect(MPSE::EFFECT_GUN, Vector3::ZERO, 1.0f, nullptr, Vector3::ZERO);
+    effects.EmitEffect(MPSE::EFFECT_PLAYER_HEAL, Vector3::ZERO, 1.0f, nullptr, Vector3::ZERO);
+    ASSERT_EQ(gun->CountLiveParticles(), 5u);
+    effects.OnLevelExit();
+    EXPECT_EQ(gun->CountLiveParticles(), 0u);
+    EXPECT_EQ(heal->CountLiveParticles(), 0u);
+
+    effects.EmitEffect(MPSE::EFFECT_GUN, Vector3::ZERO, 0.4f, nullptr, Vector3::ZERO);
+    ASSERT_EQ(gun->CountLiveParticles(), 2u);
+    SerializationTest::StringFile file("[MultiParticleSystemEffects] \"effects\"\n{\n}\n");
+    AsciiSerializer reader(&file, false);
+    effects.SerializeSaveData(&reader, "effects");
+    EXPECT_EQ(gun->CountLiveParticles(), 0u);
+    EXPECT_TRUE(effects.IsUsingSaveData());
+}
+
 TEST_F(MultiParticleSystemEffectsTest, IndicesOutsideAnEffectDoNothing)
 {
     EXPECT_EQ(effects.GetParticleSystem(MPSE::EFFECT_RIPPABLE, 1), nullptr);
@@ -207,7 +266,15 @@ TEST_F(MultiParticleSystemEffectsTest, OnDemandClonesAreInvisibleActiveAndDrawnA
     effects.ActivateOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, false);
     EXPECT_FALSE(blow.particleSystems[0]->IsActive());
     effects.RenderOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, Vector3(1, 2, 3), Quaternion::IDENTITY, 0.5f);
-    EXPECT_FALSE(blow.particleSystems[0]->GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_TRANSFORM_OVERRIDE));
+    for (GeParticleSystem* clone : blow.particleSystems)
+    {
+        // Left unseen in between: no opacity, no borrowed place.
+        const FastParticleSystem* system = clone->GetParticleSystem();
+        EXPECT_FALSE(system->HasFlag(FastParticleSystem::FLAG_TRANSFORM_OVERRIDE));
+        EXPECT_EQ(system->positionOverride, Vector3::ZERO);
+        EXPECT_TRUE(system->HasFlag(FastParticleSystem::FLAG_ALPHA_MULTIPLIER));
+        EXPECT_EQ(system->alphaMultiplier.ToFloat(), 0.0f);
+    }
 }
 
 // A barrier's ground effect is drawn through its clones' particle systems:
@@ -310,10 +377,29 @@ TEST(ParticleFxPresets, OnlyTheExactNamesAreFound)
     GeParticleSystem* pick = presets.GetEffect("PickItem");
     ASSERT_NE(pick, nullptr);
     EXPECT_STREQ(pick->GetName(), "ParticleFxPresets|PickItem");
+    GeParticleSystem* incense = presets.GetEffect("IncenseStick");
+    ASSERT_NE(incense, nullptr);
+    EXPECT_STREQ(incense->GetName(), "ParticleFxPresets|IncenseStick");
+    for (GeParticleSystem* element : {pick, incense})
+    {
+        element->SetActive(false);
+        element->SetVisible(false);
+        element->SetPosition(Vector3(4.0f, 5.0f, 6.0f));
+    }
     presets.OnStartup();
-    EXPECT_TRUE(pick->IsActive());
-    EXPECT_EQ(pick->GetParticleSystem()->positionEmitter.GetInfo(0).aliveTimer, -1.0f);
-    EXPECT_NE(presets.GetEffect("IncenseStick"), nullptr);
+    for (GeParticleSystem* element : {pick, incense})
+    {
+        // Emitting only from the emitters users add, at their own places.
+        EXPECT_TRUE(element->IsActive()) << element->GetName();
+        EXPECT_TRUE(element->IsVisible()) << element->GetName();
+        EXPECT_EQ(element->GetPosition(), Vector3::ZERO) << element->GetName();
+        EXPECT_EQ(element->GetParticleSystem()->positionEmitter.GetInfo(0).aliveTimer, -1.0f)
+            << element->GetName();
+    }
+    SerializationTest::StringFile file("[ParticleFxPresets] \"presets\"\n{\n\"Time to fade\" 2.75\n}\n");
+    AsciiSerializer reader(&file, false);
+    presets.Serialize(&reader, "presets");
+    EXPECT_EQ(presets.timeToFade, 2.75f);
     presets.Exit();
     EXPECT_EQ(presets.GetEffect("PickItem"), nullptr);
 }
@@ -333,6 +419,38 @@ TEST(VisualFxSpells, ASpellIsSwitchedOffWhenItsTimerRunsOut)
     EXPECT_FALSE(spells.playerEffects.particleSystem->IsActive());
     EXPECT_FALSE(spells.playerEffects.shouldDisable);
     EXPECT_EQ(spells.playerEffects.disableTimer, 0.0f);
+
+    // The enemies' copies count down alike, each its own timer, and run out
+    // when it reaches zero exactly; one not asked to stop keeps running.
+    GeParticleSystem first;
+    GeParticleSystem second;
+    GeParticleSystem kept;
+    VisualFxSpells::SpellEffect a;
+    VisualFxSpells::SpellEffect b;
+    VisualFxSpells::SpellEffect c;
+    a.particleSystem = &first;
+    a.shouldDisable = true;
+    a.disableTimer = 0.5f;
+    b.particleSystem = &second;
+    b.shouldDisable = true;
+    b.disableTimer = 0.75f;
+    c.particleSystem = &kept;
+    c.disableTimer = 0.25f;
+    for (GeParticleSystem* element : {&first, &second, &kept})
+        element->SetActive(true);
+    spells.clonedEnemyEffects = {&a, &b, &c};
+    spells.Update(0.5f);
+    EXPECT_FALSE(first.IsActive());
+    EXPECT_FALSE(a.shouldDisable);
+    EXPECT_TRUE(second.IsActive());
+    EXPECT_EQ(b.disableTimer, 0.25f);
+    EXPECT_TRUE(kept.IsActive());
+    EXPECT_EQ(c.disableTimer, 0.25f);
+    spells.Update(0.25f);
+    EXPECT_FALSE(second.IsActive());
+    EXPECT_TRUE(kept.IsActive());
+    spells.clonedEnemyEffects.clear();
+    a.particleSystem = b.particleSystem = c.particleSystem = nullptr;
     spells.Exit();
     EXPECT_EQ(spells.boneJointers, nullptr);
 }
