@@ -262,6 +262,24 @@ TEST_F(FastParticleSystemTest, ADyingParticleGoesBackOnTheFreeList)
     EXPECT_EQ(system.EmitParticles(1, nullptr), p);
 }
 
+TEST_F(FastParticleSystemTest, ParticlesDyingInOneUpdateAreAllReusedWithoutTouchingTheLiving)
+{
+    FastParticleSystem system;
+    Build(system, 3, 1.0f, 0.0f);
+    auto* list = new ListEmitter();
+    list->values = {5.0f, 1.0f, 1.0f, 2.0f, 2.0f};
+    system.lifeTimeEmitter.Set(list);
+    ASSERT_NE(system.EmitParticles(3, nullptr), nullptr);
+    system.Update(1.0f); // the second and third die
+    ASSERT_EQ(system.CountLiveParticles(), 1u);
+    EXPECT_EQ(system.EmitParticles(2, nullptr) != nullptr, true);
+    EXPECT_EQ(system.CountLiveParticles(), 3u);
+    EXPECT_EQ(system.GetParticles()[0].timer, 4.0f) << "the living one kept its life";
+    EXPECT_EQ(system.GetParticles()[1].timer, 2.0f);
+    EXPECT_EQ(system.GetParticles()[2].timer, 2.0f);
+    EXPECT_EQ(system.freeList, nullptr);
+}
+
 TEST_F(FastParticleSystemTest, DirectionOnlyWindCarriesTheSpeedAlongTheWindDirection)
 {
     struct Case
@@ -589,6 +607,13 @@ TEST_F(FastParticleSystemTest, TheColourTableBlendsThroughTheFourColoursAtTheFad
     EXPECT_TRUE(NearWord(table[5], 0x005F9F2Fu));  // (0.5 - 0.25) / 0.4 from 2 to 3
     EXPECT_TRUE(NearWord(table[2], 0x6D6DFF6Du));  // (0.8 - 0.65) / 0.35 from 3 to 4
     EXPECT_TRUE(NearWord(table[0], 0xFFFFFFFFu));  // death: "Color 4"
+
+    // Without fades the table blends "Color 2" into "Color 3" over the
+    // whole life, and "Color 3" shows at death.
+    system.CreateColorTable(colors, 0.0f, 0.0f);
+    table = system.GetColorTab();
+    EXPECT_TRUE(NearWord(table[3], 0x004CB226u)); // 0.7 of the way
+    EXPECT_TRUE(NearWord(table[0], 0x0000FF00u));
 }
 
 TEST_F(FastParticleSystemTest, ColourChannelsAreClampedInsteadOfSpillingIntoTheirNeighbours)
@@ -733,6 +758,8 @@ TEST_F(FastParticleSystemTest, EachValueKeyReadsIntoItsOwnMember)
     ASSERT_EQ(read.GetNumColorTabEntries(), 16u);
     EXPECT_TRUE(NearWord(read.GetColorTab()[15], 0xFFFFFFFFu));
     EXPECT_TRUE(NearWord(read.GetColorTab()[0], 0x1FBF7F3Fu));
+    // A fifth of the life gone: 0.3 of the way from "Color 2" to "Color 3".
+    EXPECT_TRUE(NearWord(read.GetColorTab()[12], 0x526C8FEBu));
 }
 
 TEST_F(FastParticleSystemTest, ReadingTurnsTheQuadsToFaceAlongAVelocitySample)
@@ -850,6 +877,15 @@ TEST_F(FastParticleSystemTest, APoolAboveTheLimitIsRefusedNamingTheSystem)
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Effects|Huge"));
     read.Update(1.0f);
     EXPECT_EQ(read.CountLiveParticles(), 0u);
+
+    // The largest pool allowed is built.
+    FastParticleSystem largest;
+    ReadText(largest, Replace(text, "\"numParticles\" 12", "\"numParticles\" 65536"));
+    EXPECT_TRUE(largest.HasPool());
+    EXPECT_EQ(largest.GetNumParticles(), 65536u);
+    FastParticleSystem beyond;
+    ReadText(beyond, Replace(text, "\"numParticles\" 12", "\"numParticles\" 65537"));
+    EXPECT_FALSE(beyond.HasPool());
 }
 
 TEST_F(FastParticleSystemTest, AClonesPoolIsFreeAndItsTableACopy)
