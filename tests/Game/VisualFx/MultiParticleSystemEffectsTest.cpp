@@ -144,13 +144,15 @@ TEST_F(MultiParticleSystemEffectsTest, AFactorScalesTheBurstAndAnExtraVelocityPu
     effects.EmitEffect(MPSE::EFFECT_PLAYER_HIT, Vector3::ZERO, 0.5f, nullptr, Vector3::ZERO);
     EXPECT_EQ(system->CountLiveParticles(), 4u);
     effects.EmitSingleEffect(MPSE::EFFECT_PLAYER_HIT, 0, Vector3(1, 0, 0), 1.0f / 9.0f, nullptr,
-                             Vector3(0.0f, 2.0f, 0.0f));
+                             Vector3(0.5f, 2.0f, -1.5f));
     ASSERT_EQ(system->CountLiveParticles(), 5u);
     for (unsigned i = 0; i < system->GetNumParticles(); ++i)
     {
         if (system->GetParticles()[i].timer > 0.0f)
         {
+            EXPECT_EQ(system->GetParticles()[i].velocityX, 0.5f) << i;
             EXPECT_EQ(system->GetParticles()[i].velocityY, 2.0f) << i;
+            EXPECT_EQ(system->GetParticles()[i].velocityZ, -1.5f) << i;
         }
     }
     // The offset moved only that burst; the main emitter is back home.
@@ -200,7 +202,11 @@ TEST_F(MultiParticleSystemEffectsTest, LeavingTheLevelOrReadingSaveDataKillsEver
     effects.EmitEffect(MPSE::EFFECT_GUN, Vector3::ZERO, 1.0f, nullptr, Vector3::ZERO);
     effects.EmitEffect(MPSE::EFFECT_PLAYER_HEAL, Vector3::ZERO, 1.0f, nullptr, Vector3::ZERO);
     ASSERT_EQ(gun->CountLiveParticles(), 5u);
+    EXPECT_FALSE(effects.IsInLevel());
+    effects.OnLevelInit();
+    EXPECT_TRUE(effects.IsInLevel());
     effects.OnLevelExit();
+    EXPECT_FALSE(effects.IsInLevel());
     EXPECT_EQ(gun->CountLiveParticles(), 0u);
     EXPECT_EQ(heal->CountLiveParticles(), 0u);
 
@@ -324,6 +330,9 @@ TEST_F(MultiParticleSystemEffectsTest, ALevelsOwnWindBlowLookRunsOnlyInThatLevel
     account.Enable(true);
     enterLevel();
     ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V3).size(), 2u);
+    // Every wind blow has a look of its own to take, no barrier has.
+    EXPECT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_BIG).size(), 1u);
+    EXPECT_TRUE(effects.GetLevelLook(MPSE::ON_DEMAND_BARRIER_GROUND_HIT2).empty());
     CastMember* member = casts.GetCast(particles)->FindMember("GlobalParticles|Windblow_V1|winblow_v1", 0);
     ASSERT_NE(member, nullptr);
     ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1).size(), 1u);
