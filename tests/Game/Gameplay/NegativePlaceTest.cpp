@@ -8,6 +8,7 @@
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Sound/MusicPlayer.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -214,6 +215,80 @@ TEST_F(NegativePlaceTest, ARiftHurtsInTheHitMovementContextActionAndWindStatesOf
     player->SetEnabled(true);
     player->SetVisible(true);
     player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+}
+
+TEST_F(NegativePlaceTest, EveryIntensityIsHeldWithinZeroAndOneAndAResetClearsAllThree)
+{
+    place.SetIntensity(1.5f, 0.0f);
+    EXPECT_FLOAT_EQ(place.intensity.GetValue(), 1.0f);
+    place.SetIntensity(0.75f, 0.0f);
+    nearEnemy.SetPosition(Vector3(1.5f, 0.0f, 0.0f));
+    EnemyManager::Instance().activeEnemies = {&nearEnemy};
+    Run(0.625f);
+    EXPECT_FLOAT_EQ(place.GetTotalIntensity(), 1.0f) << "base and enemies together";
+    EXPECT_FLOAT_EQ(VisualFxSensing::Instance().noiseMinimum, place.maxNoiseIntensity);
+    EnemyManager::Instance().activeEnemies.clear();
+
+    place.enemyPenetrationAdditionalIntensity.SetFade(0.7f);
+    place.isShadowRift = true;
+    place.Reset();
+    EXPECT_EQ(place.intensity.GetValue(), 0.0f);
+    EXPECT_EQ(place.enemyAdditionalIntensity.GetValue(), 0.0f);
+    EXPECT_EQ(place.enemyPenetrationAdditionalIntensity.GetValue(), 0.0f);
+    EXPECT_EQ(place.GetTotalIntensity(), 0.0f);
+    EXPECT_FALSE(place.isShadowRift);
+    place.SetIntensity(-0.5f, 0.0f);
+    Run(0.125f);
+    EXPECT_FALSE(place.isActive);
+}
+
+TEST_F(NegativePlaceTest, TheMusicGivesWayWhileTheTotalIsAboveZero)
+{
+    MusicPlayer& music = MusicPlayer::Instance();
+    place.Update(0.125f);
+    EXPECT_EQ(music.negativePlaceFactor.GetRequestedValue(), 1.0f);
+    place.SetIntensity(0.25f, 0.0f);
+    place.Update(0.125f);
+    EXPECT_EQ(music.negativePlaceFactor.GetRequestedValue(), 0.0f);
+    place.SetIntensity(0.0f, 0.0f);
+    place.Update(0.125f);
+    EXPECT_EQ(music.negativePlaceFactor.GetRequestedValue(), 1.0f);
+    music.negativePlaceFactor.SetFade(1.0f);
+}
+
+TEST_F(NegativePlaceTest, EnteringARiftPausesTheWindOverItsSeconds)
+{
+    WindSystem& wind = WindSystem::Instance();
+    wind.SetBaseStrength(0.6f);
+    wind.sinFader.SetFade(0.0f);
+    place.EnterShadowRift(0.4f, 2.0f);
+    wind.sinFader.Update(1.0f);
+    EXPECT_GT(wind.sinFader.GetValue(), -0.5f) << "still on its way down";
+    EXPECT_LT(wind.sinFader.GetValue(), -0.1f);
+    wind.sinFader.Update(1.25f);
+    EXPECT_NEAR(wind.sinFader.GetValue(), -0.6f, 1e-4f) << "the base strength taken away";
+    wind.SetBaseStrength(0.0f);
+    wind.sinFader.SetFade(0.0f);
+}
+
+TEST_F(NegativePlaceTest, ARiftsDamageShowsTheHitAndCanKillAndNoPlayerTakesNone)
+{
+    player->currentLife = 0.01f;
+    VisualFxSensing::Instance().damageIntensity = 0.0f;
+    place.EnterShadowRift(1.0f, 0.0f);
+    Run(1.625f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.0f);
+    EXPECT_FALSE(player->isAlive);
+    EXPECT_NEAR(VisualFxSensing::Instance().damageIntensity, 5.0f * 0.015f, 1e-5f);
+    VisualFxSensing::Instance().damageIntensity = 0.0f;
+    player->isAlive = true;
+    player->currentLife = 1.0f;
+
+    Player* kept = Player::singletonPointer;
+    Player::singletonPointer = nullptr;
+    Run(3.0f);
+    Player::singletonPointer = kept;
+    EXPECT_FLOAT_EQ(player->currentLife, 1.0f);
 }
 
 TEST_F(NegativePlaceTest, EachSettingsKeyReadsIntoItsOwnMember)
