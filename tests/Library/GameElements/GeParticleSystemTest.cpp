@@ -159,6 +159,56 @@ TEST_F(GeParticleSystemTest, EachElementKeyReadsIntoItsMemberAndTheSystemFollows
     EXPECT_EQ(odd.renderMode, GeParticleSystem::RENDER_AFTER_DESATURATION);
 }
 
+TEST_F(GeParticleSystemTest, ANewElementIsTransparentAndCulledAndReadsTheElementKeysAndTheBinaryForm)
+{
+    const unsigned drawnAndCulled = GameElement::STATUS_TRANSPARENT | GameElement::STATUS_FLAG_100 |
+                                    GameElement::STATUS_UPDATE_FRUSTUM_TEST;
+    for (unsigned flag : {unsigned(GameElement::STATUS_TRANSPARENT), unsigned(GameElement::STATUS_FLAG_100),
+                          unsigned(GameElement::STATUS_UPDATE_FRUSTUM_TEST)})
+    {
+        GeParticleSystem fresh;
+        EXPECT_TRUE(fresh.HasStatus(flag)) << flag;
+        EXPECT_TRUE(fresh.HasStartStatus(flag)) << flag;
+        GeParticleSystem wrapping(new FastParticleSystem());
+        EXPECT_TRUE(wrapping.HasStatus(flag)) << flag;
+    }
+    EXPECT_EQ(drawnAndCulled, 0x80110u);
+
+    GeParticleSystem element;
+    Read(element, SetKey(SetKey(Text("", 5, 12.0f), "Active", "0"), "Visible", "0"));
+    EXPECT_FALSE(element.HasStartStatus(GameElement::STATUS_ACTIVE));
+    EXPECT_FALSE(element.HasStartStatus(GameElement::STATUS_VISIBLE));
+    EXPECT_TRUE(element.HasStartStatus(GameElement::STATUS_ENABLED));
+
+    // The binary form carries the system behind its availability flag.
+    GeParticleSystem source;
+    Read(source, Text("", 6, 17.0f));
+    BinarySerializer writer(nullptr, true);
+    writer.Update("element", &source);
+    const std::vector<unsigned char> data(writer.GetWrittenData(),
+                                          writer.GetWrittenData() + writer.GetWrittenLength());
+    GeParticleSystem read;
+    BinarySerializer reader(data.data(), static_cast<int>(data.size()));
+    reader.Update("element", &read);
+    EXPECT_EQ(read.GetParticleSystem()->GetNumParticles(), 6u);
+    EXPECT_EQ(read.GetParticleSystem()->emitterSpeed, 17.0f);
+    EXPECT_TRUE(read.GetParticleSystem()->HasPool());
+}
+
+TEST_F(GeParticleSystemTest, RemovingOneCloneFromTheListKeepsTheOthers)
+{
+    GeParticleSystem element;
+    Read(element, Text("", 4, 10.0f));
+    std::unique_ptr<GeParticleSystem> first(element.Clone());
+    std::unique_ptr<GeParticleSystem> second(element.Clone());
+    std::unique_ptr<GeParticleSystem> third(element.Clone());
+    element.RemoveFromList(second.get());
+    EXPECT_EQ(element.GetClones(), (std::vector<GeParticleSystem*>{first.get(), third.get()}));
+    element.RemoveFromList(second.get()); // no longer there: nothing happens
+    element.RemoveFromList(third.get());
+    EXPECT_EQ(element.GetClones(), std::vector<GeParticleSystem*>{first.get()});
+}
+
 TEST_F(GeParticleSystemTest, AClonesElementTakesItsSourcesDrawingSettingsAndPlace)
 {
     std::string text = Text("", 5, 12.0f);
