@@ -1,3 +1,4 @@
+#include "Library/GameElements/ElementSpline.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -311,6 +312,83 @@ TEST(VectorEmitters, ACircleReadsEachOfItsKeysAndItsClonesCopyAllSix)
         EXPECT_EQ(c->ringWidth, 0.75f);
         EXPECT_EQ(c->height, 1.5f);
     }
+}
+
+TEST(VectorEmitters, APointReadsItsPosition)
+{
+    PointEmitter point(Vector3::ZERO);
+    Read(point, WithValue(Write(point, "e"), "\"Position\" " + ZERO_VECTOR, "\"Position\" 4 -5 6"), "e");
+    EXPECT_EQ(point.Create(), Vector3(4.0f, -5.0f, 6.0f));
+}
+
+TEST(VectorEmitters, ASplineEmitsAlongItsSplinesByTheirLengthPlusItsOffset)
+{
+    Random::Seed(24);
+    ElementSpline shortOne(nullptr, false, Vector3::ZERO, Vector3(0.0f, 0.0f, 1.0f));
+    shortOne.AddPoints(2);
+    shortOne.SetPoint(0, Vector3(0.0f, 0.0f, 0.0f));
+    shortOne.SetPoint(1, Vector3(10.0f, 0.0f, 0.0f));
+    ElementSpline longOne(nullptr, false, Vector3::ZERO, Vector3(0.0f, 0.0f, 1.0f));
+    longOne.AddPoints(2);
+    longOne.SetPoint(0, Vector3(100.0f, 5.0f, 0.0f));
+    longOne.SetPoint(1, Vector3(100.0f, 5.0f, 30.0f));
+    ASSERT_GT(shortOne.GetTotalArcLength(), 9.0f);
+
+    SplineEmitter spline(Vector3(1.0f, 2.0f, 3.0f));
+    spline.offset = Vector3(0.5f, 0.25f, -0.75f);
+    EXPECT_FALSE(spline.CanEmit());
+    EXPECT_EQ(spline.Create(), spline.offset) << "no spline: the offset";
+    spline.AddSpline(&shortOne);
+    spline.AddSpline(&longOne);
+    spline.AddSpline(&longOne); // once only
+    EXPECT_TRUE(spline.CanEmit());
+    const Vector3 shift = spline.offset - spline.position;
+    // The two lie far apart; each is chosen by its share of the length.
+    int onShort = 0;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i)
+    {
+        const Vector3 p = spline.Create() - shift;
+        ASSERT_TRUE(p.x > -20.0f && p.x < 120.0f) << p.x;
+        onShort += p.x < 50.0f ? 1 : 0;
+    }
+    const float share =
+        shortOne.GetTotalArcLength() / (shortOne.GetTotalArcLength() + longOne.GetTotalArcLength());
+    EXPECT_NEAR(static_cast<float>(onShort) / n, share, 0.03f);
+    spline.RemoveSpline(&longOne);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_LT((spline.Create() - shift).x, 50.0f);
+    // The point at a second random fraction, less the emitter's place, plus its offset.
+    Random::Seed(25);
+    const Vector3 p = spline.Create();
+    Random::Seed(25);
+    Random::Unit();
+    const Vector3 expected = shortOne.GetPosition(Random::Unit()) - spline.position + spline.offset;
+    EXPECT_NEAR(p.x, expected.x, 1e-5f);
+    EXPECT_NEAR(p.y, expected.y, 1e-5f);
+    EXPECT_NEAR(p.z, expected.z, 1e-5f);
+}
+
+TEST(GenericVectorEmitter, IndicesOutsideTheEntriesGiveNothingAndDeletingAMiddleCloneKeepsTheOthers)
+{
+    int ids[3] = {};
+    GenericVectorEmitter holder(VectorEmitterFactory::CreatePointEmitter(Vector3(1.0f, 2.0f, 3.0f)));
+    for (int& id : ids)
+        holder.CloneAndAddEmitter(&id);
+    EXPECT_EQ(holder.Get(4), nullptr);
+    EXPECT_EQ(holder.Get(-1), nullptr);
+    EXPECT_EQ(holder.Create(9), Vector3::ZERO);
+    holder.MarkEmitterAsNotAlive(4);
+    holder.MarkEmitterAsNotAlive(-1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(holder.GetInfo(i).aliveTimer, 0.0f) << i;
+    holder.DeleteEmitter(&ids[1]);
+    ASSERT_EQ(holder.GetCount(), 3);
+    EXPECT_EQ(holder.Get(1)->identifier, &ids[0]);
+    EXPECT_EQ(holder.Get(2)->identifier, &ids[2]);
+    holder.DeleteEmitter(&ids[2]);
+    ASSERT_EQ(holder.GetCount(), 2);
+    EXPECT_EQ(holder.Get(1)->identifier, &ids[0]);
 }
 
 TEST(GenericVectorEmitter, WithoutALifetimeALivingMainOrAnyLivingCloneMayEmit)
