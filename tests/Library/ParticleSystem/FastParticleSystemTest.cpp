@@ -292,6 +292,7 @@ TEST_F(FastParticleSystemTest, DirectionOnlyWindCarriesTheSpeedAlongTheWindDirec
     {
         FastParticleSystem system;
         Build(system, 4, 10.0f, 0.0f, Vector3(3.0f, 4.0f, 0.0f));
+        system.gravity = Vector3(0.5f, -2.0f, 1.5f);
         system.SetFlag(FastParticleSystem::FLAG_WIND_SPEED | FastParticleSystem::FLAG_WIND_DIRECTION_ONLY,
                        true);
         system.deltaAngleEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(2.0f));
@@ -305,6 +306,9 @@ TEST_F(FastParticleSystemTest, DirectionOnlyWindCarriesTheSpeedAlongTheWindDirec
         ASSERT_NE(p, nullptr);
         system.Update(0.1f);
         EXPECT_TRUE(NearVector(PositionOf(*p), Vector3(0.1f * c.x, 0.4f, 0.1f * c.z))) << c.barrier;
+        // Full gravity, and on the vertical its share for a wind of 0.5.
+        EXPECT_TRUE(NearVector(VelocityOf(*p), Vector3(3.05f, 4.0f - 0.2f - 0.2f * 0.75f, 0.15f)))
+            << c.barrier;
         EXPECT_NEAR(p->angle, 0.2f, 1e-6f);
         EXPECT_NEAR(p->size, 0.05f, 1e-6f);
     }
@@ -679,6 +683,55 @@ TEST_F(FastParticleSystemTest, ReadingBuildsThePoolTableAndBlendsFromTheKeys)
     ASSERT_NE(read.GetPresetInfo(), nullptr);
     EXPECT_EQ(read.GetPresetInfo()->colors[0], Color(1.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_NE(WriteText(read).find(red), std::string::npos);
+}
+
+TEST_F(FastParticleSystemTest, TheKeysAreWrittenInTheirFileOrder)
+{
+    FastParticleSystem source;
+    Build(source, 12, 1.0f, 40.0f);
+    const std::string text = WriteText(source);
+    const char* keys[] = {
+        "\"autoGenerateParticles\"",
+        "\"Use Wind for Alpha fade\"",
+        "\"Use wind for Emitter fade\"",
+        "\"Use Wind for Speed and Emitter fade\"",
+        "\"Base value for emitter fade\"",
+        "\"But use only Wind Strength\"",
+        "\"But use only Wind direction\"",
+        "\"Use Fog\"",
+        "\"Wind max Y variance\"",
+        "\"numParticles\"",
+        "\"emitter\"",
+        "\"PositionEmitter LifeTime\"",
+        "\"Particle orientation\"",
+        "\"position\"",
+        "\"velocity\"",
+        "\"angle\"",
+        "\"deltaAngle\"",
+        "\"size\"",
+        "\"deltaSize\"",
+        "\"lifeTime\"",
+        "\"gravity\"",
+        "\"fadeInTimeFactor\"",
+        "\"fadeOutTimeFactor\"",
+        "\"Color 1\"",
+        "\"Color 2\"",
+        "\"Color 3\"",
+        "\"Color 4\"",
+        "[Billboard]",
+        "\"texture\"",
+        "\"Blend Src\"",
+        "\"Blend Dest\"",
+        "\"Z Write\"",
+        "\"Z Test\"",
+    };
+    size_t at = 0;
+    for (const char* key : keys)
+    {
+        const size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " after offset " << at << "\n" << text;
+        at = found + 1;
+    }
 }
 
 TEST_F(FastParticleSystemTest, EachFlagKeyReadsIntoItsOwnFlag)
