@@ -110,6 +110,25 @@ TEST(VisualFxParameters, ReadingReleasesTheOldTexturesAndAnEmptyNameLeavesNone)
     EXPECT_EQ(local.iceTexture1, nullptr);
     EXPECT_TRUE(local.iceTexture1Name.IsEmpty());
     EXPECT_EQ(old.GetReferenceCount(), 1) << "the block gave its reference back";
+
+    // A block that goes gives back all four.
+    Texture ice1("ice1", 8, 8);
+    Texture ice2("ice2", 8, 8);
+    Texture ice3("ice3", 8, 8);
+    Texture detail("detail", 8, 8);
+    {
+        Local dying;
+        Texture** slots[] = {&dying.iceTexture1, &dying.iceTexture2, &dying.iceTexture3,
+                             &dying.detailTexture};
+        Texture* textures[] = {&ice1, &ice2, &ice3, &detail};
+        for (int i = 0; i < 4; ++i)
+        {
+            textures[i]->AddReference();
+            *slots[i] = textures[i];
+        }
+    }
+    for (const Texture* texture : {&ice1, &ice2, &ice3, &detail})
+        EXPECT_EQ(texture->GetReferenceCount(), 1) << texture->GetName();
 }
 
 TEST(VisualFxParameters, TheBlocksJoinTheirCastsAndTheLevelBlockLivesWithTheLevel)
