@@ -8,6 +8,7 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Math/Random.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
@@ -507,6 +508,36 @@ TEST_F(WindTest, TheBaseStrengthIsLimitedAndAShutDownClearsTheWholeWind)
     EXPECT_FLOAT_EQ(wind.vignetteFader.GetValue(), 0.0f);
 }
 
+TEST_F(WindTest, InitJoinsTheGlobalCastUnderItsNamesAndStartsCalm)
+{
+    CastManager& casts = CastManager::Instance();
+    Cast* cast = casts.GetCast(String("Global"));
+    const bool made = cast == nullptr;
+    if (made)
+        cast = casts.CreateCast(String("Global"), String(""), Cast::GROUP_PERSISTENT);
+    wind.vignetteFader.SetFade(0.5f);
+    wind.sinFader.SetFade(0.3f);
+    wind.Init();
+    EXPECT_TRUE(wind.isInitialized);
+    EXPECT_EQ(wind.vignetteFader.GetValue(), 0.0f);
+    EXPECT_EQ(wind.sinFader.GetValue(), 0.0f);
+    std::vector<std::pair<std::string, Object*>> members = {
+        {"WindProfiles|After Blow", &wind.strongBlowProfile}, {"WindSystem|WindSystem", &wind}};
+    for (int i = 0; i < WindSystem::PROFILE_COUNT; ++i)
+        members.emplace_back(std::string("WindProfiles|") + WindSystem::windProfileNames[i],
+                             wind.GetProfile(i));
+    for (const auto& [name, object] : members)
+    {
+        CastMember* member = cast->FindMember(name.c_str(), 0);
+        ASSERT_NE(member, nullptr) << name;
+        EXPECT_EQ(member->object, object) << name;
+    }
+    for (const auto& member : members)
+        cast->RemoveMember(member.second);
+    if (made)
+        casts.DestroyCast(String("Global"));
+}
+
 TEST_F(WindTest, BinarySettingsFillTheStoredProfilesByName)
 {
     Cast cast(String("Global"), String(""), Cast::GROUP_PERSISTENT);
@@ -576,6 +607,23 @@ TEST_F(WindSoundTest, TheStrongWindSoundStartsAtExactlyTheInfluenceStrength)
     EXPECT_EQ(Sounding(EVENT), 0);
     wind.OnLevelExit();
     EXPECT_EQ(wind.strongWindSound, nullptr);
+}
+
+TEST_F(WindSoundTest, ALoweredSoundRampsBackToFullOverASecond)
+{
+    wind.SetBaseStrength(1.0f);
+    for (int i = 0; i < 40; ++i)
+        WindFrame();
+    ASSERT_NE(wind.strongWindSound, nullptr);
+    wind.strongWindSound->SetVolume(0.5f);
+    WindFrame(); // the ramp starts over from there
+    // Up by a half per second, an eighth of a second a frame.
+    const float ramp[] = {0.5f, 0.5625f, 0.625f, 0.6875f};
+    for (float expected : ramp)
+    {
+        WindFrame();
+        EXPECT_NEAR(wind.strongWindSound->volume, expected, 1e-4f);
+    }
 }
 
 TEST_F(WindSoundTest, ProtectionCapsTheSoundAtThreeTenthsAndLeavingJumpsBackToFull)

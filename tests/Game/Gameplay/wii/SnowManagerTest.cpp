@@ -379,6 +379,20 @@ TEST_F(SnowManagerTest, EachSettingsKeyReadsIntoItsOwnMember)
     EXPECT_EQ(b.numTwistLayers, 4);
     EXPECT_EQ(b.numPoints, 8);
     EXPECT_EQ(snow->totalNumPoints, 20);
+
+    // A depth cue that is not a number keeps the one there was.
+    StringFile odd("[SnowManager] \"SnowManager\"\n{\n\"Depth cue [min, max]\" nan 40\n}\n");
+    AsciiSerializer oddReader(&odd, false);
+    snow->Serialize(&oddReader, "SnowManager");
+    EXPECT_FLOAT_EQ(snow->depthCue.x, 2.5f);
+    EXPECT_FLOAT_EQ(snow->depthCue.y, 35.0f);
+
+    // A level starts with the snow the settings ask for.
+    snow->isActiveAtStart = true;
+    snow->isActive = false;
+    snow->OnLevelInit();
+    EXPECT_TRUE(snow->isActive);
+    snow->OnLevelExit();
 }
 
 TEST_F(SnowManagerTest, SaveDataKeepsIsActiveAndClearsTheShadowBlend)
