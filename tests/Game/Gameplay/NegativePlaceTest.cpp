@@ -8,6 +8,7 @@
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Sound/MusicPlayer.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -144,6 +145,184 @@ TEST_F(NegativePlaceTest, ARiftHurtsAWalkingPlayerEvery15SecondsOnlyFromItsBase)
     Run(3.0f);
     EXPECT_TRUE(place.isActive);
     EXPECT_FLOAT_EQ(player->currentLife, life);
+}
+
+TEST_F(NegativePlaceTest, TheTotalSetsEachSensingMinimumByItsOwnMaximumAndARiftTintsTheDesaturation)
+{
+    place.maxNoiseIntensity = 0.3f;
+    place.maxVignetteIntensity = 0.7f;
+    place.maxDesaturation = 0.45f;
+    place.shadowRiftTint = Color(0.2f, 0.6f, 1.0f, 1.0f);
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    player->timeSinceLastDamage = 5.0f;
+    place.SetIntensity(0.8f, 0.0f);
+    Run(0.25f);
+    EXPECT_NEAR(sensing.noiseMinimum, 0.8f * 0.3f, 1e-5f);
+    EXPECT_NEAR(sensing.vignetteMinimum, 0.8f * 0.7f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationMinimum, 0.8f * 0.45f, 1e-5f);
+    EXPECT_EQ(sensing.ghostEffectMinimum, 0.0f) << "outside a rift";
+    EXPECT_EQ(sensing.desaturationTint, Color::WHITE);
+    EXPECT_EQ(sensing.shadowSnowMinimum, 0.0f);
+    EXPECT_EQ(player->timeSinceLastDamage, 0.0f) << "no healing while it weighs on the player";
+    EXPECT_NEAR(place.activeTime, 0.25f, 1e-6f) << "active from the call on";
+
+    place.EnterShadowRift(0.8f, 0.0f);
+    Run(0.125f);
+    EXPECT_NEAR(sensing.ghostEffectMinimum, 0.8f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationTint.red, 0.2f * 0.8f + 0.2f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationTint.green, 0.6f * 0.8f + 0.2f, 1e-5f);
+    EXPECT_NEAR(sensing.desaturationTint.blue, 1.0f, 1e-5f);
+    EXPECT_NEAR(sensing.shadowSnowMinimum, 0.8f, 1e-5f);
+    EXPECT_NEAR(place.activeTime, 0.375f, 1e-6f);
+}
+
+TEST_F(NegativePlaceTest, ARiftHurtsInTheHitMovementContextActionAndWindStatesOfAnEnabledVisiblePlayerOnly)
+{
+    struct Case
+    {
+        PlayerStateMachine::State state;
+        bool enabled;
+        bool visible;
+        bool hurt;
+    };
+    const Case cases[] = {
+        {PlayerStateMachine::STATE_HIT, true, true, true},
+        {PlayerStateMachine::STATE_MOVEMENT, true, true, true},
+        {PlayerStateMachine::STATE_CONTEXTACTION, true, true, true},
+        {PlayerStateMachine::STATE_WIND_AFFECTION, true, true, true},
+        {PlayerStateMachine::STATE_AIMING, true, true, false},
+        {PlayerStateMachine::STATE_MOVEMENT, false, true, false},
+        {PlayerStateMachine::STATE_MOVEMENT, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        place.Reset();
+        place.maxDamage = 0.04f;
+        place.damageTime = 0.5f;
+        player->currentLife = 1.0f;
+        player->SetEnabled(c.enabled);
+        player->SetVisible(c.visible);
+        player->stateMachine->currentState = c.state;
+        place.EnterShadowRift(0.75f, 0.0f);
+        Run(0.5f);
+        EXPECT_FLOAT_EQ(player->currentLife, 1.0f) << c.state << " not before the damage time is exceeded";
+        Run(0.125f);
+        EXPECT_NEAR(player->currentLife, c.hurt ? 1.0f - 0.04f * 0.75f : 1.0f, 1e-5f)
+            << c.state << " " << c.enabled << c.visible;
+        place.Reset();
+        Run(0.125f);
+    }
+    player->SetEnabled(true);
+    player->SetVisible(true);
+    player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+}
+
+TEST_F(NegativePlaceTest, EveryIntensityIsHeldWithinZeroAndOneAndAResetClearsAllThree)
+{
+    place.SetIntensity(1.5f, 0.0f);
+    EXPECT_FLOAT_EQ(place.intensity.GetValue(), 1.0f);
+    place.SetIntensity(0.75f, 0.0f);
+    nearEnemy.SetPosition(Vector3(1.5f, 0.0f, 0.0f));
+    EnemyManager::Instance().activeEnemies = {&nearEnemy};
+    Run(0.625f);
+    EXPECT_FLOAT_EQ(place.GetTotalIntensity(), 1.0f) << "base and enemies together";
+    EXPECT_FLOAT_EQ(VisualFxSensing::Instance().noiseMinimum, place.maxNoiseIntensity);
+    EnemyManager::Instance().activeEnemies.clear();
+
+    place.enemyPenetrationAdditionalIntensity.SetFade(0.7f);
+    place.isShadowRift = true;
+    place.Reset();
+    EXPECT_EQ(place.intensity.GetValue(), 0.0f);
+    EXPECT_EQ(place.enemyAdditionalIntensity.GetValue(), 0.0f);
+    EXPECT_EQ(place.enemyPenetrationAdditionalIntensity.GetValue(), 0.0f);
+    EXPECT_EQ(place.GetTotalIntensity(), 0.0f);
+    EXPECT_FALSE(place.isShadowRift);
+    place.SetIntensity(-0.5f, 0.0f);
+    Run(0.125f);
+    EXPECT_FALSE(place.isActive);
+}
+
+TEST_F(NegativePlaceTest, TheMusicGivesWayWhileTheTotalIsAboveZero)
+{
+    MusicPlayer& music = MusicPlayer::Instance();
+    place.Update(0.125f);
+    EXPECT_EQ(music.negativePlaceFactor.GetRequestedValue(), 1.0f);
+    place.SetIntensity(0.25f, 0.0f);
+    place.Update(0.125f);
+    EXPECT_EQ(music.negativePlaceFactor.GetRequestedValue(), 0.0f);
+    place.SetIntensity(0.0f, 0.0f);
+    place.Update(0.125f);
+    EXPECT_EQ(music.negativePlaceFactor.GetRequestedValue(), 1.0f);
+    music.negativePlaceFactor.SetFade(1.0f);
+}
+
+TEST_F(NegativePlaceTest, EnteringARiftPausesTheWindOverItsSeconds)
+{
+    WindSystem& wind = WindSystem::Instance();
+    wind.SetBaseStrength(0.6f);
+    wind.sinFader.SetFade(0.0f);
+    place.EnterShadowRift(0.4f, 2.0f);
+    wind.sinFader.Update(1.0f);
+    EXPECT_GT(wind.sinFader.GetValue(), -0.5f) << "still on its way down";
+    EXPECT_LT(wind.sinFader.GetValue(), -0.1f);
+    wind.sinFader.Update(1.25f);
+    EXPECT_NEAR(wind.sinFader.GetValue(), -0.6f, 1e-4f) << "the base strength taken away";
+    wind.SetBaseStrength(0.0f);
+    wind.sinFader.SetFade(0.0f);
+}
+
+TEST_F(NegativePlaceTest, ARiftsDamageShowsTheHitAndCanKillAndNoPlayerTakesNone)
+{
+    player->currentLife = 0.01f;
+    VisualFxSensing::Instance().damageIntensity = 0.0f;
+    place.EnterShadowRift(1.0f, 0.0f);
+    Run(1.625f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.0f);
+    EXPECT_FALSE(player->isAlive);
+    EXPECT_NEAR(VisualFxSensing::Instance().damageIntensity, 5.0f * 0.015f, 1e-5f);
+    VisualFxSensing::Instance().damageIntensity = 0.0f;
+    player->isAlive = true;
+    player->currentLife = 1.0f;
+
+    Player* kept = Player::singletonPointer;
+    Player::singletonPointer = nullptr;
+    Run(3.0f);
+    Player::singletonPointer = kept;
+    EXPECT_FLOAT_EQ(player->currentLife, 1.0f);
+}
+
+TEST_F(NegativePlaceTest, EachSettingsKeyReadsIntoItsOwnMember)
+{
+    StringFile file("[NegativePlace] \"NegativePlaces\"\n{\n"
+                    "[General] \"Unknown\"\n{\n\"CameraTilt\" 0.125\n\"Noise Intensity\" 0.375\n"
+                    "\"Vignette Intensity\" 0.625\n\"Max Desaturation\" 0.875\n}\n"
+                    "[ShadowRift] \"Unknown\"\n{\n[Flash] \"Unknown\"\n{\n\"Color\" 0.25 0.5 0.75 0.5\n"
+                    "\"Fade In Time\" 0.2\n\"Stay Time\" 0.3\n\"Fade Out Time\" 0.4\n}\n"
+                    "\"Color Tint\" 0.1 0.2 0.3 0.9\n\"Damage\" 0.06\n\"Damage Time\" 2.5\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    NegativePlace read;
+    read.Serialize(&reader, "NegativePlaces");
+    EXPECT_FLOAT_EQ(read.maxCameraTilt, 0.125f);
+    EXPECT_FLOAT_EQ(read.maxNoiseIntensity, 0.375f);
+    EXPECT_FLOAT_EQ(read.maxVignetteIntensity, 0.625f);
+    EXPECT_FLOAT_EQ(read.maxDesaturation, 0.875f);
+    EXPECT_EQ(read.flashColor, Color(0.25f, 0.5f, 0.75f, 0.5f));
+    EXPECT_FLOAT_EQ(read.flashFadeInTime, 0.2f);
+    EXPECT_FLOAT_EQ(read.flashStayTime, 0.3f);
+    EXPECT_FLOAT_EQ(read.flashFadeOutTime, 0.4f);
+    EXPECT_EQ(read.shadowRiftTint, Color(0.1f, 0.2f, 0.3f, 0.9f));
+    EXPECT_FLOAT_EQ(read.maxDamage, 0.06f);
+    EXPECT_FLOAT_EQ(read.damageTime, 2.5f);
+
+    // The entry flash is the one the settings give: up to the colour's
+    // alpha over the fade-in time.
+    read.EnterShadowRift(1.0f, 0.0f);
+    ScreenFader& fader = ScreenFader::Instance();
+    fader.Update(0.1f);
+    EXPECT_NEAR(fader.GetFlashOpacity(), 0.25f, 1e-5f);
+    fader.Update(0.15f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_STAY);
+    WindSystem::Instance().ResumeWind();
 }
 
 TEST_F(NegativePlaceTest, SaveDataKeepsTheBaseTheRiftAndTheActiveTime)

@@ -8,6 +8,7 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Math/Random.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
@@ -449,6 +450,94 @@ TEST_F(WindTest, ProfilesReadTheirKeysLimitedAndKeepValuesThatAreNotNumbers)
     EXPECT_TRUE(blow.influencePlayer && blow.damagePlayer);
 }
 
+TEST_F(WindTest, EachProfileKeyReadsIntoItsOwnValue)
+{
+    const float damageBefore = WindProfile::damage;
+    const float frequencyBefore = WindProfile::damageFrequency;
+    WindProfile profile;
+    const std::string text =
+        "[WindProfile] \"Wind 2\"\n{\n\"Base Strength\" 0.125\n\"Minimum Variance\" -0.25\n"
+        "\"Maximum Variance\" 0.375\n\"Min Time between variance changes\" 1.5\n"
+        "\"Max Time between variance changes\" 2.75\n\"Min fade time\" 0.625\n"
+        "\"Max fade time\" 3.25\n\"Influence Player\" 0\n\"Damage Player\" 1\n"
+        "\"Damage\" 0.0625\n\"Damage frequency\" 4.5\n}\n";
+    StringFile file(text);
+    AsciiSerializer reader(&file, false);
+    profile.Serialize(&reader, "Wind 2");
+    const float expected[WindProfile::VARIABLE_COUNT] = {0.125f, -0.25f, 0.375f, 1.5f, 2.75f, 0.625f, 3.25f};
+    for (int i = 0; i < WindProfile::VARIABLE_COUNT; ++i)
+        EXPECT_FLOAT_EQ(profile.variables[i], expected[i]) << i;
+    EXPECT_FALSE(profile.influencePlayer);
+    EXPECT_TRUE(profile.damagePlayer);
+    EXPECT_FLOAT_EQ(WindProfile::damage, 0.0625f);
+    EXPECT_FLOAT_EQ(WindProfile::damageFrequency, 4.5f);
+    WindProfile::damage = damageBefore;
+    WindProfile::damageFrequency = frequencyBefore;
+}
+
+TEST_F(WindTest, TheBaseStrengthIsLimitedAndAShutDownClearsTheWholeWind)
+{
+    wind.SetBaseStrength(1.5f);
+    EXPECT_FLOAT_EQ(wind.currentProfile.variables[WindProfile::BASE_STRENGTH], 1.0f);
+    wind.SetBaseStrength(-0.5f);
+    EXPECT_FLOAT_EQ(wind.currentProfile.variables[WindProfile::BASE_STRENGTH], 0.0f);
+
+    wind.SetBaseStrength(0.6f);
+    wind.SetWindDirection(Vector2(0.0f, 1.0f));
+    wind.currentProfile.influencePlayer = true;
+    wind.strongBlowMechanicActive = true;
+    wind.strongBlowProfileInUse = true;
+    wind.timeTillNextVarianceChange = 2.0f;
+    wind.ActivateWindBarrier(true);
+    wind.SetWindBarrierVariables(Vector2(1.0f, 0.0f), 0.7f);
+    wind.Update(WIND_STEP);
+    wind.OnLevelExit();
+    EXPECT_FLOAT_EQ(wind.currentProfile.variables[WindProfile::BASE_STRENGTH], 0.0f);
+    EXPECT_FALSE(wind.currentProfile.influencePlayer);
+    EXPECT_FALSE(wind.strongBlowMechanicActive);
+    EXPECT_FALSE(wind.strongBlowProfileInUse);
+    EXPECT_FLOAT_EQ(wind.timeTillNextVarianceChange, 0.0f);
+    EXPECT_FALSE(wind.windBarrierActive);
+    EXPECT_FALSE(wind.windBarrierDamages);
+    EXPECT_FLOAT_EQ(wind.windBarrierStrength, 0.0f);
+    EXPECT_EQ(wind.windBarrierDirectionAsVector3, Vector3::ZERO);
+    EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.0f);
+    EXPECT_EQ(wind.windSpeedVector, Vector2(0.0f, 0.0f));
+    EXPECT_EQ(wind.windDirectionAsVector3, Vector3::ZERO);
+    EXPECT_FLOAT_EQ(wind.sinFader.GetValue(), 0.0f);
+    EXPECT_FLOAT_EQ(wind.vignetteFader.GetValue(), 0.0f);
+}
+
+TEST_F(WindTest, InitJoinsTheGlobalCastUnderItsNamesAndStartsCalm)
+{
+    CastManager& casts = CastManager::Instance();
+    Cast* cast = casts.GetCast(String("Global"));
+    const bool made = cast == nullptr;
+    if (made)
+        cast = casts.CreateCast(String("Global"), String(""), Cast::GROUP_PERSISTENT);
+    wind.vignetteFader.SetFade(0.5f);
+    wind.sinFader.SetFade(0.3f);
+    wind.Init();
+    EXPECT_TRUE(wind.isInitialized);
+    EXPECT_EQ(wind.vignetteFader.GetValue(), 0.0f);
+    EXPECT_EQ(wind.sinFader.GetValue(), 0.0f);
+    std::vector<std::pair<std::string, Object*>> members = {
+        {"WindProfiles|After Blow", &wind.strongBlowProfile}, {"WindSystem|WindSystem", &wind}};
+    for (int i = 0; i < WindSystem::PROFILE_COUNT; ++i)
+        members.emplace_back(std::string("WindProfiles|") + WindSystem::windProfileNames[i],
+                             wind.GetProfile(i));
+    for (const auto& [name, object] : members)
+    {
+        CastMember* member = cast->FindMember(name.c_str(), 0);
+        ASSERT_NE(member, nullptr) << name;
+        EXPECT_EQ(member->object, object) << name;
+    }
+    for (const auto& member : members)
+        cast->RemoveMember(member.second);
+    if (made)
+        casts.DestroyCast(String("Global"));
+}
+
 TEST_F(WindTest, BinarySettingsFillTheStoredProfilesByName)
 {
     Cast cast(String("Global"), String(""), Cast::GROUP_PERSISTENT);
@@ -518,6 +607,23 @@ TEST_F(WindSoundTest, TheStrongWindSoundStartsAtExactlyTheInfluenceStrength)
     EXPECT_EQ(Sounding(EVENT), 0);
     wind.OnLevelExit();
     EXPECT_EQ(wind.strongWindSound, nullptr);
+}
+
+TEST_F(WindSoundTest, ALoweredSoundRampsBackToFullOverASecond)
+{
+    wind.SetBaseStrength(1.0f);
+    for (int i = 0; i < 40; ++i)
+        WindFrame();
+    ASSERT_NE(wind.strongWindSound, nullptr);
+    wind.strongWindSound->SetVolume(0.5f);
+    WindFrame(); // the ramp starts over from there
+    // Up by a half per second, an eighth of a second a frame.
+    const float ramp[] = {0.5f, 0.5625f, 0.625f, 0.6875f};
+    for (float expected : ramp)
+    {
+        WindFrame();
+        EXPECT_NEAR(wind.strongWindSound->volume, expected, 1e-4f);
+    }
 }
 
 TEST_F(WindSoundTest, ProtectionCapsTheSoundAtThreeTenthsAndLeavingJumpsBackToFull)

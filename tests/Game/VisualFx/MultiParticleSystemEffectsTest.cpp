@@ -4,11 +4,14 @@
 #include "Game/VisualFx/VisualFxSpells.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Math/Random.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/Emitter/VectorEmitter.h"
+#include "Library/ParticleSystem/Emitter/VectorEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -141,17 +144,79 @@ TEST_F(MultiParticleSystemEffectsTest, AFactorScalesTheBurstAndAnExtraVelocityPu
     effects.EmitEffect(MPSE::EFFECT_PLAYER_HIT, Vector3::ZERO, 0.5f, nullptr, Vector3::ZERO);
     EXPECT_EQ(system->CountLiveParticles(), 4u);
     effects.EmitSingleEffect(MPSE::EFFECT_PLAYER_HIT, 0, Vector3(1, 0, 0), 1.0f / 9.0f, nullptr,
-                             Vector3(0.0f, 2.0f, 0.0f));
+                             Vector3(0.5f, 2.0f, -1.5f));
     ASSERT_EQ(system->CountLiveParticles(), 5u);
     for (unsigned i = 0; i < system->GetNumParticles(); ++i)
     {
         if (system->GetParticles()[i].timer > 0.0f)
         {
+            EXPECT_EQ(system->GetParticles()[i].velocityX, 0.5f) << i;
             EXPECT_EQ(system->GetParticles()[i].velocityY, 2.0f) << i;
+            EXPECT_EQ(system->GetParticles()[i].velocityZ, -1.5f) << i;
         }
     }
     // The offset moved only that burst; the main emitter is back home.
     EXPECT_EQ(system->positionEmitter.Get(0)->GetPosition(), Vector3::ZERO);
+}
+
+TEST_F(MultiParticleSystemEffectsTest, AnOffsetMovesOnlyThatBurstAndAGivenEmitterReplacesTheSystemsOwn)
+{
+    const Vector3 home(5.0f, 6.0f, 7.0f);
+    const Vector3 offset(1.5f, -2.0f, 3.25f);
+    const Vector3 given(-3.0f, 4.0f, -5.5f);
+    struct Case
+    {
+        bool withDeltaTime;
+        bool withEmitter;
+        Vector3 expected;
+    };
+    const Case cases[] = {{false, false, home + offset},
+                          {false, true, given},
+                          {true, false, home + offset},
+                          {true, true, given}};
+    for (const Case& c : cases)
+    {
+        FastParticleSystem* system = Prepare(MPSE::EFFECT_GUN, 3, 2.0f);
+        system->ClearParticles();
+        system->positionEmitter.Set(VectorEmitterFactory::CreatePointEmitter(home));
+        VectorEmitter* emitter = c.withEmitter ? VectorEmitterFactory::CreatePointEmitter(given) : nullptr;
+        if (c.withDeltaTime)
+            EXPECT_NEAR(effects.EmitSingleEffectWithDeltaTime(MPSE::EFFECT_GUN, 3, offset, 0.75f, emitter),
+                        0.25f, 1e-6f);
+        else
+            effects.EmitSingleEffect(MPSE::EFFECT_GUN, 3, offset, 0.5f, emitter, Vector3::ZERO);
+        delete emitter;
+        ASSERT_EQ(system->CountLiveParticles(), 1u) << c.withDeltaTime << c.withEmitter;
+        const Vector3 at = system->MeanLivePosition();
+        EXPECT_NEAR(at.x, c.expected.x, 1e-5f) << c.withDeltaTime << c.withEmitter;
+        EXPECT_NEAR(at.y, c.expected.y, 1e-5f) << c.withDeltaTime << c.withEmitter;
+        EXPECT_NEAR(at.z, c.expected.z, 1e-5f) << c.withDeltaTime << c.withEmitter;
+        EXPECT_EQ(system->positionEmitter.Get(0)->GetPosition(), home);
+    }
+}
+
+TEST_F(MultiParticleSystemEffectsTest, LeavingTheLevelOrReadingSaveDataKillsEveryEffectParticle)
+{
+    FastParticleSystem* gun = Prepare(MPSE::EFFECT_GUN, 1, 5.0f);
+    FastParticleSystem* heal = Prepare(MPSE::EFFECT_PLAYER_HEAL, 0, 5.0f);
+    effects.EmitEffect(MPSE::EFFECT_GUN, Vector3::ZERO, 1.0f, nullptr, Vector3::ZERO);
+    effects.EmitEffect(MPSE::EFFECT_PLAYER_HEAL, Vector3::ZERO, 1.0f, nullptr, Vector3::ZERO);
+    ASSERT_EQ(gun->CountLiveParticles(), 5u);
+    EXPECT_FALSE(effects.IsInLevel());
+    effects.OnLevelInit();
+    EXPECT_TRUE(effects.IsInLevel());
+    effects.OnLevelExit();
+    EXPECT_FALSE(effects.IsInLevel());
+    EXPECT_EQ(gun->CountLiveParticles(), 0u);
+    EXPECT_EQ(heal->CountLiveParticles(), 0u);
+
+    effects.EmitEffect(MPSE::EFFECT_GUN, Vector3::ZERO, 0.4f, nullptr, Vector3::ZERO);
+    ASSERT_EQ(gun->CountLiveParticles(), 2u);
+    SerializationTest::StringFile file("[MultiParticleSystemEffects] \"effects\"\n{\n}\n");
+    AsciiSerializer reader(&file, false);
+    effects.SerializeSaveData(&reader, "effects");
+    EXPECT_EQ(gun->CountLiveParticles(), 0u);
+    EXPECT_TRUE(effects.IsUsingSaveData());
 }
 
 TEST_F(MultiParticleSystemEffectsTest, IndicesOutsideAnEffectDoNothing)
@@ -207,7 +272,15 @@ TEST_F(MultiParticleSystemEffectsTest, OnDemandClonesAreInvisibleActiveAndDrawnA
     effects.ActivateOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, false);
     EXPECT_FALSE(blow.particleSystems[0]->IsActive());
     effects.RenderOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, Vector3(1, 2, 3), Quaternion::IDENTITY, 0.5f);
-    EXPECT_FALSE(blow.particleSystems[0]->GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_TRANSFORM_OVERRIDE));
+    for (GeParticleSystem* clone : blow.particleSystems)
+    {
+        // Left unseen in between: no opacity, no borrowed place.
+        const FastParticleSystem* system = clone->GetParticleSystem();
+        EXPECT_FALSE(system->HasFlag(FastParticleSystem::FLAG_TRANSFORM_OVERRIDE));
+        EXPECT_EQ(system->positionOverride, Vector3::ZERO);
+        EXPECT_TRUE(system->HasFlag(FastParticleSystem::FLAG_ALPHA_MULTIPLIER));
+        EXPECT_EQ(system->alphaMultiplier.ToFloat(), 0.0f);
+    }
 }
 
 // A barrier's ground effect is drawn through its clones' particle systems:
@@ -257,6 +330,9 @@ TEST_F(MultiParticleSystemEffectsTest, ALevelsOwnWindBlowLookRunsOnlyInThatLevel
     account.Enable(true);
     enterLevel();
     ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V3).size(), 2u);
+    // Every wind blow has a look of its own to take, no barrier has.
+    EXPECT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_BIG).size(), 1u);
+    EXPECT_TRUE(effects.GetLevelLook(MPSE::ON_DEMAND_BARRIER_GROUND_HIT2).empty());
     CastMember* member = casts.GetCast(particles)->FindMember("GlobalParticles|Windblow_V1|winblow_v1", 0);
     ASSERT_NE(member, nullptr);
     ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1).size(), 1u);
@@ -310,10 +386,29 @@ TEST(ParticleFxPresets, OnlyTheExactNamesAreFound)
     GeParticleSystem* pick = presets.GetEffect("PickItem");
     ASSERT_NE(pick, nullptr);
     EXPECT_STREQ(pick->GetName(), "ParticleFxPresets|PickItem");
+    GeParticleSystem* incense = presets.GetEffect("IncenseStick");
+    ASSERT_NE(incense, nullptr);
+    EXPECT_STREQ(incense->GetName(), "ParticleFxPresets|IncenseStick");
+    for (GeParticleSystem* element : {pick, incense})
+    {
+        element->SetActive(false);
+        element->SetVisible(false);
+        element->SetPosition(Vector3(4.0f, 5.0f, 6.0f));
+    }
     presets.OnStartup();
-    EXPECT_TRUE(pick->IsActive());
-    EXPECT_EQ(pick->GetParticleSystem()->positionEmitter.GetInfo(0).aliveTimer, -1.0f);
-    EXPECT_NE(presets.GetEffect("IncenseStick"), nullptr);
+    for (GeParticleSystem* element : {pick, incense})
+    {
+        // Emitting only from the emitters users add, at their own places.
+        EXPECT_TRUE(element->IsActive()) << element->GetName();
+        EXPECT_TRUE(element->IsVisible()) << element->GetName();
+        EXPECT_EQ(element->GetPosition(), Vector3::ZERO) << element->GetName();
+        EXPECT_EQ(element->GetParticleSystem()->positionEmitter.GetInfo(0).aliveTimer, -1.0f)
+            << element->GetName();
+    }
+    SerializationTest::StringFile file("[ParticleFxPresets] \"presets\"\n{\n\"Time to fade\" 2.75\n}\n");
+    AsciiSerializer reader(&file, false);
+    presets.Serialize(&reader, "presets");
+    EXPECT_EQ(presets.timeToFade, 2.75f);
     presets.Exit();
     EXPECT_EQ(presets.GetEffect("PickItem"), nullptr);
 }
@@ -333,6 +428,38 @@ TEST(VisualFxSpells, ASpellIsSwitchedOffWhenItsTimerRunsOut)
     EXPECT_FALSE(spells.playerEffects.particleSystem->IsActive());
     EXPECT_FALSE(spells.playerEffects.shouldDisable);
     EXPECT_EQ(spells.playerEffects.disableTimer, 0.0f);
+
+    // The enemies' copies count down alike, each its own timer, and run out
+    // when it reaches zero exactly; one not asked to stop keeps running.
+    GeParticleSystem first;
+    GeParticleSystem second;
+    GeParticleSystem kept;
+    VisualFxSpells::SpellEffect a;
+    VisualFxSpells::SpellEffect b;
+    VisualFxSpells::SpellEffect c;
+    a.particleSystem = &first;
+    a.shouldDisable = true;
+    a.disableTimer = 0.5f;
+    b.particleSystem = &second;
+    b.shouldDisable = true;
+    b.disableTimer = 0.75f;
+    c.particleSystem = &kept;
+    c.disableTimer = 0.25f;
+    for (GeParticleSystem* element : {&first, &second, &kept})
+        element->SetActive(true);
+    spells.clonedEnemyEffects = {&a, &b, &c};
+    spells.Update(0.5f);
+    EXPECT_FALSE(first.IsActive());
+    EXPECT_FALSE(a.shouldDisable);
+    EXPECT_TRUE(second.IsActive());
+    EXPECT_EQ(b.disableTimer, 0.25f);
+    EXPECT_TRUE(kept.IsActive());
+    EXPECT_EQ(c.disableTimer, 0.25f);
+    spells.Update(0.25f);
+    EXPECT_FALSE(second.IsActive());
+    EXPECT_TRUE(kept.IsActive());
+    spells.clonedEnemyEffects.clear();
+    a.particleSystem = b.particleSystem = c.particleSystem = nullptr;
     spells.Exit();
     EXPECT_EQ(spells.boneJointers, nullptr);
 }

@@ -3,6 +3,7 @@
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/VisualFx/VisualFxParameters.h"
 #include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/CastManager.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -50,6 +51,54 @@ TEST(VisualFxParameters, TheGhostDesaturationIsKeptWithinZeroAndOne)
     }
 }
 
+// The file names loaded since a count of requests, in order.
+std::vector<std::string> LoadedSince(size_t before)
+{
+    std::vector<std::string> names;
+    const auto& requests = TextureManager::Instance().requests;
+    for (size_t i = before; i < requests.size(); ++i)
+    {
+        names.push_back(requests[i].fileName.c_str());
+        EXPECT_EQ(requests[i].hint, HEAPHINT_MEM2) << names.back();
+    }
+    return names;
+}
+
+TEST(VisualFxParameters, EachKeyOfTheBlocksReadsIntoItsOwnMemberAndLoadsItsOwnTexture)
+{
+    VisualFxParameters::GlobalParameters global;
+    size_t before = TextureManager::Instance().requests.size();
+    StringFile globalFile(
+        "[GlobalShaderParametersGlobal] \"g\"\n{\n[GhostShader] \"g\"\n{\n"
+        "\"DistortionTexture\" \"ghost_wobble.tga\"\n}\n[DecalShader] \"g\"\n{\n"
+        "\"AlphaBlendOpacity\" 0.125\n\"MultiplyOpacity\" 0.375\n\"AddOpacity\" 0.875\n}\n}\n");
+    AsciiSerializer globalReader(&globalFile, false);
+    global.Serialize(&globalReader, "g");
+    EXPECT_STREQ(global.ghostDistortionTextureName.c_str(), "ghost_wobble.tga");
+    EXPECT_EQ(global.decalOpacityAlphaBlend, 0.125f);
+    EXPECT_EQ(global.decalOpacityMultiply, 0.375f);
+    EXPECT_EQ(global.decalOpacityAdd, 0.875f);
+    EXPECT_EQ(LoadedSince(before), std::vector<std::string>{"ghost_wobble.tga"});
+
+    Local local;
+    before = TextureManager::Instance().requests.size();
+    Read(local,
+         "[GlobalShaderParametersLocal] \"VisualFx|GlobalShaderParametersLocal\"\n{\n[GhostShader] "
+         "\"VisualFx|GlobalShaderParametersLocal\"\n{\n\"GhostDesaturation\" 0.625\n}\n"
+         "[IceShader] \"VisualFx|GlobalShaderParametersLocal\"\n{\n\"IceTexture1\" "
+         "\"frost_a.tga\"\n\"IceTexture2\" \"frost_b.tga\"\n"
+         "\"IceTexture3\" \"frost_c.tga\"\n}\n[DetailMapShader] \"VisualFx|GlobalShaderParametersLocal\"\n{\n"
+         "\"DetailTexture\" \"grain.tga\"\n\"DetailScale\" 6.5\n}\n}\n");
+    EXPECT_EQ(local.ghostDesaturation, 0.625f);
+    EXPECT_STREQ(local.iceTexture1Name.c_str(), "frost_a.tga");
+    EXPECT_STREQ(local.iceTexture2Name.c_str(), "frost_b.tga");
+    EXPECT_STREQ(local.iceTexture3Name.c_str(), "frost_c.tga");
+    EXPECT_STREQ(local.detailTextureName.c_str(), "grain.tga");
+    EXPECT_EQ(local.detailScale, 6.5f);
+    EXPECT_EQ(LoadedSince(before),
+              (std::vector<std::string>{"frost_a.tga", "frost_b.tga", "frost_c.tga", "grain.tga"}));
+}
+
 TEST(VisualFxParameters, ReadingReleasesTheOldTexturesAndAnEmptyNameLeavesNone)
 {
     Texture old("ice", 8, 8);
@@ -61,6 +110,25 @@ TEST(VisualFxParameters, ReadingReleasesTheOldTexturesAndAnEmptyNameLeavesNone)
     EXPECT_EQ(local.iceTexture1, nullptr);
     EXPECT_TRUE(local.iceTexture1Name.IsEmpty());
     EXPECT_EQ(old.GetReferenceCount(), 1) << "the block gave its reference back";
+
+    // A block that goes gives back all four.
+    Texture ice1("ice1", 8, 8);
+    Texture ice2("ice2", 8, 8);
+    Texture ice3("ice3", 8, 8);
+    Texture detail("detail", 8, 8);
+    {
+        Local dying;
+        Texture** slots[] = {&dying.iceTexture1, &dying.iceTexture2, &dying.iceTexture3,
+                             &dying.detailTexture};
+        Texture* textures[] = {&ice1, &ice2, &ice3, &detail};
+        for (int i = 0; i < 4; ++i)
+        {
+            textures[i]->AddReference();
+            *slots[i] = textures[i];
+        }
+    }
+    for (const Texture* texture : {&ice1, &ice2, &ice3, &detail})
+        EXPECT_EQ(texture->GetReferenceCount(), 1) << texture->GetName();
 }
 
 TEST(VisualFxParameters, TheBlocksJoinTheirCastsAndTheLevelBlockLivesWithTheLevel)

@@ -99,6 +99,139 @@ TEST_F(GeParticleSystemTest, AKnownPresetIsClonedAndItsLookRebuilt)
     cast->RemoveMember(&preset);
 }
 
+std::string Write(GeParticleSystem& element)
+{
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        writer.Update("element", &element);
+    }
+    return file.text;
+}
+
+// The value of the last line of that key, replaced.
+std::string SetKey(std::string text, const std::string& key, const std::string& value)
+{
+    const std::string start = "\n\"" + key + "\" ";
+    const size_t at = text.rfind(start);
+    EXPECT_NE(at, std::string::npos) << key << "\n" << text;
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('\n', at + 1);
+    return text.replace(at + start.size(), end - at - start.size(), value);
+}
+
+TEST_F(GeParticleSystemTest, EachElementKeyReadsIntoItsMemberAndTheSystemFollows)
+{
+    std::string text = Text("", 5, 12.0f);
+    text = SetKey(text, "rotate with gameelement", "1");
+    text = SetKey(text, "Position", "4 -5 6");
+    text = SetKey(text, "Rotation", "0 0.6 0 0.8");
+    text = SetKey(text, "Render Mode", "2");
+    text = SetKey(text, "Use Sense Mode Alpha", "1");
+    text = SetKey(text, "Bounding sphere radius", "3.5");
+    text = SetKey(text, "Bounding sphere position", "1 2 3");
+    text = SetKey(text, "AABB Min", "-1 -2 -3");
+    text = SetKey(text, "AABB Max", "7 8 9");
+    GeParticleSystem element;
+    Read(element, text);
+    EXPECT_TRUE(element.rotateWithGameElement);
+    EXPECT_EQ(element.GetPosition(), Vector3(4.0f, -5.0f, 6.0f));
+    EXPECT_EQ(element.GetRotation(), Quaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    EXPECT_EQ(element.renderMode, GeParticleSystem::RENDER_AFTER_ENEMIES);
+    EXPECT_TRUE(element.useSenseModeAlpha);
+    const std::string written = Write(element);
+    EXPECT_NE(written.find("\"AABB Min\" -1.000000 -2.000000 -3.000000"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"AABB Max\" 7.000000 8.000000 9.000000"), std::string::npos) << written;
+    const FastParticleSystem* s = element.GetParticleSystem();
+    EXPECT_TRUE(s->HasFlag(FastParticleSystem::FLAG_ROTATE_POSITION));
+    EXPECT_TRUE(s->HasFlag(FastParticleSystem::FLAG_ROTATE_VELOCITY));
+    EXPECT_EQ(s->boundingSphere.radius, 3.5f);
+    EXPECT_EQ(s->boundingSphere.position, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(s->GetPosition(), Vector3(4.0f, -5.0f, 6.0f)) << "the element is its parent";
+    EXPECT_EQ(s->position, Vector3(4.0f, -5.0f, 6.0f));
+
+    // A render mode outside the three is the normal one.
+    GeParticleSystem odd;
+    Read(odd, SetKey(Text("", 5, 12.0f), "Render Mode", "3"));
+    EXPECT_EQ(odd.renderMode, GeParticleSystem::RENDER_NORMAL);
+    Read(odd, SetKey(Text("", 5, 12.0f), "Render Mode", "1"));
+    EXPECT_EQ(odd.renderMode, GeParticleSystem::RENDER_AFTER_DESATURATION);
+}
+
+TEST_F(GeParticleSystemTest, ANewElementIsTransparentAndCulledAndReadsTheElementKeysAndTheBinaryForm)
+{
+    const unsigned drawnAndCulled = GameElement::STATUS_TRANSPARENT | GameElement::STATUS_FLAG_100 |
+                                    GameElement::STATUS_UPDATE_FRUSTUM_TEST;
+    for (unsigned flag : {unsigned(GameElement::STATUS_TRANSPARENT), unsigned(GameElement::STATUS_FLAG_100),
+                          unsigned(GameElement::STATUS_UPDATE_FRUSTUM_TEST)})
+    {
+        GeParticleSystem fresh;
+        EXPECT_TRUE(fresh.HasStatus(flag)) << flag;
+        EXPECT_TRUE(fresh.HasStartStatus(flag)) << flag;
+        GeParticleSystem wrapping(new FastParticleSystem());
+        EXPECT_TRUE(wrapping.HasStatus(flag)) << flag;
+    }
+    EXPECT_EQ(drawnAndCulled, 0x80110u);
+
+    GeParticleSystem element;
+    Read(element, SetKey(SetKey(Text("", 5, 12.0f), "Active", "0"), "Visible", "0"));
+    EXPECT_FALSE(element.HasStartStatus(GameElement::STATUS_ACTIVE));
+    EXPECT_FALSE(element.HasStartStatus(GameElement::STATUS_VISIBLE));
+    EXPECT_TRUE(element.HasStartStatus(GameElement::STATUS_ENABLED));
+
+    // The binary form carries the system behind its availability flag.
+    GeParticleSystem source;
+    Read(source, Text("", 6, 17.0f));
+    BinarySerializer writer(nullptr, true);
+    writer.Update("element", &source);
+    const std::vector<unsigned char> data(writer.GetWrittenData(),
+                                          writer.GetWrittenData() + writer.GetWrittenLength());
+    GeParticleSystem read;
+    BinarySerializer reader(data.data(), static_cast<int>(data.size()));
+    reader.Update("element", &read);
+    EXPECT_EQ(read.GetParticleSystem()->GetNumParticles(), 6u);
+    EXPECT_EQ(read.GetParticleSystem()->emitterSpeed, 17.0f);
+    EXPECT_TRUE(read.GetParticleSystem()->HasPool());
+}
+
+TEST_F(GeParticleSystemTest, RemovingOneCloneFromTheListKeepsTheOthers)
+{
+    GeParticleSystem element;
+    Read(element, Text("", 4, 10.0f));
+    std::unique_ptr<GeParticleSystem> first(element.Clone());
+    std::unique_ptr<GeParticleSystem> second(element.Clone());
+    std::unique_ptr<GeParticleSystem> third(element.Clone());
+    element.RemoveFromList(second.get());
+    EXPECT_EQ(element.GetClones(), (std::vector<GeParticleSystem*>{first.get(), third.get()}));
+    element.RemoveFromList(second.get()); // no longer there: nothing happens
+    element.RemoveFromList(third.get());
+    EXPECT_EQ(element.GetClones(), std::vector<GeParticleSystem*>{first.get()});
+}
+
+TEST_F(GeParticleSystemTest, AClonesElementTakesItsSourcesDrawingSettingsAndPlace)
+{
+    std::string text = Text("", 5, 12.0f);
+    text = SetKey(text, "Render Mode", "1");
+    text = SetKey(text, "Use Sense Mode Alpha", "1");
+    text = SetKey(text, "Bounding sphere radius", "2.25");
+    text = SetKey(text, "Bounding sphere position", "-4 5 -6");
+    text = SetKey(text, "AABB Max", "7 8 9");
+    GeParticleSystem element;
+    Read(element, text);
+    element.SetVisible(false);
+    std::unique_ptr<GeParticleSystem> clone(element.Clone());
+    EXPECT_EQ(clone->renderMode, GeParticleSystem::RENDER_AFTER_DESATURATION);
+    EXPECT_TRUE(clone->useSenseModeAlpha);
+    EXPECT_FALSE(clone->IsVisible());
+    EXPECT_EQ(clone->GetStatusFlags(), element.GetStatusFlags());
+    EXPECT_NE(Write(*clone).find("\"AABB Max\" 7.000000 8.000000 9.000000"), std::string::npos);
+    EXPECT_EQ(clone->GetParticleSystem()->boundingSphere.radius, 2.25f);
+    EXPECT_EQ(clone->GetParticleSystem()->boundingSphere.position, Vector3(-4.0f, 5.0f, -6.0f));
+    EXPECT_EQ(clone->GetParticleSystem()->emitterSpeed, 12.0f);
+    element.RemoveFromList(clone.get());
+}
+
 TEST_F(GeParticleSystemTest, WithoutRotateWithGameElementTheRotationIsTheIdentity)
 {
     GeParticleSystem element;
@@ -159,6 +292,11 @@ TEST_F(GeParticleSystemTest, TheUpdateFollowsTheActiveStatus)
     element.SetActive(true);
     element.Update(1.0f);
     EXPECT_EQ(element.GetParticleSystem()->CountLiveParticles(), 10u);
+    // The element stays where its system emits.
+    element.GetParticleSystem()->parent = nullptr;
+    element.GetParticleSystem()->position = Vector3(3.0f, -4.0f, 5.0f);
+    element.Update(0.01f);
+    EXPECT_EQ(element.GetPosition(), Vector3(3.0f, -4.0f, 5.0f));
 }
 
 } // namespace

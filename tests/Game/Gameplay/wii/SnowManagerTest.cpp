@@ -327,6 +327,74 @@ TEST_F(SnowManagerTest, SettingsBuildTheSnowAndBadCountsDrawNothing)
     EXPECT_EQ(snow->GetParticles(), nullptr);
 }
 
+TEST_F(SnowManagerTest, EachSettingsKeyReadsIntoItsOwnMember)
+{
+    const std::string text =
+        "[SnowManager] \"SnowManager\"\n{\n\"IsActive\" 0\n\"Wind direction\" 0.25 -1.5 0.75\n"
+        "\"Wind strength\" 1.25\n\"Wind effect on down movement\" 0.375\n"
+        "\"Shadow Gravity\" 0.625\n\"Shadow Scale\" 1.75\n\"Depth cue [min, max]\" 2.5 35\n"
+        "\"Depth cue color\" 0.1 0.2 0.3 0.4\n\"Num. groups\" 2\n"
+        "[Group 0] \"Unknown\"\n{\n\"Extent min\" -1 -2 -3\n\"Extent max\" 4 5 6\n"
+        "\"Wind factor\" 0.875\n\"Point size\" 3.5\n\"Size decrease\" 0.5\n\"Num. buckets\" 3\n"
+        "\"Bucket scale\" 0.125\n\"Num. twist layers\" 2\n\"Num. points\" 12\n}\n"
+        "[Group 1] \"Unknown\"\n{\n\"Extent min\" -7 -8 -9\n\"Extent max\" 10 11 12\n"
+        "\"Wind factor\" 1.5\n\"Point size\" 2.25\n\"Size decrease\" 0.25\n\"Num. buckets\" 1\n"
+        "\"Bucket scale\" 0.0625\n\"Num. twist layers\" 4\n\"Num. points\" 8\n}\n"
+        "}\n";
+    StringFile file(text);
+    AsciiSerializer reader(&file, false);
+    snow->Serialize(&reader, "SnowManager");
+    EXPECT_FALSE(snow->isActiveAtStart);
+    EXPECT_FALSE(snow->isActive) << "rebuilt: the start value";
+    EXPECT_EQ(snow->direction, Vector3(0.25f, -1.5f, 0.75f));
+    EXPECT_FLOAT_EQ(snow->windStrength, 1.25f);
+    EXPECT_FLOAT_EQ(snow->windAffectedDownMovement, 0.375f);
+    EXPECT_FLOAT_EQ(snow->shadowGravity, 0.625f);
+    EXPECT_FLOAT_EQ(snow->shadowScale, 1.75f);
+    EXPECT_FLOAT_EQ(snow->depthCue.x, 2.5f);
+    EXPECT_FLOAT_EQ(snow->depthCue.y, 35.0f);
+    EXPECT_EQ(snow->depthCueColor, Color(0.1f, 0.2f, 0.3f, 0.4f));
+    ASSERT_EQ(snow->groups.size(), 2u);
+    const SnowManager::Group& a = snow->groups[0];
+    EXPECT_EQ(a.serExtentMin, Vector3(-1.0f, -2.0f, -3.0f));
+    EXPECT_EQ(a.serExtentMax, Vector3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(a.currentExtendMin, a.serExtentMin);
+    EXPECT_EQ(a.currentExtendMax, a.serExtentMax);
+    EXPECT_FLOAT_EQ(a.windFactor, 0.875f);
+    EXPECT_FLOAT_EQ(a.pointSize, 3.5f);
+    EXPECT_FLOAT_EQ(a.sizeDecrease, 0.5f);
+    EXPECT_EQ(a.numBuckets, 3);
+    EXPECT_FLOAT_EQ(a.bucketScale, 0.125f);
+    EXPECT_EQ(a.numTwistLayers, 2);
+    EXPECT_EQ(a.numPoints, 12);
+    EXPECT_EQ(a.twisters.size(), 6u);
+    const SnowManager::Group& b = snow->groups[1];
+    EXPECT_EQ(b.serExtentMin, Vector3(-7.0f, -8.0f, -9.0f));
+    EXPECT_EQ(b.serExtentMax, Vector3(10.0f, 11.0f, 12.0f));
+    EXPECT_FLOAT_EQ(b.windFactor, 1.5f);
+    EXPECT_FLOAT_EQ(b.pointSize, 2.25f);
+    EXPECT_FLOAT_EQ(b.sizeDecrease, 0.25f);
+    EXPECT_EQ(b.numBuckets, 1);
+    EXPECT_FLOAT_EQ(b.bucketScale, 0.0625f);
+    EXPECT_EQ(b.numTwistLayers, 4);
+    EXPECT_EQ(b.numPoints, 8);
+    EXPECT_EQ(snow->totalNumPoints, 20);
+
+    // A depth cue that is not a number keeps the one there was.
+    StringFile odd("[SnowManager] \"SnowManager\"\n{\n\"Depth cue [min, max]\" nan 40\n}\n");
+    AsciiSerializer oddReader(&odd, false);
+    snow->Serialize(&oddReader, "SnowManager");
+    EXPECT_FLOAT_EQ(snow->depthCue.x, 2.5f);
+    EXPECT_FLOAT_EQ(snow->depthCue.y, 35.0f);
+
+    // A level starts with the snow the settings ask for.
+    snow->isActiveAtStart = true;
+    snow->isActive = false;
+    snow->OnLevelInit();
+    EXPECT_TRUE(snow->isActive);
+    snow->OnLevelExit();
+}
+
 TEST_F(SnowManagerTest, SaveDataKeepsIsActiveAndClearsTheShadowBlend)
 {
     snow->isActive = true;

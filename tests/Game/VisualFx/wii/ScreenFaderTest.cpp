@@ -84,6 +84,24 @@ TEST_F(ScreenFaderTest, AFlashRisesStaysAndFallsEachStateStartingAtItsFullLength
     EXPECT_EQ(QuadsOf(fader), 0u);
 }
 
+TEST_F(ScreenFaderTest, AFlashStateLastsUntilItsTimerFallsBelowZero)
+{
+    fader.DoScreenFlash(0.5f, 0.25f, 0.125f, Color(1.0f, 1.0f, 1.0f, 0.6f));
+    fader.Update(0.5f); // down to zero, not below
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_FADEIN);
+    fader.Update(0.001f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_STAY);
+    fader.Update(0.25f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_STAY);
+    fader.Update(0.001f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_FADEOUT);
+    fader.Update(0.125f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_FADEOUT);
+    EXPECT_EQ(QuadsOf(fader), 1u); // the flash quad, even at no opacity
+    fader.Update(0.001f);
+    EXPECT_EQ(fader.GetFlashState(), FullScreenFader::FLASH_NONE);
+}
+
 TEST_F(ScreenFaderTest, AFlashWithoutARiseIsFullAtOnceAndStaysFromTheNextUpdate)
 {
     fader.DoScreenFlash(0.0f, 0.2f, 0.4f, Color(1.0f, 0.0f, 0.0f, 0.8f));
@@ -113,11 +131,11 @@ TEST_F(ScreenFaderTest, TheScriptedFaderCoversInItsColourAndNeverFlashes)
     scriptable.Render2d();
     EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), (GXColor{0, 255, 0, 255}), 0))
         << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
-    // Half covered: half the colour over the picture.
+    // A quarter clear: three quarters of the colour over the picture.
     GXHostFillEfb(BLACK, 0xFFFFFF);
-    scriptable.SetAlpha(0.5f);
+    scriptable.SetAlpha(0.25f);
     scriptable.Render2d();
-    EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), (GXColor{0, 128, 0, 255}), 2))
+    EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), (GXColor{0, 191, 0, 255}), 2))
         << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
     EXPECT_EQ(scriptable.GetFlashState(), FullScreenFader::FLASH_NONE);
 }

@@ -71,6 +71,13 @@ TEST_F(GeParticleSystemDrawTest, SenseModeAlphaDrawsNothingWhileTheSensingViewIs
     // Half the white over black.
     EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), GXColor{127, 127, 127, 255}, 2))
         << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
+    // Barely in the sensing view: barely visible, but drawn.
+    GXHostFillEfb(BLACK, 0xFFFFFF);
+    ParticleHooks::fadeAmount = 0.125f;
+    element.Render();
+    EXPECT_EQ(s->alphaMultiplier.ToFloat(), 0.125f);
+    EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), GXColor{32, 32, 32, 255}, 2))
+        << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
 }
 
 TEST_F(GeParticleSystemDrawTest, ANonNormalModeQueuesOnceAndDrawsInItsPass)

@@ -2,11 +2,13 @@
 // colour-table colour times its texture.
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Math/Math.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/Emitter/VectorEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -94,6 +96,111 @@ TEST_F(ParticlePixelTest, OrientationFourWithoutAParentKeepsTheMatrix)
     system.particleOrientation = 1;
     system.Render(nullptr);
     EXPECT_EQ(system.viewRotation, Matrix3(0, 1, 0, 0, 0, 1, 1, 0, 0));
+}
+
+// The corners of the quads one draw sent.
+std::vector<GXVertexRecord> QuadCorners()
+{
+    std::vector<GXVertexRecord> corners;
+    for (const GXPrimitiveRecord& primitive : GXHostTakePrimitives())
+        corners.insert(corners.end(), primitive.vertices.begin(), primitive.vertices.end());
+    return corners;
+}
+
+::testing::AssertionResult At(const GXVertexRecord& v, const Vector3& expected)
+{
+    if (std::fabs(v.position[0] - expected.x) > 1e-3f || std::fabs(v.position[1] - expected.y) > 1e-3f ||
+        std::fabs(v.position[2] - expected.z) > 1e-3f)
+        return ::testing::AssertionFailure()
+               << "(" << v.position[0] << ", " << v.position[1] << ", " << v.position[2] << ") is not ("
+               << expected.x << ", " << expected.y << ", " << expected.z << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ParticlePixelTest, EachFixedOrientationLaysTheTurnedQuadInItsOwnPlane)
+{
+    // A quarter turn: the first corner lies along the up row, the second
+    // against the right row.
+    system.angleEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(Math::PI / 2.0f));
+    const Vector3 p(0.0f, 0.0f, 20.0f);
+    struct Case
+    {
+        unsigned orientation;
+        Vector3 right, up;
+    };
+    const Case cases[] = {{1, Vector3::Y_AXIS, Vector3::Z_AXIS},
+                          {2, Vector3::Z_AXIS, Vector3::X_AXIS},
+                          {3, Vector3::Y_AXIS, Vector3::X_AXIS}};
+    ASSERT_NE(system.EmitParticles(1, nullptr), nullptr);
+    for (const Case& c : cases)
+    {
+        system.particleOrientation = c.orientation;
+        GXHostTakePrimitives();
+        system.Render(nullptr);
+        const std::vector<GXVertexRecord> corners = QuadCorners();
+        ASSERT_EQ(corners.size(), 4u) << c.orientation;
+        EXPECT_TRUE(At(corners[0], p + c.up * 3.0f)) << c.orientation;
+        EXPECT_TRUE(At(corners[1], p - c.right * 3.0f)) << c.orientation;
+        EXPECT_TRUE(At(corners[2], p - c.up * 3.0f)) << c.orientation;
+        EXPECT_TRUE(At(corners[3], p + c.right * 3.0f)) << c.orientation;
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(corners[static_cast<size_t>(i)].texCoord[0][0], uv[i][0]) << i;
+            EXPECT_EQ(corners[static_cast<size_t>(i)].texCoord[0][1], uv[i][1]) << i;
+        }
+    }
+}
+
+TEST_F(ParticlePixelTest, AnOverrideMovesTheQuadAndTheOpacityFactorScalesAlphaOrColourByTheBlend)
+{
+    system.particleOrientation = 1;
+    FastParticle* p = system.EmitParticles(1, nullptr);
+    ASSERT_NE(p, nullptr);
+    const uint32_t born = system.GetParticleColor(*p);
+    const Quaternion turn(Vector3::Y_AXIS, Math::PI / 2.0f);
+    const Vector3 shift(5.0f, 6.0f, -7.0f);
+    system.SetTransformationOverride(true, shift, turn);
+    GXHostTakePrimitives();
+    system.Render(nullptr);
+    std::vector<GXVertexRecord> corners = QuadCorners();
+    ASSERT_EQ(corners.size(), 4u);
+    const Vector3 centre = turn * Vector3(0.0f, 0.0f, 20.0f) + shift;
+    EXPECT_TRUE(At(corners[0], centre + Vector3::Y_AXIS * 3.0f));
+    EXPECT_TRUE(At(corners[2], centre - Vector3::Y_AXIS * 3.0f));
+    EXPECT_EQ(corners[0].color[0], born) << "no opacity factor asked for";
+    system.SetTransformationOverride(false, shift, turn);
+
+    struct Case
+    {
+        int blendSrc;
+        bool multiplier;
+        bool windAlpha;
+        uint32_t expected;
+    };
+    // "Color 1" is (255, 127, 255, 255); the factor is 0.25, or 0.75 times a
+    // wind of 0.5 with the wind driving the opacity.
+    const Case cases[] = {
+        {RenderStates::BLEND_SOURCEALPHA, true, false, 0xFF7FFF3Fu},
+        {RenderStates::BLEND_ONE, true, false, 0x3F1F3FFFu},
+        {RenderStates::BLEND_SOURCEALPHA, false, true, 0xFF7FFF5Fu},
+        {RenderStates::BLEND_SOURCEALPHA, false, false, 0xFF7FFFFFu},
+    };
+    FastParticleSystem::readWind = [](ParticleWind& wind) { wind.currentWindStrengthExp = 0.5f; };
+    for (const Case& c : cases)
+    {
+        system.blendSrc = c.blendSrc;
+        system.SetAlphaMultiplier(c.multiplier, c.multiplier ? 0.25f : 0.75f);
+        system.SetFlag(FastParticleSystem::FLAG_WIND_ALPHA, c.windAlpha);
+        GXHostTakePrimitives();
+        system.Render(nullptr);
+        corners = QuadCorners();
+        ASSERT_EQ(corners.size(), 4u);
+        for (const GXVertexRecord& corner : corners)
+            EXPECT_EQ(corner.color[0], c.expected)
+                << std::hex << corner.color[0] << " " << c.blendSrc << c.multiplier << c.windAlpha;
+    }
+    FastParticleSystem::readWind = nullptr;
 }
 
 } // namespace
