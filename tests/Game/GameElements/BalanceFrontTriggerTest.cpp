@@ -537,4 +537,80 @@ TEST_F(BalanceFrontTracksTest, TheLeanRunsOnItsSidesTrackWeightedByTheImbalanceA
         EXPECT_FALSE(Runs(lean));
 }
 
+// The beam's own clips besides the weighted tracks.
+class BalanceFrontAnimationsTest : public BalanceFrontFigureTest
+{
+protected:
+    BalanceFrontAnimationsTest()
+        : BalanceFrontFigureTest({{"Mini_balance_front_left", 1.0f, true},
+                                  {"Mini_balance_front_right", 1.0f, true},
+                                  {"Mini_balance_front_idle_left", 1.0f, true},
+                                  {"Mini_balance_front_idle_right", 1.0f, true},
+                                  {"Mini_balance_front_loop", 1.0f, true, 1.0f},
+                                  {"Mini_balance_front_idle", 1.0f, true},
+                                  {"balance_front_idle", 1.0f, true},
+                                  {"balance_front_loop", 1.0f, true, 1.0f},
+                                  {"balance_front_left_fall", 1.0f, false},
+                                  {"balance_front_right_fall", 1.0f, false},
+                                  {"balance_front_topple_left", 1.0f, true},
+                                  {"balance_front_topple_right", 1.0f, true}})
+    {
+    }
+    // Pressed A, held the remote level once, no growth of its own.
+    void Begin()
+    {
+        Frame(0.0f, true);
+        ASSERT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION);
+        Frame();
+        beam.imbalanceGainRatio = 0.0f;
+    }
+};
+
+TEST_F(BalanceFrontAnimationsTest, TheWalkTheStandAndEachSidesToppleAndFallPlayTheirOwnClips)
+{
+    using Anim = PlayerAnimationController;
+    Begin();
+    const struct
+    {
+        const char* what;
+        float imbalance;
+        float forwardTilt;
+        Anim::AnimationId expected;
+    } cases[] = {
+        {"walking, leaning right", 0.3f, 0.6f, Anim::ANIM_BALANCE_FRONT_LOOP},
+        {"standing, leaning right", 0.3f, 0.0f, Anim::ANIM_BALANCE_FRONT_IDLE},
+        {"toppling right", 1.1f, 0.0f, Anim::ANIM_BALANCE_FRONT_RIGHT_TOPPLE},
+        {"walking, leaning left", -0.3f, 0.6f, Anim::ANIM_BALANCE_FRONT_LOOP},
+        {"toppling left", -1.1f, 0.0f, Anim::ANIM_BALANCE_FRONT_LEFT_TOPPLE},
+        {"standing, leaning left", -0.3f, 0.0f, Anim::ANIM_BALANCE_FRONT_IDLE},
+    };
+    for (const auto& c : cases)
+    {
+        beam.imbalance = c.imbalance;
+        Frame(c.forwardTilt);
+        beam.imbalance = c.imbalance;
+        Frame(c.forwardTilt);
+        EXPECT_EQ(Playing(), c.expected) << c.what;
+        EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << c.what;
+    }
+
+    for (const float side : {1.0f, -1.0f})
+    {
+        beam.imbalance = 1.1f * side;
+        for (int frame = 0; frame < 60 && beam.GetState() == BalanceFrontTrigger::STATE_ACTION; ++frame)
+            Frame();
+        ASSERT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH) << side;
+        EXPECT_EQ(Playing(), side > 0.0f ? Anim::ANIM_BALANCE_FRONT_RIGHT_FALL : Anim::ANIM_BALANCE_FRONT_LEFT_FALL)
+            << side;
+        // Again from the start: a reset empties the volume's watch list.
+        beam.Reset();
+        player->ForcePosition(Vector3(9, 0, 0));
+        beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        Frame();
+        player->ForcePosition(Vector3::ZERO);
+        player->direction = Vector3::Z_AXIS;
+        Begin();
+    }
+}
+
 } // namespace

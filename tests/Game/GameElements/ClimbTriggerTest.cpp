@@ -661,6 +661,64 @@ TEST_F(ClimbTriggerTest, ALadderHasNoIceAxeAndNoSidewaysMoves)
     EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_CLIMB_LADDER_DOWN_LEFT);
 }
 
+TEST_F(ClimbTriggerTest, EachMovePlaysTheClipOfItsLeadingHandAndUpAndDownChangeHands)
+{
+    using A = PlayerAnimationController;
+    using C = ClimbTrigger;
+    constexpr A::AnimationId UNCHANGED = A::ANIM_IDLE; // nothing new is started
+    const struct
+    {
+        bool ladder;
+        C::AnimationSide side;
+        C::ClimbInput move;
+        bool fast;
+        A::AnimationId expected;
+        C::AnimationSide sideAfter;
+    } cases[] = {
+        {false, C::RIGHT, C::CLIMB_UP, false, A::ANIM_CLIMB_UP_LEFT, C::LEFT},
+        {false, C::LEFT, C::CLIMB_UP, false, A::ANIM_CLIMB_UP_RIGHT, C::RIGHT},
+        {false, C::RIGHT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_IDLE_LEFT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_IDLE, false, UNCHANGED, C::LEFT}, // already hanging still
+        {false, C::RIGHT, C::CLIMB_UP, true, A::ANIM_CLIMB_UP_LEFT_FAST, C::LEFT},
+        {false, C::LEFT, C::CLIMB_UP, true, A::ANIM_CLIMB_UP_RIGHT_FAST, C::RIGHT},
+        {false, C::RIGHT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_DOWN_LEFT, C::LEFT},
+        {false, C::LEFT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_DOWN_RIGHT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_IDLE_RIGHT, C::LEFT},
+        {false, C::RIGHT, C::CLIMB_LEFT, false, A::ANIM_CLIMB_LEFT_FROM_LEFT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_LEFT, false, A::ANIM_CLIMB_LEFT_FROM_RIGHT, C::LEFT},
+        {false, C::RIGHT, C::CLIMB_RIGHT, false, A::ANIM_CLIMB_RIGHT_FROM_LEFT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_RIGHT, false, A::ANIM_CLIMB_RIGHT_FROM_RIGHT, C::LEFT},
+        {false, C::RIGHT, C::CLIMB_DOWN, true, UNCHANGED, C::RIGHT},
+        {false, C::RIGHT, C::CLIMB_LEFT, true, UNCHANGED, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_RIGHT, true, UNCHANGED, C::LEFT},
+        {true, C::RIGHT, C::CLIMB_UP, false, A::ANIM_CLIMB_LADDER_UP_LEFT, C::LEFT},
+        {true, C::LEFT, C::CLIMB_UP, true, A::ANIM_CLIMB_LADDER_UP_RIGHT, C::RIGHT}, // a ladder is never fast
+        {true, C::RIGHT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_LADDER_IDLE_LEFT, C::RIGHT},
+        {true, C::RIGHT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_LADDER_DOWN_LEFT, C::LEFT},
+        {true, C::LEFT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_LADDER_IDLE_RIGHT, C::LEFT},
+        {true, C::LEFT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_LADDER_DOWN_RIGHT, C::RIGHT},
+        {true, C::LEFT, C::CLIMB_LEFT, false, UNCHANGED, C::LEFT},
+        {true, C::RIGHT, C::CLIMB_RIGHT, false, UNCHANGED, C::RIGHT},
+    };
+    Place(climb, 9.0f);
+    StartClimbingUp(climb);
+    for (const auto& c : cases)
+    {
+        climb.ladderClimb = c.ladder;
+        climb.currentAnimationSide = c.side;
+        const A::AnimationId before = Playing();
+        const C::ClimbInput directionBefore = climb.currentMovementDirection;
+        climb.StartMovementAnimation(c.move, c.fast);
+        const std::string what = std::string(c.ladder ? "ladder" : "wall") + ", side " + std::to_string(c.side) +
+                                 ", move " + std::to_string(c.move) + (c.fast ? ", fast" : "");
+        EXPECT_EQ(Playing(), c.expected == UNCHANGED ? before : c.expected) << what;
+        EXPECT_EQ(climb.currentAnimationSide, c.sideAfter) << what;
+        const bool started = c.expected != UNCHANGED;
+        EXPECT_EQ(climb.currentMovementDirection, started ? c.move : (c.move == C::CLIMB_IDLE ? C::CLIMB_IDLE : directionBefore))
+            << what;
+    }
+}
+
 TEST_F(ClimbTriggerTest, TheSnapJumpsOnceOnTheWayUpAndBackOnceOnTheWayDown)
 {
     Place(climb, 9.0f);

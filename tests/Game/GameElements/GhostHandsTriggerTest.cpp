@@ -187,7 +187,35 @@ TEST_F(GhostHandsTest, MadeByTheFactoryWithItsSlotsAndModelsFromTheLevel)
         // Without models or slots nothing spawns or draws.
         hands->Update(HAND_FRAME);
         EXPECT_EQ(Active(*hands), c.slots > 0 && c.models > 0 ? 1 : 0) << what;
+        // Built again, as after another read: the same slots, not twice as many.
+        hands->Destroy();
+        hands->Create();
+        EXPECT_EQ(hands->handSlots.size(), c.slots) << what;
+        EXPECT_EQ(hands->handModelGroups.size(), c.models) << what;
     }
+}
+
+TEST_F(GhostHandsTest, ASpawnLeavesTheSharedAnimationRunningAndAGrabStartsTheGrabClipAtItsSwitchTime)
+{
+    auto hands = Read({{"num hand model groups", "1"}});
+    ASSERT_TRUE(hands->SpawnHand());
+    ASSERT_EQ(hands->handSlots[0].modelIndex, 1);
+    SimpleAnimationControl* shared = hands->handModelGroupControls[1];
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsPlaying());
+    hands->UpdateHands(0.3f);
+    const float running = shared->GetLocalTime();
+    EXPECT_GT(running, 0.0f);
+    ASSERT_TRUE(hands->SpawnHand());
+    EXPECT_EQ(hands->handSlots[1].modelIndex, 1);
+    EXPECT_FLOAT_EQ(shared->GetLocalTime(), running) << "not started again by the second arm";
+
+    SimpleAnimationControl* grab = hands->handModelGroupControls[0];
+    ASSERT_NE(grab, nullptr);
+    EXPECT_FALSE(grab->IsPlaying()) << "no grab yet";
+    hands->StartPlayerGrabbed();
+    EXPECT_TRUE(grab->IsPlaying());
+    EXPECT_NEAR(grab->GetLocalTime(), hands->grabAnimSwitchTime, 1e-4f);
 }
 
 TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
@@ -198,6 +226,7 @@ TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
     std::vector<float> spawnTimes;
     float time = 0.0f;
     int busyRestarts = 0;
+    Vector3 widest; // the largest distance from the face's centre seen along each local axis
     for (int frame = 0; frame < 600; ++frame)
     {
         const int before = Active(*hands);
@@ -213,6 +242,8 @@ TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
             EXPECT_NEAR(local.z, -0.5f, 1e-4f);
             EXPECT_LE(std::fabs(local.x), 2.0f + 1e-4f);
             EXPECT_LE(std::fabs(local.y), 1.0f + 1e-4f);
+            widest.x = std::max(widest.x, std::fabs(local.x));
+            widest.y = std::max(widest.y, std::fabs(local.y));
             EXPECT_GE(hand.modelIndex, 1);
             EXPECT_LT(hand.modelIndex, 4);
         }
@@ -223,6 +254,8 @@ TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
         }
     }
     ASSERT_EQ(spawnTimes.size(), 10u);
+    EXPECT_GT(widest.x, 1.0f) << "spread over the face's whole width";
+    EXPECT_GT(widest.y, 0.5f) << "and its whole height";
     for (size_t i = 1; i < spawnTimes.size(); ++i)
     {
         const float gap = spawnTimes[i] - spawnTimes[i - 1];
