@@ -5,7 +5,9 @@
 #include "Game/GameElements/Triggers/BalanceSideTrigger.h"
 #include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
@@ -145,6 +147,8 @@ TEST_F(BalanceSideTest, TheStraightLedgeIsWalkedToItsEndAndThePlayerPlacedOnTheT
     EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 1.0f), 0.0f, 1e-4f);
     EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
     EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_IDLE);
+    EXPECT_FALSE(ledge.IsSyncListener());
+    EXPECT_FLOAT_EQ(player->speedFactor, 1.0f);
 }
 
 TEST_F(BalanceSideTest, EachSidePlaysItsOwnAnimationsAndTurnsItsOwnWay)
@@ -236,6 +240,12 @@ TEST_F(BalanceSideTest, OnlyAPlayerFacingAlongTheLedgeStartsItWithA)
         player->ForceAngleY(c.yaw);
         ledge.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERINSIDE));
         Frame(0.0f, 0.0f, c.a);
+        if (c.starts)
+        {
+            // First a step of 0.1 from the element along the ledge's line back.
+            const Vector3 step = (Vector3(0, 0, 5) - Vector3(-3, 0, 0)) * (0.1f / std::sqrt(34.0f));
+            EXPECT_NEAR((player->GetPosition() - (Vector3::ZERO - step)).Length(), 0.0f, 1e-4f) << c.what;
+        }
         Frame();
         EXPECT_EQ(ledge.codes, c.starts ? Codes{0} : Codes{}) << c.what;
         EXPECT_EQ(ledge.GetState() != BalanceSideTrigger::STATE_IDLE, c.starts) << c.what;
@@ -287,6 +297,36 @@ TEST_F(BalanceSideTest, TheStickIsTurnedIntoTheWorldByTheCamerasView)
     }
     ledge.currentBalanceCamera = nullptr;
     ledge.startedContextAction = false;
+}
+
+TEST_F(BalanceSideTest, ItsCameraIsCutToForTheWalkAndPoppedAfterIt)
+{
+    CameraManager& cameras = CameraManager::Instance();
+    CameraElement below;
+    below.SetName("LedgeBelow");
+    below.Create();
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(below.GetCamera(), false, 0.0f, 0, 360.0f));
+    CameraElement own;
+    own.SetName("LedgeCam");
+    own.Create();
+    ledge.cameraGameElement = String("LedgeCam");
+    Start();
+    EXPECT_TRUE(own.active);
+    EXPECT_EQ(cameras.GetActiveCamera(true), own.GetCamera());
+    EXPECT_EQ(ledge.currentBalanceCamera, own.GetCamera());
+    EXPECT_FALSE(cameras.IsAnimating()) << "a cut";
+    ledge.currentBalanceCamera->direction = Vector3::Z_AXIS;
+    Frame(0.0f, 1.0f);
+    Hold(0.0f, 1.0f, BalanceSideTrigger::STATE_BALANCE_IDLE, 1.0f);
+    Hold(0.0f, 1.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+    Stop();
+    ASSERT_EQ(ledge.codes, (Codes{0, 3, 1}));
+    EXPECT_FALSE(own.active);
+    EXPECT_FALSE(cameras.IsCameraOnStack(own.GetCamera()));
+    EXPECT_EQ(cameras.GetActiveCamera(true), below.GetCamera());
+    EXPECT_FALSE(cameras.IsAnimating()) << "popped at once";
+    EXPECT_EQ(ledge.currentBalanceCamera, nullptr);
+    cameras.ResetStack();
 }
 
 TEST_F(BalanceSideTest, GoingBackFailsOnlyBeyondTheMarginAndStepsOffBehindTheStart)
@@ -387,10 +427,16 @@ TEST_F(BalanceSideTest, ASplineOfNoLengthIsRefusedByItsKey)
 
 TEST_F(BalanceSideTest, LifeRunningOutOnTheLedgeFadesAndKillsWithoutAnOutcome)
 {
+    ledge.playerDied = true; // as an earlier death on this ledge left it
+    const float savedSpeed = BalanceSideTrigger::playerAnimationSpeed;
+    BalanceSideTrigger::playerAnimationSpeed = 1.5f;
     Start();
+    EXPECT_FLOAT_EQ(player->speedFactor, 1.5f) << "the ledge's own speed while on it";
     Frame(0.0f, 1.0f);
     player->currentLife = 0.0f;
     Frame(0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(player->speedFactor, 1.0f) << "the speed from before the ledge at the death";
+    BalanceSideTrigger::playerAnimationSpeed = savedSpeed;
     EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_FINISH);
     EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_FALL);
     MinigameSound::Engine::Settle();
