@@ -395,6 +395,28 @@ TEST_F(TriggerShapeTest, TheLookedAtEventRepeatsToEveryNotifyElementWhileTheTrig
         trigger.triggerLookAtDistance = c.distance;
         EXPECT_EQ(trigger.IsBeingLookedAt(), c.expected) << c.what;
     }
+    // A projection whose w is the distance in front of the camera: the screen
+    // bounds hold after the division by it.
+    camera.projectionMatrix.entry[11] = 1.0f;
+    camera.projectionMatrix.entry[15] = 5.0f;
+    const struct
+    {
+        const char* what;
+        Vector3 at;
+        bool expected;
+    } projected[] = {
+        {"1.5 to the side at 5: 0.3 on the screen", Vector3(1.5f, 0, 0), true},
+        {"1.5 up at 5", Vector3(0, 1.5f, 0), true},
+        {"1.5 down and aside at 5", Vector3(-1.5f, -1.5f, 0), true},
+        {"3 to the side at 5: 0.6 on the screen", Vector3(3, 0, 0), false},
+        {"3 down at 5", Vector3(0, -3, 0), false},
+    };
+    trigger.triggerLookAtDistance = 10.0f;
+    for (const auto& c : projected)
+    {
+        trigger.SetPosition(c.at);
+        EXPECT_EQ(trigger.IsBeingLookedAt(), c.expected) << c.what;
+    }
     trigger.triggerOnLookAt = false;
     trigger.SetPosition(Vector3::ZERO);
     EXPECT_FALSE(trigger.IsBeingLookedAt());
