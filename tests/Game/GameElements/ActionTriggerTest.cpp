@@ -211,10 +211,19 @@ TEST_F(ActionTriggerTest, TheLevelKeysSetBothPlacementsAndTheCameraAndTheHandles
                                        "\"Start Rotation\" 0 0.6 0 0.8\n"
                                        "\"Target Position\" 4 5 6\n"
                                        "\"Target Rotation\" 0.6 0 0 0.8\n"
+                                       "[Camera] \"Unknown\"\n{\n"
+                                       "[GameElementPointer] \"camera\"\n{\n"
+                                       "\"GameElementsCount\" 1\n"
+                                       "\"Element0\" \"HandWrittenCam\"\n"
+                                       "}\n}\n"
                                        "}\n");
     AsciiSerializer reader(&file, false);
     TestAction read;
     read.Serialize(&reader, "A");
+    CameraElement handWritten;
+    handWritten.SetName("HandWrittenCam");
+    handWritten.Create();
+    EXPECT_EQ(TriggerElement::ResolveCameraElement(read.cameraGameElement), &handWritten);
     EXPECT_EQ(read.startPosition, Vector3(1, 2, 3));
     EXPECT_EQ(read.startRotation, Quaternion(0, 0.6f, 0, 0.8f));
     EXPECT_EQ(read.targetPosition, Vector3(4, 5, 6));
