@@ -13,6 +13,7 @@
 #include "Library/Math/Math.h"
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/MinigameSoundFixture.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -164,7 +165,8 @@ TEST_F(BalanceSideTest, EachSidePlaysItsOwnAnimationsAndTurnsItsOwnWay)
          Anim::ANIM_BALANCE_SIDE_RIGHT_LOOP, Anim::ANIM_BALANCE_SIDE_RIGHT_LOOP_BACK,
          Anim::ANIM_BALANCE_SIDE_RIGHT_STOP},
         {true, 0.5f * Math::PI, Anim::ANIM_BALANCE_SIDE_LEFT_START, Anim::ANIM_BALANCE_SIDE_LEFT_IDLE,
-         Anim::ANIM_BALANCE_SIDE_LEFT_LOOP, Anim::ANIM_BALANCE_SIDE_LEFT_LOOP_BACK, Anim::ANIM_BALANCE_SIDE_LEFT_STOP},
+         Anim::ANIM_BALANCE_SIDE_LEFT_LOOP, Anim::ANIM_BALANCE_SIDE_LEFT_LOOP_BACK,
+         Anim::ANIM_BALANCE_SIDE_LEFT_STOP},
     };
     // A ledge along +X: the yaw is the side's turn added to the ledge's own.
     ledge.targetPosition = Vector3(5, 0, 0);
@@ -179,8 +181,8 @@ TEST_F(BalanceSideTest, EachSidePlaysItsOwnAnimationsAndTurnsItsOwnWay)
         Frame();
         ASSERT_EQ(ledge.codes, Codes{0}) << side.left;
         EXPECT_EQ(Playing(), side.start) << side.left;
-        EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 0.5f * Math::PI + side.yaw), 0.0f, 1e-4f)
-            << side.left;
+        const float yaw = 0.5f * Math::PI + side.yaw;
+        EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), yaw), 0.0f, 1e-4f) << side.left;
         Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_PREPARE, 2.0f);
         Frame();
         EXPECT_EQ(Playing(), side.idle) << side.left;
@@ -411,6 +413,20 @@ TEST_F(BalanceSideTest, OnASplineTheWalkStartsAlongItAndEndsAtEitherEnd)
     Stop();
     EXPECT_EQ(ledge.codes, (Codes{0, 3, 1}));
     EXPECT_EQ(player->GetPosition(), Vector3(0, 0, 5)) << "the exact target without ground below";
+}
+
+TEST_F(BalanceSideTest, WritingSaveDataLeavesTheWalkAndReadingItGivesThePlayerBack)
+{
+    Start();
+    const TriggerTest::BinarySave save = TriggerTest::BinarySave::Make(
+        [&](BinarySerializer& writer) { ledge.SerializeSaveData(&writer, "L"); });
+    EXPECT_TRUE(ledge.startedContextAction) << "writing changes nothing";
+    EXPECT_EQ(player->isInMinigame, 1);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_CONTEXTACTION);
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { ledge.SerializeSaveData(&reader, "L"); }));
+    EXPECT_FALSE(ledge.startedContextAction);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
 }
 
 TEST_F(BalanceSideTest, ASplineOfNoLengthIsRefusedByItsKey)

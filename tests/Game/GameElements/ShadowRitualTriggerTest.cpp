@@ -226,6 +226,12 @@ TEST_F(ShadowRitualTest, BothLapsingDrainsButNinetyPercentHolds)
     EXPECT_TRUE(ritual.playerMadeIt);
     Frames(1.0f, false);
     EXPECT_FLOAT_EQ(ritual.timeInRhythm, 9.5f);
+    // Held there until a cycle's last tick completes it; both controls stop with the end.
+    for (int frame = 0; frame < 300 && ritual.codes.size() < 3; ++frame)
+        Frame();
+    ASSERT_EQ(ritual.codes, (Codes{0, 3, 1}));
+    EXPECT_FALSE(ritual.wiimoteBeatControl.shouldRun);
+    EXPECT_FALSE(ritual.nunchuckBeatControl.shouldRun);
 }
 
 TEST_F(ShadowRitualTest, AfterThreeMinutesEveryFrameCountsAsInRhythm)
@@ -335,7 +341,7 @@ TEST_F(ShadowRitualTest, EveryLevelKeyIsReadAndTheStartHandsTheFiguresToTheBeatC
     EXPECT_FLOAT_EQ(ritual.nunchuckBeatControl.allowedError, 0.25f);
     EXPECT_FLOAT_EQ(ritual.nunchuckBeatControl.timeBetweenBeats, 3.0f);
     EXPECT_TRUE(ritual.nunchuckBeatControl.shouldRun);
-    EXPECT_NEAR(ritual.preparationTimer, 7.5f - RITUAL_FRAME, 1e-4f) << "the preparation counts down from its own time";
+    EXPECT_NEAR(ritual.preparationTimer, 7.5f - RITUAL_FRAME, 1e-4f) << "counted down from its own time";
 }
 
 TEST_F(ShadowRitualTest, ReadingSaveDataResetsTheRitual)
