@@ -709,13 +709,14 @@ TEST_F(ClimbTriggerTest, EachMovePlaysTheClipOfItsLeadingHandAndUpAndDownChangeH
         const A::AnimationId before = Playing();
         const C::ClimbInput directionBefore = climb.currentMovementDirection;
         climb.StartMovementAnimation(c.move, c.fast);
-        const std::string what = std::string(c.ladder ? "ladder" : "wall") + ", side " + std::to_string(c.side) +
-                                 ", move " + std::to_string(c.move) + (c.fast ? ", fast" : "");
+        const std::string what = std::string(c.ladder ? "ladder" : "wall") + ", side " +
+                                 std::to_string(c.side) + ", move " + std::to_string(c.move) +
+                                 (c.fast ? ", fast" : "");
         EXPECT_EQ(Playing(), c.expected == UNCHANGED ? before : c.expected) << what;
         EXPECT_EQ(climb.currentAnimationSide, c.sideAfter) << what;
-        const bool started = c.expected != UNCHANGED;
-        EXPECT_EQ(climb.currentMovementDirection, started ? c.move : (c.move == C::CLIMB_IDLE ? C::CLIMB_IDLE : directionBefore))
-            << what;
+        // A move that starts nothing leaves the direction, but hanging still is always recorded.
+        const bool recorded = c.expected != UNCHANGED || c.move == C::CLIMB_IDLE;
+        EXPECT_EQ(climb.currentMovementDirection, recorded ? c.move : directionBefore) << what;
     }
 }
 

@@ -219,8 +219,10 @@ TEST_F(RockfallTest, BuildingTheRocksTurnsOffEverySwitchButTheStart)
     rockfall.Destroy();
     rockfall.Create();
     for (int i = 0; i < RockfallTrigger::SWITCH_COUNT; ++i)
-        EXPECT_EQ(rockfall.IsOn(static_cast<RockfallTrigger::Switch>(i)), i == RockfallTrigger::SWITCH_START_PREPARE_ANIM)
-            << i;
+    {
+        const bool kept = i == RockfallTrigger::SWITCH_START_PREPARE_ANIM;
+        EXPECT_EQ(rockfall.IsOn(static_cast<RockfallTrigger::Switch>(i)), kept) << i;
+    }
 }
 
 TEST_F(RockfallTest, ThePlayerIsHeldInEveryPhaseWhileTheSwitchIsOnAndResetWhenAsked)

@@ -173,7 +173,7 @@ TEST_F(TriggerShapeTest, VolumesArePlacedTurnedAndSizedOnEveryAxis)
     box.SetScale(Vector3(1, 2, 4));
     const Vector3 boxCentre(3, 0, 5); // lifted by its height
     for (const auto& c : boxCases)
-        EXPECT_EQ(box.GetShape()->IsInside(boxCentre + c.offset), c.inside) << "box: " << c.what;
+        EXPECT_EQ(box.GetShape()->IsInside(boxCentre + c.offset), c.inside) << c.what;
 
     // A sphere of radius 7 lifted by its height 3, its scale made uniform.
     TriggerShape sphere;
@@ -185,12 +185,14 @@ TEST_F(TriggerShapeTest, VolumesArePlacedTurnedAndSizedOnEveryAxis)
     EXPECT_EQ(sphere.GetBoundingSphere().position, Vector3(0, 3, 0));
     EXPECT_FLOAT_EQ(sphere.GetBoundingSphere().radius, 7.0f);
     const Vector3 sphereCentre(3, 1, 5);
+    const TriggerShape::Shape* ball = sphere.GetShape();
     for (const Vector3& along : {Vector3::X_AXIS, Vector3::Y_AXIS, Vector3::Z_AXIS})
     {
-        EXPECT_TRUE(sphere.GetShape()->IsInside(sphereCentre + along * 6.9f)) << along.x << along.y << along.z;
-        EXPECT_TRUE(sphere.GetShape()->IsInside(sphereCentre - along * 6.9f)) << along.x << along.y << along.z;
-        EXPECT_FALSE(sphere.GetShape()->IsInside(sphereCentre + along * 7.1f)) << along.x << along.y << along.z;
-        EXPECT_FALSE(sphere.GetShape()->IsInside(sphereCentre - along * 7.1f)) << along.x << along.y << along.z;
+        SCOPED_TRACE(testing::Message() << along.x << along.y << along.z);
+        EXPECT_TRUE(ball->IsInside(sphereCentre + along * 6.9f));
+        EXPECT_TRUE(ball->IsInside(sphereCentre - along * 6.9f));
+        EXPECT_FALSE(ball->IsInside(sphereCentre + along * 7.1f));
+        EXPECT_FALSE(ball->IsInside(sphereCentre - along * 7.1f));
     }
 
     const struct
@@ -218,7 +220,7 @@ TEST_F(TriggerShapeTest, VolumesArePlacedTurnedAndSizedOnEveryAxis)
     cylinder.positioning = TriggerShape::POSITIONING_BASEORIGIN; // not applied to a cylinder
     cylinder.SetScale(Vector3(2, 6, 9));
     for (const auto& c : cylinderCases)
-        EXPECT_EQ(cylinder.GetShape()->IsInside(Vector3(4, 1, -3) + c.offset), c.inside) << "cylinder: " << c.what;
+        EXPECT_EQ(cylinder.GetShape()->IsInside(Vector3(4, 1, -3) + c.offset), c.inside) << c.what;
 }
 
 TEST_F(TriggerShapeTest, TheTypeIsTheLowestAllowedSingleVolume)
@@ -259,7 +261,8 @@ protected:
     // Walks from z = from to z = to at x, facing along +Z or -Z.
     Types Walk(float x, float from, float to, bool facePlusZ, bool backwards)
     {
-        return Walk(x, from, to, facePlusZ ? Quaternion::IDENTITY : Quaternion(Vector3::Y_AXIS, Math::PI), backwards);
+        const Quaternion facing = facePlusZ ? Quaternion::IDENTITY : Quaternion(Vector3::Y_AXIS, Math::PI);
+        return Walk(x, from, to, facing, backwards);
     }
     Types Walk(float x, float from, float to, const Quaternion& facing, bool backwards)
     {
@@ -296,7 +299,8 @@ TEST_F(TriggerPlaneTest, CrossingsByDirectionAndFacing)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Walk(c.x, c.from, c.to, c.facePlusZ, c.backwards), c.expected) << c.what;
-    // Facing nearly across the way he walks: a little ahead still counts, a little behind is walking backwards.
+    // Facing nearly across the way he walks: a little ahead still counts, a
+    // little behind is walking backwards.
     const struct
     {
         const char* what;
@@ -575,7 +579,8 @@ TEST_F(TriggerShapeTest, SavedCountsAreCappedAndReadingStopsAtTheFirstMissingKey
                 writer.Update("TriggeringElement1", watched);
             });
     };
-    for (const int numElements : {1, TriggerShape::MAX_REGISTRY_ENTRIES, TriggerShape::MAX_REGISTRY_ENTRIES + 1, 1000000})
+    constexpr int CAP = TriggerShape::MAX_REGISTRY_ENTRIES;
+    for (const int numElements : {1, CAP, CAP + 1, 1000000})
     {
         ScopedReportCapture reports;
         const BinarySave save = writeCounts(numElements, 1000000);
