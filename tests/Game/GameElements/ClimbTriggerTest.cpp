@@ -720,6 +720,35 @@ TEST_F(ClimbTriggerTest, EachMovePlaysTheClipOfItsLeadingHandAndUpAndDownChangeH
     }
 }
 
+TEST_F(ClimbTriggerTest, FinishingThroughZonesEndsAsArrivedOrGoneBackAndConsumesTheZonesFlag)
+{
+    const struct
+    {
+        const char* what;
+        bool intoFinish, intoBack;
+        bool finished, succeeded, wentBack;
+        bool finishLeft, backLeft;
+    } cases[] = {
+        {"the finish zone", true, false, true, true, false, false, false},
+        {"the back zone", false, true, true, false, true, false, false},
+        {"both: the finish first", true, true, true, true, false, false, true},
+        {"neither", false, false, false, false, false, false, false},
+    };
+    climb.triggeredFinish = true;
+    for (const auto& c : cases)
+    {
+        climb.climbedIntoFinishTrigger = c.intoFinish;
+        climb.climbedIntoBackTrigger = c.intoBack;
+        climb.succeeded = false;
+        climb.wentBack = false;
+        EXPECT_EQ(climb.CheckMinigameFinished(), c.finished) << c.what;
+        EXPECT_EQ(climb.succeeded, c.succeeded) << c.what;
+        EXPECT_EQ(climb.wentBack, c.wentBack) << c.what;
+        EXPECT_EQ(climb.climbedIntoFinishTrigger, c.finishLeft) << c.what;
+        EXPECT_EQ(climb.climbedIntoBackTrigger, c.backLeft) << c.what;
+    }
+}
+
 TEST_F(ClimbTriggerTest, TheSnapJumpsOnceOnTheWayUpAndBackOnceOnTheWayDown)
 {
     Place(climb, 9.0f);
