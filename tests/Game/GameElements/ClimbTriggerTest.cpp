@@ -5,6 +5,7 @@
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/HUD/HudGesture.h"
 #include "Game/HUD/HudLegend.h"
+#include "Game/Player/PlayerFootstep.h"
 #include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/GameElements/CameraElement.h"
@@ -422,6 +423,9 @@ TEST_F(ClimbTriggerTest, AClimbUpThatArrivesFadesOutAndPutsThePlayerOnTheTarget)
     EXPECT_EQ(climb.icePickModel, nullptr);
     EXPECT_EQ(player->isInMinigame, 0);
     EXPECT_NEAR(player->GetPosition().y, 4.0f, 0.5f) << "settled on the ground at the target";
+    ASSERT_NE(player->footsteps, nullptr);
+    EXPECT_TRUE(player->footsteps->shouldMakeFootsteps) << "his footsteps back";
+    EXPECT_FALSE(climb.finishAnimationEnded) << "the next climb waits for its own ending";
 }
 
 TEST_F(ClimbTriggerTest, AClimbUpThatGoesBackEndsAtTheFootWithoutAFade)
