@@ -506,6 +506,15 @@ TEST_F(ClimbTriggerTest, APickAfterTheSlideCatchesTheFallIntoTheCliffhanger)
     Sync("cliffhangerEnded");
     Frame(climb);
     EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_CORE);
+
+    // A second fall without a pick is not caught by the first one's save.
+    climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
+    climb.SetState(ClimbTrigger::STATE_LIMBO);
+    Frames(climb, 2);
+    ASSERT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_FALLING);
+    EXPECT_FALSE(climb.hasSafedHimself);
+    Sync("toFallEnded");
+    EXPECT_FALSE(RunUntil(climb, ClimbTrigger::STATE_CLIMB_CLIFFHANGER, 30));
     climb.Reset();
     EXPECT_FALSE(ClimbTrigger::cliffhangerCam->active);
     ClimbTrigger::RemoveCameras();
