@@ -280,7 +280,7 @@ void BalanceSideTrigger::Notify(AnimationSyncPoint* syncPoint, AnimationSyncPoin
 void BalanceSideTrigger::ReleaseCamera()
 {
     if (CameraElement* camera = ResolveCameraElement(cameraGameElement))
-        if (camera->IsActive())
+        if (camera->active)
         {
             camera->SetActive(false);
             if (Camera* view = camera->GetCamera())

@@ -11,6 +11,7 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
@@ -18,6 +19,7 @@
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <memory>
 #include <string>
@@ -200,6 +202,65 @@ TEST_F(ActionTriggerTest, TheActionCameraIsCutToForTheRunAndPoppedAfterIt)
     EXPECT_EQ(notACamera.codes, (Codes{0, 3, 1}));
     EXPECT_EQ(cameras.GetCameraStack().size(), 1u);
     cameras.ResetStack();
+}
+
+TEST_F(ActionTriggerTest, TheLevelKeysSetBothPlacementsAndTheCameraAndTheHandlesMoveThem)
+{
+    SerializationTest::StringFile file("[BaseActionTrigger] \"A\"\n{\n"
+                                       "\"Start Position\" 1 2 3\n"
+                                       "\"Start Rotation\" 0 0.6 0 0.8\n"
+                                       "\"Target Position\" 4 5 6\n"
+                                       "\"Target Rotation\" 0.6 0 0 0.8\n"
+                                       "[Camera] \"Unknown\"\n{\n"
+                                       "[GameElementPointer] \"camera\"\n{\n"
+                                       "\"GameElementsCount\" 1\n"
+                                       "\"Element0\" \"HandWrittenCam\"\n"
+                                       "}\n}\n"
+                                       "}\n");
+    AsciiSerializer reader(&file, false);
+    TestAction read;
+    read.Serialize(&reader, "A");
+    CameraElement handWritten;
+    handWritten.SetName("HandWrittenCam");
+    handWritten.Create();
+    EXPECT_EQ(TriggerElement::ResolveCameraElement(read.cameraGameElement), &handWritten);
+    EXPECT_EQ(read.startPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(read.startRotation, Quaternion(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(read.targetPosition, Vector3(4, 5, 6));
+    EXPECT_EQ(read.targetRotation, Quaternion(0.6f, 0, 0, 0.8f));
+
+    // The camera's name goes through the level file.
+    CameraElement own;
+    own.SetName("KeyedCam");
+    own.Create();
+    TestAction written;
+    written.cameraGameElement = String("KeyedCam");
+    SerializationTest::StringFile out;
+    {
+        AsciiSerializer writer(&out, true);
+        written.Serialize(&writer, "A");
+    }
+    SerializationTest::StringFile in(out.text);
+    AsciiSerializer cameraReader(&in, false);
+    read.Serialize(&cameraReader, "A");
+    EXPECT_EQ(TriggerElement::ResolveCameraElement(read.cameraGameElement), &own);
+
+    // Handle 1 is the target, handle 2 the start, handle 0 the trigger itself.
+    read.SetSubPosition(Vector3(7, 8, 9), 1);
+    read.SetSubRotation(Quaternion(0, 0, 0.6f, 0.8f), 1);
+    read.SetSubPosition(Vector3(-1, -2, -3), 2);
+    read.SetSubRotation(Quaternion(0.8f, 0, 0, 0.6f), 2);
+    read.SetSubPosition(Vector3(10, 11, 12), 0);
+    EXPECT_EQ(read.targetPosition, Vector3(7, 8, 9));
+    EXPECT_EQ(read.targetRotation, Quaternion(0, 0, 0.6f, 0.8f));
+    EXPECT_EQ(read.startPosition, Vector3(-1, -2, -3));
+    EXPECT_EQ(read.startRotation, Quaternion(0.8f, 0, 0, 0.6f));
+    EXPECT_EQ(read.GetPosition(), Vector3(10, 11, 12));
+    EXPECT_EQ(read.GetSubPosition(1), Vector3(7, 8, 9));
+    EXPECT_EQ(read.GetSubPosition(2), Vector3(-1, -2, -3));
+    EXPECT_EQ(read.GetSubPosition(0), Vector3(10, 11, 12));
+    EXPECT_EQ(read.GetSubRotation(1), Quaternion(0, 0, 0.6f, 0.8f));
+    EXPECT_EQ(read.GetSubRotation(2), Quaternion(0.8f, 0, 0, 0.6f));
 }
 
 // A jump trigger that records its outcome events.

@@ -7,6 +7,7 @@
 #include "Game/HUD/HudLegend.h"
 #include "Game/Player/PlayerFootstep.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Library/AnimationSystem/AnimationSequence.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/GameElements/CameraElement.h"
@@ -23,6 +24,7 @@
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -147,6 +149,46 @@ TEST_F(BalanceFrontTest, MadeByTheFactoryAndReadFromText)
     EXPECT_FLOAT_EQ(read.safeAreaBeginning, 0.3f);
     EXPECT_EQ(read.targetPosition, Vector3(0, 0, 10));
     EXPECT_EQ(read.windDirection, 2);
+}
+
+TEST_F(BalanceFrontTest, EveryBalanceKeyIsReadTheStaticsIntoTheClass)
+{
+    const float savedWindows = BalanceFrontTrigger::windowsBalanceFactor;
+    SerializationTest::StringFile file("[BalanceTrigger] \"Beam\"\n{\n"
+                                       "[Balance Parameters] \"Unknown\"\n{\n"
+                                       "\"startMinImbalance\" 0.15\n"
+                                       "\"startMaxImbalance\" 0.35\n"
+                                       "\"imbalanceGainRatio\" 0.45\n"
+                                       "\"fadeOutTime\" 2.5\n"
+                                       "\"respawnDelay\" 1.25\n"
+                                       "\"wiiBalanceFactor\" 7\n"
+                                       "\"windowsBalanceFactor\" 33\n"
+                                       "\"speedFactor\" 0.85\n"
+                                       "\"Wind Factor\" 0.3\n"
+                                       "\"Use Savegame\" 0\n"
+                                       "\"Tutorial Mode\" 1\n"
+                                       "\"Safe Area Start\" 0.2\n"
+                                       "\"Safe Area End\" 0.9\n"
+                                       "\"Wind \" 1\n"
+                                       "}\n}\n");
+    AsciiSerializer reader(&file, false);
+    BalanceFrontTrigger read;
+    read.Serialize(&reader, "Beam");
+    EXPECT_FLOAT_EQ(read.startMinImbalance, 0.15f);
+    EXPECT_FLOAT_EQ(read.startMaxImbalance, 0.35f);
+    EXPECT_FLOAT_EQ(read.imbalanceGainRatio, 0.45f);
+    EXPECT_FLOAT_EQ(read.fadeOutTime, 2.5f);
+    EXPECT_FLOAT_EQ(read.respawnDelay, 1.25f);
+    EXPECT_FLOAT_EQ(BalanceFrontTrigger::wiiBalanceFactor, 7.0f);
+    EXPECT_FLOAT_EQ(BalanceFrontTrigger::windowsBalanceFactor, 33.0f);
+    EXPECT_FLOAT_EQ(read.speedFactor, 0.85f);
+    EXPECT_FLOAT_EQ(BalanceFrontTrigger::windFactor, 0.3f);
+    EXPECT_FALSE(read.shouldSaveAndLoad);
+    EXPECT_TRUE(read.tutorialMode);
+    EXPECT_FLOAT_EQ(read.safeAreaBeginning, 0.2f);
+    EXPECT_FLOAT_EQ(read.safeAreaEnd, 0.9f);
+    EXPECT_EQ(read.windDirection, 1);
+    BalanceFrontTrigger::windowsBalanceFactor = savedWindows;
 }
 
 TEST_F(BalanceFrontTest, ThePromptShowsOnlyWhenTheWalkCanStart)
@@ -535,6 +577,91 @@ TEST_F(BalanceFrontTracksTest, TheLeanRunsOnItsSidesTrackWeightedByTheImbalanceA
     Frame(0.0f);
     for (const AnimationTracker* lean : {beam.balanceLeft, beam.balanceRight, beam.balanceLeftIdle, beam.balanceRightIdle})
         EXPECT_FALSE(Runs(lean));
+}
+
+// The beam's own clips besides the weighted tracks.
+class BalanceFrontAnimationsTest : public BalanceFrontFigureTest
+{
+protected:
+    BalanceFrontAnimationsTest()
+        : BalanceFrontFigureTest({{"Mini_balance_front_left", 1.0f, true},
+                                  {"Mini_balance_front_right", 1.0f, true},
+                                  {"Mini_balance_front_idle_left", 1.0f, true},
+                                  {"Mini_balance_front_idle_right", 1.0f, true},
+                                  {"Mini_balance_front_loop", 1.0f, true, 1.0f},
+                                  {"Mini_balance_front_idle", 1.0f, true},
+                                  {"balance_front_idle", 1.0f, true},
+                                  {"balance_front_loop", 1.0f, true, 1.0f},
+                                  {"balance_front_left_fall", 1.0f, false},
+                                  {"balance_front_right_fall", 1.0f, false},
+                                  {"balance_front_topple_left", 1.0f, true},
+                                  {"balance_front_topple_right", 1.0f, true}})
+    {
+    }
+    // Pressed A, held the remote level once, no growth of its own.
+    void Begin()
+    {
+        Frame(0.0f, true);
+        ASSERT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION);
+        Frame();
+        beam.imbalanceGainRatio = 0.0f;
+    }
+};
+
+TEST_F(BalanceFrontAnimationsTest, TheWalkTheStandAndEachSidesToppleAndFallPlayTheirOwnClips)
+{
+    using Anim = PlayerAnimationController;
+    Begin();
+    const struct
+    {
+        const char* what;
+        float imbalance;
+        float forwardTilt;
+        Anim::AnimationId expected;
+    } cases[] = {
+        {"walking, leaning right", 0.3f, 0.6f, Anim::ANIM_BALANCE_FRONT_LOOP},
+        {"walking slowly, leaning right", 0.3f, 0.3f, Anim::ANIM_BALANCE_FRONT_LOOP},
+        {"standing, leaning right", 0.3f, 0.0f, Anim::ANIM_BALANCE_FRONT_IDLE},
+        {"toppling right", 1.1f, 0.0f, Anim::ANIM_BALANCE_FRONT_RIGHT_TOPPLE},
+        {"walking, leaning left", -0.3f, 0.6f, Anim::ANIM_BALANCE_FRONT_LOOP},
+        {"toppling left", -1.1f, 0.0f, Anim::ANIM_BALANCE_FRONT_LEFT_TOPPLE},
+        {"standing, leaning left", -0.3f, 0.0f, Anim::ANIM_BALANCE_FRONT_IDLE},
+    };
+    for (const auto& c : cases)
+    {
+        beam.imbalance = c.imbalance;
+        Frame(c.forwardTilt);
+        beam.imbalance = c.imbalance;
+        Frame(c.forwardTilt);
+        EXPECT_EQ(Playing(), c.expected) << c.what;
+        EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << c.what;
+        if (c.expected == Anim::ANIM_BALANCE_FRONT_LOOP)
+        {
+            // The walk runs at the forward command: twice the tilt, at most 1.
+            const AnimationSequence* walk = AnimationSystem::Instance().GetActiveSequence(player->GetModel());
+            ASSERT_NE(walk, nullptr) << c.what;
+            EXPECT_FLOAT_EQ(walk->GetSpeed(), std::min(2.0f * c.forwardTilt, 1.0f)) << c.what;
+        }
+    }
+
+    for (const float side : {1.0f, -1.0f})
+    {
+        beam.imbalance = 1.1f * side;
+        for (int frame = 0; frame < 60 && beam.GetState() == BalanceFrontTrigger::STATE_ACTION; ++frame)
+            Frame();
+        ASSERT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH) << side;
+        EXPECT_EQ(Playing(),
+                  side > 0.0f ? Anim::ANIM_BALANCE_FRONT_RIGHT_FALL : Anim::ANIM_BALANCE_FRONT_LEFT_FALL)
+            << side;
+        // Again from the start: a reset empties the volume's watch list.
+        beam.Reset();
+        player->ForcePosition(Vector3(9, 0, 0));
+        beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        Frame();
+        player->ForcePosition(Vector3::ZERO);
+        player->direction = Vector3::Z_AXIS;
+        Begin();
+    }
 }
 
 } // namespace

@@ -5,15 +5,20 @@
 #include "Game/GameElements/Triggers/BalanceSideTrigger.h"
 #include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/MinigameSoundFixture.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +41,20 @@ public:
     Codes codes;
 };
 
+// The left-side set, shaped as the right-side one.
+const std::vector<MinigameFigure::Clip> LEFT_SIDE_CLIPS = {
+    {"balance_side_left_start", 0.5f, false, 0.0f, "balanceStart"},
+    {"balance_side_left_idle", 1.0f, true},
+    {"balance_side_left_loop", 1.0f, true, 1.0f},
+    {"balance_side_left_loop_back", 1.0f, true, 1.0f},
+    {"balance_side_left_stop", 0.5f, false, 0.0f, "balanceStop"},
+    {"balance_side_left_fall", 1.0f, false, 0.0f, "finish"},
+};
+
 class BalanceSideTest : public MinigameFigureTest
 {
 protected:
-    BalanceSideTest()
+    BalanceSideTest() : MinigameFigureTest(LEFT_SIDE_CLIPS)
     {
         Hud::Instance().Init();
         ledge.SetScale(Vector3(2, 2, 2));
@@ -133,6 +148,187 @@ TEST_F(BalanceSideTest, TheStraightLedgeIsWalkedToItsEndAndThePlayerPlacedOnTheT
     EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 1.0f), 0.0f, 1e-4f);
     EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
     EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_IDLE);
+    EXPECT_FALSE(ledge.IsSyncListener());
+    EXPECT_FLOAT_EQ(player->speedFactor, 1.0f);
+}
+
+TEST_F(BalanceSideTest, EachSidePlaysItsOwnAnimationsAndTurnsItsOwnWay)
+{
+    using Anim = PlayerAnimationController;
+    const struct
+    {
+        bool left;
+        float yaw;
+        Anim::AnimationId start, idle, loop, back, stop;
+    } sides[] = {
+        {false, -0.5f * Math::PI, Anim::ANIM_BALANCE_SIDE_RIGHT_START, Anim::ANIM_BALANCE_SIDE_RIGHT_IDLE,
+         Anim::ANIM_BALANCE_SIDE_RIGHT_LOOP, Anim::ANIM_BALANCE_SIDE_RIGHT_LOOP_BACK,
+         Anim::ANIM_BALANCE_SIDE_RIGHT_STOP},
+        {true, 0.5f * Math::PI, Anim::ANIM_BALANCE_SIDE_LEFT_START, Anim::ANIM_BALANCE_SIDE_LEFT_IDLE,
+         Anim::ANIM_BALANCE_SIDE_LEFT_LOOP, Anim::ANIM_BALANCE_SIDE_LEFT_LOOP_BACK,
+         Anim::ANIM_BALANCE_SIDE_LEFT_STOP},
+    };
+    // A ledge along +X: the yaw is the side's turn added to the ledge's own.
+    ledge.targetPosition = Vector3(5, 0, 0);
+    for (const auto& side : sides)
+    {
+        ledge.useLeftSideAnims = side.left;
+        ledge.codes.clear();
+        player->ForcePosition(Vector3::ZERO);
+        player->ForceAngleY(0.5f * Math::PI);
+        ledge.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERINSIDE));
+        Frame(0.0f, 0.0f, true);
+        Frame();
+        ASSERT_EQ(ledge.codes, Codes{0}) << side.left;
+        EXPECT_EQ(Playing(), side.start) << side.left;
+        const float yaw = 0.5f * Math::PI + side.yaw;
+        EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), yaw), 0.0f, 1e-4f) << side.left;
+        Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_PREPARE, 2.0f);
+        Frame();
+        EXPECT_EQ(Playing(), side.idle) << side.left;
+        Frame(1.0f, 0.0f);
+        Frame(1.0f, 0.0f);
+        EXPECT_EQ(Playing(), side.loop) << side.left;
+        Frame(-1.0f, 0.0f);
+        Frame(-1.0f, 0.0f);
+        EXPECT_EQ(Playing(), side.back) << side.left;
+        Frame();
+        Frame();
+        EXPECT_EQ(Playing(), side.idle) << side.left << ": standing again";
+        Hold(1.0f, 0.0f, BalanceSideTrigger::STATE_BALANCE_IDLE, 1.0f);
+        Hold(1.0f, 0.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+        EXPECT_EQ(Playing(), side.stop) << side.left;
+        Stop();
+        EXPECT_EQ(ledge.codes, (Codes{0, 3, 1})) << side.left;
+        EXPECT_EQ(player->GetPosition(), Vector3(5, 0, 0)) << side.left;
+    }
+    // The left side's fall.
+    player->ForcePosition(Vector3::ZERO);
+    player->ForceAngleY(0.5f * Math::PI);
+    ledge.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERINSIDE));
+    Frame(0.0f, 0.0f, true);
+    Frame();
+    Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_PREPARE, 2.0f);
+    player->currentLife = 0.0f;
+    Frame();
+    EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_FINISH);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_LEFT_FALL);
+}
+
+TEST_F(BalanceSideTest, OnlyAPlayerFacingAlongTheLedgeStartsItWithA)
+{
+    // Facing along the ledge within the limit of |facing + ledge| >= 1.55, that is 1.3682 rad off it.
+    const struct
+    {
+        const char* what;
+        float yaw;
+        bool a;
+        bool starts;
+    } cases[] = {
+        {"along the ledge", 0.0f, true, true},
+        {"1.34 off to the left", 1.34f, true, true},
+        {"1.34 off to the right", -1.34f, true, true},
+        {"1.40 off", 1.40f, true, false},
+        {"facing back", Math::PI, true, false},
+        {"without A", 0.0f, false, false},
+    };
+    // The element stands beside the start: the facing is measured from the element.
+    ledge.startPosition = Vector3(-3, 0, 0);
+    ledge.targetPosition = Vector3(0, 0, 5);
+    for (const auto& c : cases)
+    {
+        ledge.codes.clear();
+        player->ForcePosition(Vector3::ZERO);
+        player->ForceAngleY(c.yaw);
+        ledge.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERINSIDE));
+        Frame(0.0f, 0.0f, c.a);
+        if (c.starts)
+        {
+            // First a step of 0.1 from the element along the ledge's line back.
+            const Vector3 step = (Vector3(0, 0, 5) - Vector3(-3, 0, 0)) * (0.1f / std::sqrt(34.0f));
+            EXPECT_NEAR((player->GetPosition() - (Vector3::ZERO - step)).Length(), 0.0f, 1e-4f) << c.what;
+        }
+        Frame();
+        EXPECT_EQ(ledge.codes, c.starts ? Codes{0} : Codes{}) << c.what;
+        EXPECT_EQ(ledge.GetState() != BalanceSideTrigger::STATE_IDLE, c.starts) << c.what;
+        if (c.starts)
+        {
+            ledge.Reset();
+            EXPECT_EQ(player->isInMinigame, 0) << c.what;
+            ledge.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        }
+    }
+}
+
+TEST_F(BalanceSideTest, TheStickIsTurnedIntoTheWorldByTheCamerasView)
+{
+    // The ledge runs along +X; the stick's Y is away from the viewer.
+    const float diagonal = std::sqrt(0.5f);
+    const struct
+    {
+        const char* what;
+        Vector3 view;
+        float x, y;
+        float expected;
+    } cases[] = {
+        {"looking along +Z, stick right", Vector3(0, 0, 1), 1.0f, 0.0f, 1.0f},
+        {"looking along +Z, stick up", Vector3(0, 0, 1), 0.0f, 1.0f, 0.0f},
+        {"looking along +X, stick up", Vector3(1, 0, 0), 0.0f, 1.0f, 1.0f},
+        {"looking along +X, stick right", Vector3(1, 0, 0), 1.0f, 0.0f, 0.0f},
+        {"looking along -X, stick up", Vector3(-1, 0, 0), 0.0f, 1.0f, -1.0f},
+        {"looking along -Z, stick right", Vector3(0, 0, -1), 1.0f, 0.0f, -1.0f},
+        {"looking down between +X and +Z, stick half up", Vector3(1, -3, 1), 0.0f, 0.6f, 0.6f * diagonal},
+        {"looking between +X and +Z, stick up", Vector3(diagonal, 0, diagonal), 0.0f, 1.0f, diagonal},
+        {"looking between +X and -Z, stick up", Vector3(diagonal, 0, -diagonal), 0.0f, 1.0f, diagonal},
+        {"looking between -X and +Z, stick right", Vector3(-diagonal, 0, diagonal), 1.0f, 0.0f, diagonal},
+    };
+    ledge.targetPosition = Vector3(5, 0, 0);
+    Camera view;
+    for (const auto& c : cases)
+    {
+        view.direction = c.view;
+        ledge.shouldSwitchInput = false;
+        ledge.currentBalanceCamera = &view;
+        ledge.startedContextAction = true;
+        controllers.Stick(c.x, c.y);
+        controllers.Read(LEDGE_FRAME);
+        ledge.Update(0.0f);
+        float input = 0.0f;
+        ledge.GetInput(input);
+        EXPECT_NEAR(input, c.expected, 1e-4f) << c.what;
+    }
+    ledge.currentBalanceCamera = nullptr;
+    ledge.startedContextAction = false;
+}
+
+TEST_F(BalanceSideTest, ItsCameraIsCutToForTheWalkAndPoppedAfterIt)
+{
+    CameraManager& cameras = CameraManager::Instance();
+    CameraElement below;
+    below.SetName("LedgeBelow");
+    below.Create();
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(below.GetCamera(), false, 0.0f, 0, 360.0f));
+    CameraElement own;
+    own.SetName("LedgeCam");
+    own.Create();
+    ledge.cameraGameElement = String("LedgeCam");
+    Start();
+    EXPECT_TRUE(own.active);
+    EXPECT_EQ(cameras.GetActiveCamera(true), own.GetCamera());
+    EXPECT_EQ(ledge.currentBalanceCamera, own.GetCamera());
+    EXPECT_FALSE(cameras.IsAnimating()) << "a cut";
+    ledge.currentBalanceCamera->direction = Vector3::Z_AXIS;
+    Frame(0.0f, 1.0f);
+    Hold(0.0f, 1.0f, BalanceSideTrigger::STATE_BALANCE_IDLE, 1.0f);
+    Hold(0.0f, 1.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+    Stop();
+    ASSERT_EQ(ledge.codes, (Codes{0, 3, 1}));
+    EXPECT_FALSE(own.active);
+    EXPECT_FALSE(cameras.IsCameraOnStack(own.GetCamera()));
+    EXPECT_EQ(cameras.GetActiveCamera(true), below.GetCamera());
+    EXPECT_FALSE(cameras.IsAnimating()) << "popped at once";
+    EXPECT_EQ(ledge.currentBalanceCamera, nullptr);
+    cameras.ResetStack();
 }
 
 TEST_F(BalanceSideTest, GoingBackFailsOnlyBeyondTheMarginAndStepsOffBehindTheStart)
@@ -219,6 +415,20 @@ TEST_F(BalanceSideTest, OnASplineTheWalkStartsAlongItAndEndsAtEitherEnd)
     EXPECT_EQ(player->GetPosition(), Vector3(0, 0, 5)) << "the exact target without ground below";
 }
 
+TEST_F(BalanceSideTest, WritingSaveDataLeavesTheWalkAndReadingItGivesThePlayerBack)
+{
+    Start();
+    const TriggerTest::BinarySave save = TriggerTest::BinarySave::Make(
+        [&](BinarySerializer& writer) { ledge.SerializeSaveData(&writer, "L"); });
+    EXPECT_TRUE(ledge.startedContextAction) << "writing changes nothing";
+    EXPECT_EQ(player->isInMinigame, 1);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_CONTEXTACTION);
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { ledge.SerializeSaveData(&reader, "L"); }));
+    EXPECT_FALSE(ledge.startedContextAction);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
+}
+
 TEST_F(BalanceSideTest, ASplineOfNoLengthIsRefusedByItsKey)
 {
     BalanceSideTrigger read;
@@ -233,10 +443,16 @@ TEST_F(BalanceSideTest, ASplineOfNoLengthIsRefusedByItsKey)
 
 TEST_F(BalanceSideTest, LifeRunningOutOnTheLedgeFadesAndKillsWithoutAnOutcome)
 {
+    ledge.playerDied = true; // as an earlier death on this ledge left it
+    const float savedSpeed = BalanceSideTrigger::playerAnimationSpeed;
+    BalanceSideTrigger::playerAnimationSpeed = 1.5f;
     Start();
+    EXPECT_FLOAT_EQ(player->speedFactor, 1.5f) << "the ledge's own speed while on it";
     Frame(0.0f, 1.0f);
     player->currentLife = 0.0f;
     Frame(0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(player->speedFactor, 1.0f) << "the speed from before the ledge at the death";
+    BalanceSideTrigger::playerAnimationSpeed = savedSpeed;
     EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_FINISH);
     EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_FALL);
     MinigameSound::Engine::Settle();

@@ -5,6 +5,7 @@
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/HUD/HudGesture.h"
 #include "Game/HUD/HudLegend.h"
+#include "Game/Player/PlayerFootstep.h"
 #include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/GameElements/CameraElement.h"
@@ -422,6 +423,9 @@ TEST_F(ClimbTriggerTest, AClimbUpThatArrivesFadesOutAndPutsThePlayerOnTheTarget)
     EXPECT_EQ(climb.icePickModel, nullptr);
     EXPECT_EQ(player->isInMinigame, 0);
     EXPECT_NEAR(player->GetPosition().y, 4.0f, 0.5f) << "settled on the ground at the target";
+    ASSERT_NE(player->footsteps, nullptr);
+    EXPECT_TRUE(player->footsteps->shouldMakeFootsteps) << "his footsteps back";
+    EXPECT_FALSE(climb.finishAnimationEnded) << "the next climb waits for its own ending";
 }
 
 TEST_F(ClimbTriggerTest, AClimbUpThatGoesBackEndsAtTheFootWithoutAFade)
@@ -502,6 +506,15 @@ TEST_F(ClimbTriggerTest, APickAfterTheSlideCatchesTheFallIntoTheCliffhanger)
     Sync("cliffhangerEnded");
     Frame(climb);
     EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_CORE);
+
+    // A second fall without a pick is not caught by the first one's save.
+    climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
+    climb.SetState(ClimbTrigger::STATE_LIMBO);
+    Frames(climb, 2);
+    ASSERT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_FALLING);
+    EXPECT_FALSE(climb.hasSafedHimself);
+    Sync("toFallEnded");
+    EXPECT_FALSE(RunUntil(climb, ClimbTrigger::STATE_CLIMB_CLIFFHANGER, 30));
     climb.Reset();
     EXPECT_FALSE(ClimbTrigger::cliffhangerCam->active);
     ClimbTrigger::RemoveCameras();
@@ -659,6 +672,94 @@ TEST_F(ClimbTriggerTest, ALadderHasNoIceAxeAndNoSidewaysMoves)
     Frames(climb, 2);
     EXPECT_EQ(climb.currentMovementDirection, ClimbTrigger::CLIMB_DOWN);
     EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_CLIMB_LADDER_DOWN_LEFT);
+}
+
+TEST_F(ClimbTriggerTest, EachMovePlaysTheClipOfItsLeadingHandAndUpAndDownChangeHands)
+{
+    using A = PlayerAnimationController;
+    using C = ClimbTrigger;
+    constexpr A::AnimationId UNCHANGED = A::ANIM_IDLE; // nothing new is started
+    const struct
+    {
+        bool ladder;
+        C::AnimationSide side;
+        C::ClimbInput move;
+        bool fast;
+        A::AnimationId expected;
+        C::AnimationSide sideAfter;
+    } cases[] = {
+        {false, C::RIGHT, C::CLIMB_UP, false, A::ANIM_CLIMB_UP_LEFT, C::LEFT},
+        {false, C::LEFT, C::CLIMB_UP, false, A::ANIM_CLIMB_UP_RIGHT, C::RIGHT},
+        {false, C::RIGHT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_IDLE_LEFT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_IDLE, false, UNCHANGED, C::LEFT}, // already hanging still
+        {false, C::RIGHT, C::CLIMB_UP, true, A::ANIM_CLIMB_UP_LEFT_FAST, C::LEFT},
+        {false, C::LEFT, C::CLIMB_UP, true, A::ANIM_CLIMB_UP_RIGHT_FAST, C::RIGHT},
+        {false, C::RIGHT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_DOWN_LEFT, C::LEFT},
+        {false, C::LEFT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_DOWN_RIGHT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_IDLE_RIGHT, C::LEFT},
+        {false, C::RIGHT, C::CLIMB_LEFT, false, A::ANIM_CLIMB_LEFT_FROM_LEFT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_LEFT, false, A::ANIM_CLIMB_LEFT_FROM_RIGHT, C::LEFT},
+        {false, C::RIGHT, C::CLIMB_RIGHT, false, A::ANIM_CLIMB_RIGHT_FROM_LEFT, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_RIGHT, false, A::ANIM_CLIMB_RIGHT_FROM_RIGHT, C::LEFT},
+        {false, C::RIGHT, C::CLIMB_DOWN, true, UNCHANGED, C::RIGHT},
+        {false, C::RIGHT, C::CLIMB_LEFT, true, UNCHANGED, C::RIGHT},
+        {false, C::LEFT, C::CLIMB_RIGHT, true, UNCHANGED, C::LEFT},
+        {true, C::RIGHT, C::CLIMB_UP, false, A::ANIM_CLIMB_LADDER_UP_LEFT, C::LEFT},
+        {true, C::LEFT, C::CLIMB_UP, true, A::ANIM_CLIMB_LADDER_UP_RIGHT, C::RIGHT}, // a ladder is never fast
+        {true, C::RIGHT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_LADDER_IDLE_LEFT, C::RIGHT},
+        {true, C::RIGHT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_LADDER_DOWN_LEFT, C::LEFT},
+        {true, C::LEFT, C::CLIMB_IDLE, false, A::ANIM_CLIMB_LADDER_IDLE_RIGHT, C::LEFT},
+        {true, C::LEFT, C::CLIMB_DOWN, false, A::ANIM_CLIMB_LADDER_DOWN_RIGHT, C::RIGHT},
+        {true, C::LEFT, C::CLIMB_LEFT, false, UNCHANGED, C::LEFT},
+        {true, C::RIGHT, C::CLIMB_RIGHT, false, UNCHANGED, C::RIGHT},
+    };
+    Place(climb, 9.0f);
+    StartClimbingUp(climb);
+    for (const auto& c : cases)
+    {
+        climb.ladderClimb = c.ladder;
+        climb.currentAnimationSide = c.side;
+        const A::AnimationId before = Playing();
+        const C::ClimbInput directionBefore = climb.currentMovementDirection;
+        climb.StartMovementAnimation(c.move, c.fast);
+        const std::string what = std::string(c.ladder ? "ladder" : "wall") + ", side " +
+                                 std::to_string(c.side) + ", move " + std::to_string(c.move) +
+                                 (c.fast ? ", fast" : "");
+        EXPECT_EQ(Playing(), c.expected == UNCHANGED ? before : c.expected) << what;
+        EXPECT_EQ(climb.currentAnimationSide, c.sideAfter) << what;
+        // A move that starts nothing leaves the direction, but hanging still is always recorded.
+        const bool recorded = c.expected != UNCHANGED || c.move == C::CLIMB_IDLE;
+        EXPECT_EQ(climb.currentMovementDirection, recorded ? c.move : directionBefore) << what;
+    }
+}
+
+TEST_F(ClimbTriggerTest, FinishingThroughZonesEndsAsArrivedOrGoneBackAndConsumesTheZonesFlag)
+{
+    const struct
+    {
+        const char* what;
+        bool intoFinish, intoBack;
+        bool finished, succeeded, wentBack;
+        bool finishLeft, backLeft;
+    } cases[] = {
+        {"the finish zone", true, false, true, true, false, false, false},
+        {"the back zone", false, true, true, false, true, false, false},
+        {"both: the finish first", true, true, true, true, false, false, true},
+        {"neither", false, false, false, false, false, false, false},
+    };
+    climb.triggeredFinish = true;
+    for (const auto& c : cases)
+    {
+        climb.climbedIntoFinishTrigger = c.intoFinish;
+        climb.climbedIntoBackTrigger = c.intoBack;
+        climb.succeeded = false;
+        climb.wentBack = false;
+        EXPECT_EQ(climb.CheckMinigameFinished(), c.finished) << c.what;
+        EXPECT_EQ(climb.succeeded, c.succeeded) << c.what;
+        EXPECT_EQ(climb.wentBack, c.wentBack) << c.what;
+        EXPECT_EQ(climb.climbedIntoFinishTrigger, c.finishLeft) << c.what;
+        EXPECT_EQ(climb.climbedIntoBackTrigger, c.backLeft) << c.what;
+    }
 }
 
 TEST_F(ClimbTriggerTest, TheSnapJumpsOnceOnTheWayUpAndBackOnceOnTheWayDown)

@@ -122,6 +122,8 @@ TEST_F(ContextActionTest, FacingTheTargetTurnsTheHeadUnlessAnEnemyIsActiveOrTheT
     } cases[] = {
         {"facing", Vector3::Z_AXIS, false, false, true, {LOOKED_AT}, true},
         {"back to the target", Vector3(0, 0, -1), false, false, false, {}, false},
+        {"sideways, the target ahead", Vector3(0.99995f, 0, 0.01f), false, false, true, {LOOKED_AT}, true},
+        {"sideways, the target behind", Vector3(0.99995f, 0, -0.01f), false, false, false, {}, false},
         {"an active enemy", Vector3::Z_AXIS, true, false, false, {LOOKED_AT}, true},
         {"without lookat", Vector3::Z_AXIS, false, true, false, {LOOKED_AT}, true},
     };

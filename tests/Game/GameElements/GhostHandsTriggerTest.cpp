@@ -187,7 +187,85 @@ TEST_F(GhostHandsTest, MadeByTheFactoryWithItsSlotsAndModelsFromTheLevel)
         // Without models or slots nothing spawns or draws.
         hands->Update(HAND_FRAME);
         EXPECT_EQ(Active(*hands), c.slots > 0 && c.models > 0 ? 1 : 0) << what;
+        // Built again, as after another read: the same slots, all empty.
+        hands->Destroy();
+        hands->Create();
+        EXPECT_EQ(hands->handSlots.size(), c.slots) << what;
+        EXPECT_EQ(Active(*hands), 0) << what;
+        EXPECT_EQ(hands->handModelGroups.size(), c.models) << what;
     }
+}
+
+TEST_F(GhostHandsTest, EveryLevelKeyIsReadTheGrabsFromTheirOwnSection)
+{
+    StringFile file("[GhostHandsTrigger] \"Hands\"\n{\n"
+                    "\"num hand model groups\" 2\n"
+                    "\"lifetime\" 3.5\n"
+                    "\"min speed\" 0.25\n"
+                    "\"max speed\" 1.75\n"
+                    "\"spawn min time\" 0.3\n"
+                    "\"spawn max time\" 0.9\n"
+                    "\"max hands\" 7\n"
+                    "\"project to wall\" 1\n"
+                    "\"anim speed\" 1.25\n"
+                    "\"can grab player\" 1\n"
+                    "[Grab Settings] \"Unknown\"\n{\n"
+                    "\"grab hand offset\" 0.45\n"
+                    "\"num wiggles\" 5\n"
+                    "\"grab damage\" 0.2\n"
+                    "\"cooldown time\" 2.75\n"
+                    "}\n"
+                    "\"opacity\" 0.6\n"
+                    "\"fade in time\" 0.4\n"
+                    "\"fade out time\" 0.7\n"
+                    "\"max move distance\" 0.55\n"
+                    "}\n");
+    AsciiSerializer reader(&file, false);
+    GhostHandsTrigger hands;
+    hands.Serialize(&reader, "Hands");
+    EXPECT_EQ(hands.numHandModelGroups, 2);
+    EXPECT_FLOAT_EQ(hands.handLifeTime, 3.5f);
+    EXPECT_FLOAT_EQ(hands.handMinSpeed, 0.25f);
+    EXPECT_FLOAT_EQ(hands.handMaxSpeed, 1.75f);
+    EXPECT_FLOAT_EQ(hands.handSpawnMinTime, 0.3f);
+    EXPECT_FLOAT_EQ(hands.handSpawnMaxTime, 0.9f);
+    EXPECT_EQ(hands.maxHands, 7);
+    EXPECT_TRUE(hands.projectStartPositionToWall);
+    EXPECT_FLOAT_EQ(hands.handAnimSpeed, 1.25f);
+    EXPECT_TRUE(hands.canGrabPlayer);
+    EXPECT_FLOAT_EQ(hands.grabPointHandOffset, 0.45f);
+    EXPECT_EQ(hands.numWigglesNecessary, 5);
+    EXPECT_FLOAT_EQ(hands.grabDamage, 0.2f);
+    EXPECT_FLOAT_EQ(hands.grabCooldownTime, 2.75f);
+    EXPECT_FLOAT_EQ(hands.opacity, 0.6f);
+    EXPECT_FLOAT_EQ(hands.fadeInTime, 0.4f);
+    EXPECT_FLOAT_EQ(hands.fadeOutTime, 0.7f);
+    EXPECT_FLOAT_EQ(hands.maxHandDistance, 0.55f);
+    EXPECT_EQ(hands.handSlots.size(), 7u) << "built from the counts read";
+    EXPECT_EQ(hands.handModelGroups.size(), 3u);
+}
+
+TEST_F(GhostHandsTest, ASpawnLeavesTheSharedAnimationRunningAndAGrabStartsTheGrabClipAtItsSwitchTime)
+{
+    auto hands = Read({{"num hand model groups", "1"}});
+    ASSERT_TRUE(hands->SpawnHand());
+    ASSERT_EQ(hands->handSlots[0].modelIndex, 1);
+    SimpleAnimationControl* shared = hands->handModelGroupControls[1];
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsPlaying());
+    hands->UpdateHands(0.3f);
+    const float running = shared->GetLocalTime();
+    EXPECT_GT(running, 0.0f);
+    ASSERT_TRUE(hands->SpawnHand());
+    EXPECT_EQ(hands->handSlots[1].modelIndex, 1);
+    EXPECT_FLOAT_EQ(shared->GetLocalTime(), running) << "not started again by the second arm";
+
+    SimpleAnimationControl* grab = hands->handModelGroupControls[0];
+    ASSERT_NE(grab, nullptr);
+    EXPECT_FALSE(grab->IsPlaying()) << "no grab yet";
+    hands->StartPlayerGrabbed();
+    EXPECT_TRUE(grab->IsPlaying());
+    EXPECT_NEAR(grab->GetLocalTime(), hands->grabAnimSwitchTime, 1e-4f);
 }
 
 TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
@@ -198,6 +276,7 @@ TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
     std::vector<float> spawnTimes;
     float time = 0.0f;
     int busyRestarts = 0;
+    Vector3 widest; // the largest distance from the face's centre seen along each local axis
     for (int frame = 0; frame < 600; ++frame)
     {
         const int before = Active(*hands);
@@ -213,6 +292,8 @@ TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
             EXPECT_NEAR(local.z, -0.5f, 1e-4f);
             EXPECT_LE(std::fabs(local.x), 2.0f + 1e-4f);
             EXPECT_LE(std::fabs(local.y), 1.0f + 1e-4f);
+            widest.x = std::max(widest.x, std::fabs(local.x));
+            widest.y = std::max(widest.y, std::fabs(local.y));
             EXPECT_GE(hand.modelIndex, 1);
             EXPECT_LT(hand.modelIndex, 4);
         }
@@ -223,6 +304,8 @@ TEST_F(GhostHandsTest, ArmsSpawnOnTheBackFaceAtSeededGapsIntoTheirSlots)
         }
     }
     ASSERT_EQ(spawnTimes.size(), 10u);
+    EXPECT_GT(widest.x, 1.0f) << "spread over the face's whole width";
+    EXPECT_GT(widest.y, 0.5f) << "and its whole height";
     for (size_t i = 1; i < spawnTimes.size(); ++i)
     {
         const float gap = spawnTimes[i] - spawnTimes[i - 1];
@@ -317,6 +400,36 @@ TEST_F(GhostHandsTest, ATouchCostsOnceWithTheOverlayAndStartsTheCooldown)
     EXPECT_NEAR(lives[1] - lives[0], 2.0f, HAND_FRAME + 1e-4f);
     EXPECT_NEAR(lives[2] - lives[1], 2.0f, HAND_FRAME + 1e-4f);
     EXPECT_NEAR(player->currentLife, 0.7f, 1e-5f);
+}
+
+TEST_F(GhostHandsTest, AnArmThatGrabsPastTheSwitchTimeTakesTheGrabModel)
+{
+    // One model instance for every spawned arm, its clip held past the switch time.
+    auto hands = Read({{"can grab player", "1"}, {"num hand model groups", "1"}});
+    hands->SetScale(Vector3(0.01f, 0.5f, 0.5f));
+    hands->SetPosition(Vector3(0.0f, 0.5f, -0.3f));
+    SimpleAnimationControl* shared = hands->handModelGroupControls[1];
+    ASSERT_NE(shared, nullptr);
+    const auto OnTheGrabModel = [](const GhostHandsTrigger::Hand& hand)
+    { return hand.active && hand.modelIndex == 0; };
+    int grabs = 0;
+    for (int frame = 0; frame * HAND_FRAME < 2.5f && grabs < 2; ++frame)
+    {
+        if (shared->IsPlaying())
+            shared->SetLocalClock(hands->grabAnimSwitchTime + 0.1f);
+        const float before = player->currentLife;
+        hands->Update(HAND_FRAME);
+        if (player->currentLife < before)
+            ++grabs;
+        if (grabs == 1)
+        {
+            EXPECT_EQ(std::count_if(hands->handSlots.begin(), hands->handSlots.end(), OnTheGrabModel), 0)
+                << "the first arm grabbed before its clip reached the switch time";
+        }
+    }
+    ASSERT_EQ(grabs, 2);
+    EXPECT_GE(std::count_if(hands->handSlots.begin(), hands->handSlots.end(), OnTheGrabModel), 1)
+        << "the arms that touched in the second grab's frame";
 }
 
 TEST_F(GhostHandsTest, TheAccountTellsEachGrabWithTheLifeItTookAndWhenTheArmsComeAndGo)

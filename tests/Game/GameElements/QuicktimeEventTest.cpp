@@ -173,10 +173,12 @@ TEST_F(QuicktimeTest, AGameStartsOnlyWhenIdleAndOnlyOnceWhenAsked)
     EXPECT_EQ(once->codes, (Codes{0, 3, 1}));
     EXPECT_TRUE(once->succesful);
 
+    once->ClearStatus(GameElement::STATUS_VISIBLE, false);
     const TriggerTest::BinarySave save =
         TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { once->SerializeSaveData(&writer, "Q"); });
     auto loaded = Read(false);
     ASSERT_TRUE(save.Load([&](BinarySerializer& reader) { loaded->SerializeSaveData(&reader, "Q"); }));
+    EXPECT_FALSE(loaded->IsVisible()) << "the trigger's own save data comes first";
     EXPECT_TRUE(loaded->doOnlyOnce);
     EXPECT_TRUE(loaded->quickActionDone);
     Enter(*loaded);
@@ -287,6 +289,45 @@ TEST_F(QuicktimeClassifierTest, TheGamesPairIsActiveOnlyForTheGameAndWhatWasTher
         Finish(*game, true);
         EXPECT_EQ(Kit(), before) << c.what;
     }
+}
+
+TEST_F(QuicktimeTest, EveryLevelKeyIsReadTheVolumeFromItsOwnSection)
+{
+    StringFile file("[QuicktimeEventWithGesture] \"Q\"\n{\n"
+                    "[TriggerElement] \"Q\"\n{\n[TriggerShape] \"Q\"\n{\n"
+                    "\"Position\" 3 0 4\n"
+                    "\"Scale\" 2 1 1.5\n"
+                    "}\n}\n"
+                    "\"Do only once\" 1\n"
+                    "\"Instruction Icon Change Time\" 0.45\n"
+                    "\"Start Position\" 1 2 3\n"
+                    "\"Start Rotation\" 0 0.6 0 0.8\n"
+                    "\"Target Position\" 4 5 6\n"
+                    "\"Target Rotation\" 0.6 0 0 0.8\n"
+                    "[GameElementPointer] \"Unsuccesful_position\"\n{\n"
+                    "\"GameElementsCount\" 1\n\"Element0\" \"QuickLose\"\n}\n"
+                    "[GameElementPointer] \"Succesful_position\"\n{\n"
+                    "\"GameElementsCount\" 1\n\"Element0\" \"QuickWin\"\n}\n"
+                    "}\n");
+    AsciiSerializer reader(&file, false);
+    TestQuicktime game;
+    game.Serialize(&reader, "Q");
+    EXPECT_EQ(game.GetPosition(), Vector3(3, 0, 4));
+    EXPECT_EQ(game.GetScale(), Vector3(2, 1, 1.5f));
+    EXPECT_TRUE(game.GetShape()->IsInside(Vector3(4.9f, 0.9f, 5.4f)));
+    EXPECT_FALSE(game.GetShape()->IsInside(Vector3(3, 1.1f, 4)));
+    EXPECT_TRUE(game.doOnlyOnce);
+    EXPECT_FLOAT_EQ(game.instructionIconChangeTime, 0.45f);
+    EXPECT_EQ(game.startPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(game.startRotation, Quaternion(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(game.targetPosition, Vector3(4, 5, 6));
+    EXPECT_EQ(game.targetRotation, Quaternion(0.6f, 0, 0, 0.8f));
+    game.succesfulGameElement.ResolveGameElements();
+    ASSERT_EQ(game.succesfulGameElement.GetCount(), 1);
+    EXPECT_EQ(game.succesfulGameElement.GetGameElement(0), &win);
+    game.unsuccesfulGameElement.ResolveGameElements();
+    ASSERT_EQ(game.unsuccesfulGameElement.GetCount(), 1);
+    EXPECT_EQ(game.unsuccesfulGameElement.GetGameElement(0), &lose);
 }
 
 // A level read again starts the game afresh: neither started nor won.

@@ -10,12 +10,14 @@
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/GameElements/WiiControllerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <memory>
 #include <string>
@@ -152,6 +154,116 @@ TEST_F(RockfallTest, MadeByTheFactoryWithItsSwitches)
                            "stopQuickAction", "positionPlayer", "shouldReset"};
     for (int i = 0; i < RockfallTrigger::SWITCH_COUNT; ++i)
         EXPECT_EQ(rockfallMade->GetParameters()->FindParameterByName(names[i]), i) << names[i];
+}
+
+TEST_F(RockfallTest, EveryLevelKeyIsReadAndTheRocksAreBuiltFromIt)
+{
+    const std::string text = "[RockfallTrigger] \"R\"\n{\n"
+                             "\"targetPosition\" 1 2 3\n"
+                             "\"targetRotation\" 0 0.6 0 0.8\n"
+                             "\"restartPosition\" 4 5 6\n"
+                             "\"restartRotation\" 0.6 0 0 0.8\n"
+                             "\"quickactionPosition\" 7 8 9\n"
+                             "\"quickactionRotation\" 0 0 0.6 0.8\n"
+                             "\"playFinishAnimations\" 0\n"
+                             "[Rockfall Settings] \"Unknown\"\n{\n"
+                             "\"Avoid Time\" 4.5\n"
+                             "\"Rock1Model\" \"<CP>/Props/rock.gr2\"\n"
+                             "\"Rock1AnimationName\" \"<CP>/Props/rock_fall.gr2\"\n"
+                             "\"Rock1AnimationSpeed\" 1.5\n"
+                             "\"Rock2Model\" \"<CP>/Props/rock.gr2\"\n"
+                             "\"Rock2AnimationName\" \"<CP>/Props/rock_fall.gr2\"\n"
+                             "\"Rock2AnimatioNSpeed\" 0.5\n"
+                             "\"Instruction Icon ChangeTime\" 0.7\n"
+                             "\"Rockmodel offset\" -2 11 13\n"
+                             "}\n}\n";
+    RockfallTrigger read;
+    SerializationTest::StringFile file(text);
+    AsciiSerializer reader(&file, false);
+    read.Serialize(&reader, "R");
+    EXPECT_EQ(read.targetPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(read.targetRotation, Quaternion(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(read.restartPosition, Vector3(4, 5, 6));
+    EXPECT_EQ(read.restartRotation, Quaternion(0.6f, 0, 0, 0.8f));
+    EXPECT_EQ(read.playerQuickactionPosition, Vector3(7, 8, 9));
+    EXPECT_EQ(read.playerQuickactionRotation, Quaternion(0, 0, 0.6f, 0.8f));
+    EXPECT_FALSE(read.playFinishAnims);
+    EXPECT_FLOAT_EQ(read.avoidRocksTime, 4.5f);
+    EXPECT_FLOAT_EQ(read.rock1AnimSpeed, 1.5f);
+    EXPECT_FLOAT_EQ(read.rock2AnimSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(read.instructionIconChangeTime, 0.7f);
+    EXPECT_EQ(read.rockModelOffset, Vector3(-2, 11, 13));
+    ASSERT_NE(read.rock1Control, nullptr) << "built on reading, the player being there";
+    ASSERT_NE(read.rock2Control, nullptr);
+    EXPECT_EQ(read.rock1Model->GetPosition(), Vector3(-2, 11, 13)) << "the offset is the rocks' position";
+    EXPECT_EQ(read.rock2Model->GetPosition(), Vector3(-2, 11, 13));
+
+    // Each rock plays once at its own speed; the models move before the
+    // switches are read, so the frame of the start does not count.
+    read.Turn(RockfallTrigger::SWITCH_START_ROCK1_ANIM, true);
+    read.Turn(RockfallTrigger::SWITCH_START_ROCK2_ANIM, true);
+    for (int frame = 0; frame < 6; ++frame)
+        read.Update(ROCK_FRAME);
+    EXPECT_NEAR(read.rock1Control->GetLocalTime(), 5 * ROCK_FRAME * 1.5f, 1e-3f);
+    EXPECT_NEAR(read.rock2Control->GetLocalTime(), 5 * ROCK_FRAME * 0.5f, 1e-3f);
+    for (int frame = 0; frame < 20; ++frame)
+        read.Update(ROCK_FRAME);
+    EXPECT_TRUE(read.rock1Control->IsFinished()) << "once only";
+    EXPECT_FALSE(read.rock2Control->IsFinished());
+}
+
+TEST_F(RockfallTest, BuildingTheRocksTurnsOffEverySwitchButTheStart)
+{
+    for (int i = 0; i < RockfallTrigger::SWITCH_COUNT; ++i)
+        rockfall.Turn(static_cast<RockfallTrigger::Switch>(i), true);
+    rockfall.Destroy();
+    rockfall.Create();
+    for (int i = 0; i < RockfallTrigger::SWITCH_COUNT; ++i)
+    {
+        const bool kept = i == RockfallTrigger::SWITCH_START_PREPARE_ANIM;
+        EXPECT_EQ(rockfall.IsOn(static_cast<RockfallTrigger::Switch>(i)), kept) << i;
+    }
+}
+
+TEST_F(RockfallTest, ThePlayerIsHeldInEveryPhaseWhileTheSwitchIsOnAndResetWhenAsked)
+{
+    rockfall.Turn(RockfallTrigger::SWITCH_POSITION_PLAYER, true);
+    rockfall.playerQuickactionPosition = Vector3(1, 0, 2);
+    rockfall.playerQuickactionRotation = Quaternion(Vector3::Y_AXIS, 0.7f);
+    const auto held = [&](const char* phase)
+    {
+        EXPECT_EQ(player->GetPosition(), Vector3(1, 0, 2)) << phase;
+        EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 0.7f), 0.0f, 1e-4f) << phase;
+        player->ForcePosition(Vector3(5, 0, -5));
+        player->ForceAngleY(-2.0f);
+    };
+    rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+    Frame();
+    held("the start");
+    Frame();
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_PREPARE);
+    held("the prepare phase");
+    rockfall.Turn(RockfallTrigger::SWITCH_START_QUICK_ACTION, true);
+    Frame();
+    Frame();
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_ACTION);
+    held("the action phase");
+    rockfall.Turn(RockfallTrigger::SWITCH_STOP_QUICK_ACTION, true);
+    Frame();
+    Frame();
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_FINISH);
+    held("the finish phase");
+
+    // A reset mid-run: idle, switches off, ready for another start.
+    rockfall.Turn(RockfallTrigger::SWITCH_SHOULD_RESET, true);
+    Frame();
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_IDLE);
+    for (int i = 0; i < RockfallTrigger::SWITCH_COUNT; ++i)
+        EXPECT_FALSE(rockfall.IsOn(static_cast<RockfallTrigger::Switch>(i))) << i;
+    EXPECT_EQ(player->GetPosition(), Vector3(5, 0, -5)) << "no longer held";
+    rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+    Frame();
+    EXPECT_EQ(rockfall.codes, (Codes{0, 0}));
 }
 
 TEST_F(RockfallTest, TheStartTakesThePlayerFadesTheRocksInAndClearsAnEarlyWindow)

@@ -226,6 +226,12 @@ TEST_F(ShadowRitualTest, BothLapsingDrainsButNinetyPercentHolds)
     EXPECT_TRUE(ritual.playerMadeIt);
     Frames(1.0f, false);
     EXPECT_FLOAT_EQ(ritual.timeInRhythm, 9.5f);
+    // Held there until a cycle's last tick completes it; both controls stop with the end.
+    for (int frame = 0; frame < 300 && ritual.codes.size() < 3; ++frame)
+        Frame();
+    ASSERT_EQ(ritual.codes, (Codes{0, 3, 1}));
+    EXPECT_FALSE(ritual.wiimoteBeatControl.shouldRun);
+    EXPECT_FALSE(ritual.nunchuckBeatControl.shouldRun);
 }
 
 TEST_F(ShadowRitualTest, AfterThreeMinutesEveryFrameCountsAsInRhythm)
@@ -291,6 +297,51 @@ TEST_F(ShadowRitualTest, ZeroTemposAndNeedsAreRefusedByName)
         EXPECT_EQ(read.beatsPerMinuteNC, 15);
         EXPECT_EQ(read.secondsInRhythmNeeded, 10.0f);
     }
+}
+
+TEST_F(ShadowRitualTest, EveryLevelKeyIsReadAndTheStartHandsTheFiguresToTheBeatControls)
+{
+    SerializationTest::StringFile file("[ShadowRitualTrigger] \"Ritual\"\n{\n"
+                                       "\"Use Only WiiMote\" 1\n"
+                                       "\"Seconds in Rhythm needed\" 12.5\n"
+                                       "\"Out of Sync factor\" 1.5\n"
+                                       "\"Beats per minute Wiimote\" 100\n"
+                                       "\"Allowed error Wiimote\" 6.5\n"
+                                       "\"Beats per minute Nunchuck\" 20\n"
+                                       "\"Allowed error Nunchuck\" 0.25\n"
+                                       "\"Fade Amount to Start ScreenFade\" 0.65\n"
+                                       "\"Preparation Time\" 7.5\n"
+                                       "}\n");
+    AsciiSerializer reader(&file, false);
+    ritual.Serialize(&reader, "Ritual");
+    EXPECT_TRUE(ritual.useOnlyWiimote);
+    EXPECT_FLOAT_EQ(ritual.secondsInRhythmNeeded, 12.5f);
+    EXPECT_FLOAT_EQ(ritual.outOfSyncFactor, 1.5f);
+    EXPECT_EQ(ritual.beatsPerMinuteWM, 100);
+    EXPECT_FLOAT_EQ(ritual.allowedErrorWM, 6.5f);
+    EXPECT_EQ(ritual.beatsPerMinuteNC, 20);
+    EXPECT_FLOAT_EQ(ritual.allowedErrorNC, 0.25f);
+    EXPECT_FLOAT_EQ(ritual.fadeAmountToStartScreenFade, 0.65f);
+    EXPECT_FLOAT_EQ(ritual.preparationTime, 7.5f);
+
+    // The two-controller form started with A: each control runs on its own
+    // figures. As in a level, the player is watched from the start on.
+    ritual.useOnlyWiimote = false;
+    player->SetPosition(Vector3(9, 0, 0));
+    ritual.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    Frame();
+    player->SetPosition(Vector3::ZERO);
+    Frame();
+    Frame(false, 0.0f, true);
+    Frame();
+    ASSERT_EQ(ritual.codes, Codes{0});
+    EXPECT_FLOAT_EQ(ritual.wiimoteBeatControl.beatsPerMinute, 100.0f);
+    EXPECT_FLOAT_EQ(ritual.wiimoteBeatControl.allowedError, 6.5f);
+    EXPECT_FLOAT_EQ(ritual.wiimoteBeatControl.timeBetweenBeats, 0.6f);
+    EXPECT_FLOAT_EQ(ritual.nunchuckBeatControl.allowedError, 0.25f);
+    EXPECT_FLOAT_EQ(ritual.nunchuckBeatControl.timeBetweenBeats, 3.0f);
+    EXPECT_TRUE(ritual.nunchuckBeatControl.shouldRun);
+    EXPECT_NEAR(ritual.preparationTimer, 7.5f - RITUAL_FRAME, 1e-4f) << "counted down from its own time";
 }
 
 TEST_F(ShadowRitualTest, ReadingSaveDataResetsTheRitual)

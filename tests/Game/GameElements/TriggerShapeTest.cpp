@@ -144,6 +144,110 @@ TEST_F(TriggerShapeTest, BaseOriginLiftsABoxButNotACylinder)
     EXPECT_EQ(static_cast<TriggerShape::TriggerCylinder*>(cylinder.GetShape())->cylinder.center, Vector3::ZERO);
 }
 
+TEST_F(TriggerShapeTest, VolumesArePlacedTurnedAndSizedOnEveryAxis)
+{
+    const struct
+    {
+        const char* what;
+        Vector3 offset; // from the volume's centre
+        bool inside;
+    } boxCases[] = {
+        // Half sizes 1, 2, 4 along the box's own axes; turned, its Z lies along +X.
+        {"centre", Vector3(0, 0, 0), true},
+        {"its depth along +X", Vector3(3.9f, 0, 0), true},
+        {"past its depth along +X", Vector3(4.1f, 0, 0), false},
+        {"its depth along -X", Vector3(-3.9f, 0, 0), true},
+        {"its height", Vector3(0, 1.9f, 0), true},
+        {"past its height", Vector3(0, 2.1f, 0), false},
+        {"below its height", Vector3(0, -2.1f, 0), false},
+        {"its width along -Z", Vector3(0, 0, -0.9f), true},
+        {"past its width along -Z", Vector3(0, 0, -1.1f), false},
+        {"past its width along +Z", Vector3(0, 0, 1.1f), false},
+        {"a corner", Vector3(3.9f, 1.9f, -0.9f), true},
+        {"a corner but for the last axis", Vector3(3.9f, 1.9f, -1.1f), false},
+    };
+    TriggerShape box;
+    box.SetPosition(Vector3(3, -2, 5));
+    box.SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    box.positioning = TriggerShape::POSITIONING_BASEORIGIN;
+    box.SetScale(Vector3(1, 2, 4));
+    const Vector3 boxCentre(3, 0, 5); // lifted by its height
+    for (const auto& c : boxCases)
+        EXPECT_EQ(box.GetShape()->IsInside(boxCentre + c.offset), c.inside) << c.what;
+
+    // A sphere of radius 7 lifted by its height 3, its scale made uniform.
+    TriggerShape sphere;
+    sphere.SetType(TriggerShape::TYPE_SPHERE);
+    sphere.SetPosition(Vector3(3, -2, 5));
+    sphere.positioning = TriggerShape::POSITIONING_BASEORIGIN;
+    sphere.SetScale(Vector3(2, 3, 6));
+    EXPECT_NEAR(sphere.GetScale().y, 7.0f / std::sqrt(3.0f), 1e-4f);
+    EXPECT_EQ(sphere.GetBoundingSphere().position, Vector3(0, 3, 0));
+    EXPECT_FLOAT_EQ(sphere.GetBoundingSphere().radius, 7.0f);
+    const Vector3 sphereCentre(3, 1, 5);
+    const TriggerShape::Shape* ball = sphere.GetShape();
+    for (const Vector3& along : {Vector3::X_AXIS, Vector3::Y_AXIS, Vector3::Z_AXIS})
+    {
+        SCOPED_TRACE(testing::Message() << along.x << along.y << along.z);
+        EXPECT_TRUE(ball->IsInside(sphereCentre + along * 6.9f));
+        EXPECT_TRUE(ball->IsInside(sphereCentre - along * 6.9f));
+        EXPECT_FALSE(ball->IsInside(sphereCentre + along * 7.1f));
+        EXPECT_FALSE(ball->IsInside(sphereCentre - along * 7.1f));
+    }
+
+    const struct
+    {
+        const char* what;
+        Vector3 offset;
+        bool inside;
+    } cylinderCases[] = {
+        // Radius 2, 3 to either side along its axis, which the turn lays along +Z.
+        {"centre", Vector3(0, 0, 0), true},
+        {"along the axis", Vector3(0, 0, 2.9f), true},
+        {"past the end", Vector3(0, 0, 3.1f), false},
+        {"past the other end", Vector3(0, 0, -3.1f), false},
+        {"beside the axis along X", Vector3(1.9f, 0, 0), true},
+        {"outside the radius along X", Vector3(2.1f, 0, 0), false},
+        {"beside the axis along Y", Vector3(0, -1.9f, 0), true},
+        {"outside the radius along Y", Vector3(0, -2.1f, 0), false},
+        {"near the rim", Vector3(1.3f, 1.3f, 2.9f), true},
+        {"just past the rim", Vector3(1.5f, 1.5f, 2.9f), false},
+    };
+    TriggerShape cylinder;
+    cylinder.SetType(TriggerShape::TYPE_CYLINDER);
+    cylinder.SetPosition(Vector3(4, 1, -3));
+    cylinder.SetRotation(Quaternion(Vector3::X_AXIS, Math::HALF_PI));
+    cylinder.positioning = TriggerShape::POSITIONING_BASEORIGIN; // not applied to a cylinder
+    cylinder.SetScale(Vector3(2, 6, 9));
+    for (const auto& c : cylinderCases)
+        EXPECT_EQ(cylinder.GetShape()->IsInside(Vector3(4, 1, -3) + c.offset), c.inside) << c.what;
+}
+
+TEST_F(TriggerShapeTest, TheTypeIsTheLowestAllowedSingleVolume)
+{
+    const struct
+    {
+        int mask;
+        TriggerShape::Type expected;
+    } cases[] = {
+        {TriggerShape::ALL_TYPES, TriggerShape::TYPE_BOX},
+        {2, TriggerShape::TYPE_SPHERE},
+        {4 | 8, TriggerShape::TYPE_PLANE},
+        {8 | 32, TriggerShape::TYPE_POLYGON},
+        {16 | 32, TriggerShape::TYPE_CYLINDER},
+        {32, TriggerShape::TYPE_MULTISHAPE}, // a multi-shape is never chosen: the type stays
+        {0, TriggerShape::TYPE_MULTISHAPE},
+    };
+    TriggerShape trigger;
+    for (const auto& c : cases)
+    {
+        trigger.SetType(TriggerShape::TYPE_MULTISHAPE);
+        trigger.SetAllowedTypes(c.mask);
+        EXPECT_EQ(trigger.GetType(), c.expected) << c.mask;
+        EXPECT_EQ(trigger.GetShape()->GetType(), c.expected) << c.mask;
+    }
+}
+
 // A plane of 2 x 2 through the origin facing -Z; walkers cross it along Z.
 class TriggerPlaneTest : public TriggerShapeTest
 {
@@ -157,8 +261,13 @@ protected:
     // Walks from z = from to z = to at x, facing along +Z or -Z.
     Types Walk(float x, float from, float to, bool facePlusZ, bool backwards)
     {
+        const Quaternion facing = facePlusZ ? Quaternion::IDENTITY : Quaternion(Vector3::Y_AXIS, Math::PI);
+        return Walk(x, from, to, facing, backwards);
+    }
+    Types Walk(float x, float from, float to, const Quaternion& facing, bool backwards)
+    {
         static_cast<TriggerShape::TriggerPlane*>(plane.GetShape())->triggerWhenMovingBackwards = backwards;
-        walker.SetRotation(facePlusZ ? Quaternion::IDENTITY : Quaternion(Vector3::Y_AXIS, Math::PI));
+        walker.SetRotation(facing);
         walker.SetPosition(Vector3(x, 0, from));
         plane.UnregisterNotify(&notify, &walker);
         plane.RegisterNotify(&notify, &walker);
@@ -190,6 +299,58 @@ TEST_F(TriggerPlaneTest, CrossingsByDirectionAndFacing)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Walk(c.x, c.from, c.to, c.facePlusZ, c.backwards), c.expected) << c.what;
+    // Facing nearly across the way he walks: a little ahead still counts, a
+    // little behind is walking backwards.
+    const struct
+    {
+        const char* what;
+        float from, to;
+        float yaw;
+        Types expected;
+    } facings[] = {
+        {"along +Z, facing a little ahead of +X", -1, 1, Math::HALF_PI - 0.05f, {CROSSED, FRONT}},
+        {"along +Z, facing a little behind +X", -1, 1, Math::HALF_PI + 0.05f, {}},
+        {"along -Z, facing a little ahead of -X", 1, -1, -Math::HALF_PI - 0.05f, {CROSSED, BACK}},
+        {"along -Z, facing a little behind -X", 1, -1, -Math::HALF_PI + 0.05f, {}},
+    };
+    for (const auto& f : facings)
+        EXPECT_EQ(Walk(0, f.from, f.to, Quaternion(Vector3::Y_AXIS, f.yaw), false), f.expected) << f.what;
+}
+
+TEST_F(TriggerPlaneTest, TheCrossingRectangleFollowsThePlacementAndBothHalfSizes)
+{
+    // Half sizes 2 wide and 4 high, centred on (5, 1, -2), turned so that
+    // its width runs along Z and its front faces -X; walkers cross along X.
+    plane.SetPosition(Vector3(5, 1, -2));
+    plane.SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    plane.SetScale(Vector3(2, 4, 1));
+    const struct
+    {
+        const char* what;
+        float y, z;
+        float from, to;
+        Types expected;
+    } cases[] = {
+        {"the middle along +X", 1, -2, 4, 6, {CROSSED, FRONT}},
+        {"the middle along -X", 1, -2, 6, 4, {CROSSED, BACK}},
+        {"high up", 4.5f, -2, 4, 6, {CROSSED, FRONT}},
+        {"above the top", 5.5f, -2, 4, 6, {}},
+        {"below the bottom", -3.5f, -2, 4, 6, {}},
+        {"to one side", 1, -3.5f, 4, 6, {CROSSED, FRONT}},
+        {"past one side", 1, 0.5f, 4, 6, {}},
+        {"past the other side", 1, -4.5f, 4, 6, {}},
+        {"near a corner", 4.5f, -3.5f, 6, 4, {CROSSED, BACK}},
+        {"beside a corner", 4.5f, -4.5f, 6, 4, {}},
+        {"short of the plane", 1, -2, 3, 4.9f, {}},
+    };
+    for (const auto& c : cases)
+    {
+        walker.SetPosition(Vector3(c.from, c.y, c.z));
+        plane.UnregisterNotify(&notify, &walker);
+        plane.RegisterNotify(&notify, &walker);
+        Frame(plane, walker, Vector3(c.to, c.y, c.z));
+        EXPECT_EQ(notify.TakeTypes(), c.expected) << c.what;
+    }
 }
 
 TEST_F(TriggerShapeTest, TheLookedAtEventRepeatsToEveryNotifyElementWhileTheTriggerIsCentredNearAndInFront)
@@ -225,6 +386,9 @@ TEST_F(TriggerShapeTest, TheLookedAtEventRepeatsToEveryNotifyElementWhileTheTrig
     } cases[] = {
         {"centred", Vector3(0, 0, 0), 10, true},
         {"off the centre's half", Vector3(0.6f, 0, 0), 10, false},
+        {"off the centre's half upwards", Vector3(0, 0.6f, 0), 10, false},
+        {"off the centre's half downwards", Vector3(0, -0.6f, 0), 10, false},
+        {"near the centre", Vector3(0.3f, -0.2f, 0), 10, true},
         {"behind the camera", Vector3(0, 0, -8), 10, false},
         {"too far", Vector3(0, 0, 0), 5, false},
         {"just nearer", Vector3(0, 0, 0), 5.01f, true},
@@ -233,6 +397,28 @@ TEST_F(TriggerShapeTest, TheLookedAtEventRepeatsToEveryNotifyElementWhileTheTrig
     {
         trigger.SetPosition(c.at);
         trigger.triggerLookAtDistance = c.distance;
+        EXPECT_EQ(trigger.IsBeingLookedAt(), c.expected) << c.what;
+    }
+    // A projection whose w is the distance in front of the camera: the screen
+    // bounds hold after the division by it.
+    camera.projectionMatrix.entry[11] = 1.0f;
+    camera.projectionMatrix.entry[15] = 5.0f;
+    const struct
+    {
+        const char* what;
+        Vector3 at;
+        bool expected;
+    } projected[] = {
+        {"1.5 to the side at 5: 0.3 on the screen", Vector3(1.5f, 0, 0), true},
+        {"1.5 up at 5", Vector3(0, 1.5f, 0), true},
+        {"1.5 down and aside at 5", Vector3(-1.5f, -1.5f, 0), true},
+        {"3 to the side at 5: 0.6 on the screen", Vector3(3, 0, 0), false},
+        {"3 down at 5", Vector3(0, -3, 0), false},
+    };
+    trigger.triggerLookAtDistance = 10.0f;
+    for (const auto& c : projected)
+    {
+        trigger.SetPosition(c.at);
         EXPECT_EQ(trigger.IsBeingLookedAt(), c.expected) << c.what;
     }
     trigger.triggerOnLookAt = false;
@@ -393,7 +579,8 @@ TEST_F(TriggerShapeTest, SavedCountsAreCappedAndReadingStopsAtTheFirstMissingKey
                 writer.Update("TriggeringElement1", watched);
             });
     };
-    for (const int numElements : {1, 1000000})
+    constexpr int CAP = TriggerShape::MAX_REGISTRY_ENTRIES;
+    for (const int numElements : {1, CAP, CAP + 1, 1000000})
     {
         ScopedReportCapture reports;
         const BinarySave save = writeCounts(numElements, 1000000);
@@ -402,7 +589,9 @@ TEST_F(TriggerShapeTest, SavedCountsAreCappedAndReadingStopsAtTheFirstMissingKey
         ASSERT_EQ(restored->GetRegistry().size(), 1u) << numElements;
         EXPECT_EQ(restored->GetRegistry()[0].elements.size(), 2u) << "the read stopped at the missing third name";
         EXPECT_TRUE(reports.Contains(ReportLevel::Error, "\"NumTriggeringElements\" 1000000"));
-        EXPECT_EQ(reports.Contains(ReportLevel::Error, "\"NumElements\" 1000000"), numElements > 1);
+        EXPECT_EQ(reports.Contains(ReportLevel::Error, "\"NumElements\" " + std::to_string(numElements)),
+                  numElements > TriggerShape::MAX_REGISTRY_ENTRIES)
+            << numElements;
     }
 }
 
@@ -493,6 +682,10 @@ TEST_F(TriggerShapeTest, PolygonSubdivisionsReadAtLeastOneAndAreCapped)
         {
             EXPECT_TRUE(p->IsInside(Vector3(4, 0.2f, 4)));
             EXPECT_FALSE(p->IsInside(Vector3(4, 0.3f, 4))) << "the box reaches 0.2 above the vertices";
+            EXPECT_TRUE(p->IsInside(Vector3(0, -0.2f, 0)));
+            EXPECT_FALSE(p->IsInside(Vector3(0, -0.3f, 0))) << "and 0.2 below";
+            EXPECT_FALSE(p->IsInside(Vector3(4.1f, 0, 2))) << "no wider than the vertices";
+            EXPECT_FALSE(p->IsInside(Vector3(2, 0, 4.1f))) << "no deeper than the vertices";
         }
     }
 }

@@ -6,11 +6,13 @@
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <cmath>
 #include <memory>
@@ -69,6 +71,31 @@ TEST_F(WindBlowTest, MadeByTheFactoryWithTheirVolumeTypes)
     auto* death = dynamic_cast<WindBlowDeathTrigger*>(plane.get());
     ASSERT_NE(death, nullptr);
     EXPECT_EQ(death->GetType(), TriggerShape::TYPE_PLANE);
+}
+
+TEST_F(WindBlowTest, TheLevelKeysOfBothAreRead)
+{
+    WindBlowSafeZone zone;
+    SerializationTest::StringFile zoneFile("[WindBlowSafeZone] \"Z\"\n{\n"
+                                           "\"Unregister on TriggerLeave\" 1\n"
+                                           "\"use Safe Angle\" 1\n"
+                                           "\"Safe Angle\" 0.6\n"
+                                           "}\n");
+    AsciiSerializer zoneReader(&zoneFile, false);
+    zone.Serialize(&zoneReader, "Z");
+    EXPECT_TRUE(zone.unregisterOnTriggerLeave);
+    EXPECT_TRUE(zone.useSafeAngle);
+    EXPECT_FLOAT_EQ(zone.safeAngle, 0.6f);
+
+    WindBlowDeathTrigger plane;
+    SerializationTest::StringFile planeFile("[WindBlowDeathTrigger] \"D\"\n{\n"
+                                            "\"Fade Out Time\" 2.5\n"
+                                            "\"Respawn delay\" 0.75\n"
+                                            "}\n");
+    AsciiSerializer planeReader(&planeFile, false);
+    plane.Serialize(&planeReader, "D");
+    EXPECT_FLOAT_EQ(plane.fadeOutTime, 2.5f);
+    EXPECT_FLOAT_EQ(plane.respawnDelay, 0.75f);
 }
 
 TEST_F(WindBlowTest, AZoneWithoutTheAngleHoldsExactlyOneUnitFromEntryToExit)
@@ -137,6 +164,28 @@ TEST_F(WindBlowTest, WithTheAngleTheUnitFollowsTheWindFrameByFrame)
     wind.windBarrierActive = false;
     Move(*zone, Vector3::ZERO);
     EXPECT_EQ(Count(), 1u);
+
+    // The zone's own turn and angle: facing +X, open 60 degrees.
+    zone->SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    zone->safeAngle = Math::PI / 3.0f;
+    const struct
+    {
+        const char* what;
+        Vector2 wind;
+        unsigned count;
+    } cases[] = {
+        {"into its front", Vector2(-1.0f, 0.0f), 1u},
+        {"from its side", Vector2(0.0f, -1.0f), 0u},
+        {"53 degrees off its front", Vector2(-0.6f, -0.8f), 1u},
+        {"from behind", Vector2(1.0f, 0.0f), 0u},
+        {"66 degrees off its front", Vector2(-0.4f, 0.9165f), 0u},
+    };
+    for (const auto& c : cases)
+    {
+        wind.direction = c.wind;
+        Move(*zone, Vector3::ZERO);
+        EXPECT_EQ(Count(), c.count) << c.what;
+    }
 }
 
 TEST_F(WindBlowTest, LeavingAZoneWhoseAngleFailedGivesBackNothingItDoesNotHold)
@@ -263,8 +312,10 @@ TEST_F(DeathPlaneTest, TheFallFadesWaitsAndHandsBackWithTheMenuTheFirstTimeOnly)
     Frame();
     EXPECT_FLOAT_EQ(ScreenFader::Instance().GetAlpha(), 0.25f) << "back to clear in 1 s";
 
-    MenuManager::Instance().CloseMenu(WindBlowDeathTrigger::DEATH_MENU,
-                                      MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    // Kept loaded, so that a second showing would be seen.
+    MenuManager::Instance().CloseMenu(WindBlowDeathTrigger::DEATH_MENU, MenuManager::CLOSE_IMMEDIATELY |
+                                                                            MenuManager::CLOSE_NOW |
+                                                                            MenuManager::CLOSE_KEEP_LOADED);
     ASSERT_FALSE(MenuManager::Instance().IsMenuVisible(menu));
     ScreenFader::Instance().SetAlpha(1.0f);
     Cross(-1, 1);
