@@ -6,7 +6,10 @@
 #include "Library/Math/Sphere.h"
 #include "MathTestUtil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -192,6 +195,105 @@ TEST(CylinderIntersection, AcrossAndSlanted)
     const Vector3 wallPoint = Vector3(0, 2, 0) + dir * distances[1];
     EXPECT_TRUE(VectorNear(capPoint, Vector3(0.5f, 1, 0), 1e-5f));
     EXPECT_TRUE(VectorNear(wallPoint, Vector3(1, 0, 0), 1e-5f));
+}
+
+// A slanted capsule away from the origin, met by lines at random: the
+// crossings are where the distance to its axis segment passes its radius,
+// found by sampling; a line that only grazes the surface is left out.
+TEST(Capsule3dSampled, LinesCrossTheSlantedCapsuleWhereTheirSamplesDo)
+{
+    const Capsule3d capsule(Vector3(1.5f, -0.5f, 2.0f), Vector3(2.0f, 3.0f, -1.25f), 0.75f);
+    const float radius = capsule.Radius();
+    std::mt19937 random(3156);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    auto randomVector = [&](float shift) { return Vector3(value(random) + shift, value(random), value(random) + shift); };
+    const int steps = 20000; // t from -10 to 10
+    int compared = 0;
+    int crossingsSeen = 0;
+    for (int n = 0; n < 300; ++n)
+    {
+        const Vector3 origin = randomVector(2.0f);
+        // Aimed near the axis, so that hits, misses and grazes all come.
+        const float along = (value(random) + 3.0f) / 6.0f * 1.4f - 0.2f;
+        const Vector3 target = capsule.Origin() + capsule.Direction() * along + randomVector(0.0f) * 0.4f;
+        Vector3 direction = target - origin;
+        direction *= (0.8f + (value(random) + 3.0f) / 6.0f * 1.7f) / std::max(direction.Length(), 1.0f);
+        if (n % 10 == 0)
+            direction = capsule.Direction() * (n % 20 == 0 ? 0.5f : -1.5f); // along the axis
+        auto excess = [&](float t)
+        {
+            const Vector3 p = origin + direction * t;
+            return std::sqrt(Distance::SqrDistance(p, capsule.Origin(), capsule.Origin() + capsule.Direction())) - radius;
+        };
+        std::vector<float> crossings;
+        std::vector<int> crossingSteps;
+        std::vector<int> nearSteps;
+        float previous = excess(-10.0f);
+        for (int i = 1; i <= steps; ++i)
+        {
+            const float t = -10.0f + 20.0f * static_cast<float>(i) / steps;
+            const float f = excess(t);
+            if ((f <= 0.0f) != (previous <= 0.0f))
+            {
+                crossings.push_back(t - 0.0005f);
+                crossingSteps.push_back(i);
+            }
+            else if (std::fabs(f) < 1e-3f)
+            {
+                nearSteps.push_back(i);
+            }
+            previous = f;
+        }
+        // Near the surface away from any crossing: a graze, too close to tell.
+        const bool grazing = std::any_of(nearSteps.begin(), nearSteps.end(),
+                                         [&](int i)
+                                         {
+                                             return std::none_of(crossingSteps.begin(), crossingSteps.end(),
+                                                                 [i](int c) { return std::abs(c - i) < 200; });
+                                         });
+        if (grazing)
+            continue;
+        ++compared;
+        crossingsSeen += static_cast<int>(crossings.size());
+        float t[2] = {-99.0f, -99.0f};
+        const int found = Capsule3d::Find(origin, direction, capsule, t);
+        EXPECT_EQ(found, static_cast<int>(crossings.size())) << "line " << n;
+        for (int k = 0; k < found; ++k)
+        {
+            const bool matched = std::any_of(crossings.begin(), crossings.end(),
+                                             [&](float c) { return std::fabs(c - t[k]) < 2e-3f; });
+            EXPECT_TRUE(matched) << "line " << n << " crossing " << t[k];
+        }
+        // The segment form keeps the crossings with 0 <= t <= 1 as points; the
+        // ray form those with t >= 0; the test asks whether the segment meets
+        // the capsule at all.
+        const bool nearAnEnd = std::any_of(crossings.begin(), crossings.end(),
+                                           [](float c) { return std::fabs(c) < 3e-3f || std::fabs(c - 1.0f) < 3e-3f; });
+        if (nearAnEnd)
+            continue;
+        const int onSegment = static_cast<int>(
+            std::count_if(crossings.begin(), crossings.end(), [](float c) { return c >= 0.0f && c <= 1.0f; }));
+        const int onRay =
+            static_cast<int>(std::count_if(crossings.begin(), crossings.end(), [](float c) { return c >= 0.0f; }));
+        int quantity = -1;
+        Vector3 points[2];
+        EXPECT_EQ(Capsule3d::FindIntersection(Distance::Segment3{origin, direction}, capsule, quantity, points),
+                  onSegment > 0)
+            << "line " << n;
+        EXPECT_EQ(quantity, onSegment) << "line " << n;
+        for (int k = 0; k < quantity && k < 2; ++k)
+            EXPECT_NEAR(std::sqrt(Distance::SqrDistance(points[k], capsule.Origin(), capsule.Origin() + capsule.Direction())),
+                        radius, 1e-3f)
+                << "line " << n;
+        quantity = -1;
+        EXPECT_EQ(Capsule3d::FindIntersection(Ray(origin, direction, 0.5f, true), capsule, quantity, points), onRay > 0)
+            << "line " << n;
+        EXPECT_EQ(quantity, onRay) << "line " << n;
+        bool meets = excess(0.0f) <= 0.0f || onSegment > 0;
+        EXPECT_EQ(Capsule3d::TestIntersection(Distance::Segment3{origin, direction}, capsule), meets) << "line " << n;
+    }
+    EXPECT_GT(compared, 250);
+    EXPECT_GT(crossingsSeen, 150);
 }
 
 } // namespace
