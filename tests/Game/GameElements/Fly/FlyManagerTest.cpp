@@ -471,6 +471,9 @@ TEST_F(FlyManagerTest, AFlyFadingInFromNothingSetsOffAtTheTopSpeedForANewTarget)
     fly.FadeOut();
     fly.Update(0.125f);
     EXPECT_FLOAT_EQ(fly.fade, 0.25f);
+    fly.Update(0.5f); // overshoots the end of the fade
+    EXPECT_EQ(fly.fade, 0.0f);
+    EXPECT_EQ(fly.state, Fly::STATE_INACTIVE);
 }
 
 // The avoid distance, the top speed and the flee factor each play their
@@ -587,6 +590,7 @@ TEST_F(FlyManagerTest, ASpheresKeysFillTheirFieldsAndPutTheSoundAtTheCentre)
         source.SetPosition(Vector3(4, -2, 7));
         source.SetScale(Vector3(0.75f, 9, 9));
         source.color = Color(0.1f, 0.3f, 0.6f, 0.9f);
+        source.flysound.SetPosition(Vector3(9, 9, 9)); // moved off the centre in the file
         AsciiSerializer writer(&file, true);
         source.Serialize(&writer, "Dung");
     }
