@@ -110,7 +110,9 @@ TEST_F(BoidGroupTest, OnlyNeighboursAheadAndNotOnTopAreAvoided)
         Vector3 other;
         float avoidX; // the first boid's sideways push
     };
-    const Case cases[] = {{{1, 0, 1}, -1.0f}, {{1, 0, -1}, 0.0f}, {{0.05f, 0, 0.05f}, 0.0f}};
+    // The last is ahead but nearer than a tenth.
+    const Case cases[] = {
+        {{1, 0, 1}, -1.0f}, {{1, 0, -1}, 0.0f}, {{0.05f, 0, 0.05f}, 0.0f}, {{0.03f, 0, 0.08f}, 0.0f}};
     for (const Case& c : cases)
     {
         BoidGroup group;

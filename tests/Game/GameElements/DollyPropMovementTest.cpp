@@ -525,4 +525,19 @@ TEST_F(DollyMovementTest, FacingAlongThePathAddsTheGatheredRootTurn)
     EXPECT_NEAR(YawOf(dolly->GetRotation()), expected, 1e-4f);
 }
 
+// On a spline the dolly faces along the path only when told to; otherwise
+// it turns only by its animation's root turn (none in the idle).
+TEST_F(DollyMovementTest, OnASplineTheDollyFacesThePathOnlyWhenToldElseKeepsItsTurn)
+{
+    for (const bool alongPath : {false, true})
+    {
+        DollyProp* dolly = Walker(DollyProp::MOVEMENT_SPLINE, 1.0f, 0, {Vector3::ZERO, Vector3(10.0f, 0.0f, 0.0f)});
+        dolly->SetRotation(Quaternion(Vector3::Y_AXIS, 0.4f));
+        dolly->orientateWithPath = alongPath;
+        Run(*dolly, 0.25f, 4);
+        EXPECT_LT((dolly->GetPosition() - Vector3(1.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+        EXPECT_NEAR(YawOf(dolly->GetRotation()), alongPath ? Math::HALF_PI : 0.4f, 1e-4f) << alongPath;
+    }
+}
+
 } // namespace

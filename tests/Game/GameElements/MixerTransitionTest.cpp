@@ -4,12 +4,14 @@
 // mended and reported.
 #include "Game/GameElements/MixerTransitionBox.h"
 #include "Game/GameElements/MixerTransitionSphere.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Sound/SoundGroup.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <cmath>
@@ -465,6 +467,60 @@ TEST_F(MixerTest, TheBoxKeepsItsCourseInTheSaveDataOnlyWhileThePlayerIsInside)
     const std::string outside = WriteSaveData(*box, "Mix");
     EXPECT_NE(outside.find("\"isPlayerInside\" 0"), std::string::npos) << outside;
     EXPECT_EQ(outside.find("crossMainValue"), std::string::npos) << "no player inside: nothing more";
+}
+
+// The sphere's keys come back in their own fields, and its preload modules
+// take the two radii: the inner one loads within the inner radius and frees
+// beyond the outer; the outer one, loaded from the start, the other way.
+TEST_F(MixerTest, TheSpheresKeysFillTheirFieldsAndSetThePreloadRadii)
+{
+    SerializationTest::StringFile file;
+    {
+        MixerTransitionSphere source;
+        source.SetName("Hut");
+        source.SetScale(Vector3(6, 0, 0));
+        source.innerRadius = 2.5f;
+        source.reverbOutside = String("forest");
+        source.amountReverbOutside = 0.25f;
+        source.reverbInside = String("hut");
+        source.amountReverbInside = 0.75f;
+        source.outerMusicName = String("ZAV_01/music/outer");
+        source.outerMusicVolume = 0.6f;
+        source.outerAmbienceVolume = 0.4f;
+        source.outerAmbienceName = String(MIX_OUTSIDE);
+        source.innerMusicName = String("none");
+        source.innerMusicVolume = 0.3f;
+        source.innerAmbienceVolume = 0.9f;
+        source.innerAmbienceName = String(MIX_DRONE);
+        source.stingerName = String("ZAV_01/music/stinger");
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Hut");
+    }
+    MixerTransitionSphere read;
+    read.SetName("Hut");
+    SerializationTest::StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Hut");
+    EXPECT_FLOAT_EQ(read.innerRadius, 2.5f);
+    EXPECT_EQ(read.reverbOutside, String("forest"));
+    EXPECT_FLOAT_EQ(read.amountReverbOutside, 0.25f);
+    EXPECT_EQ(read.reverbInside, String("hut"));
+    EXPECT_FLOAT_EQ(read.amountReverbInside, 0.75f);
+    EXPECT_EQ(read.outerMusicName, String("ZAV_01/music/outer"));
+    EXPECT_FLOAT_EQ(read.outerMusicVolume, 0.6f);
+    EXPECT_FLOAT_EQ(read.outerAmbienceVolume, 0.4f);
+    EXPECT_EQ(read.outerAmbienceName, String(MIX_OUTSIDE));
+    EXPECT_EQ(read.innerMusicName, String("none"));
+    EXPECT_FLOAT_EQ(read.innerMusicVolume, 0.3f);
+    EXPECT_FLOAT_EQ(read.innerAmbienceVolume, 0.9f);
+    EXPECT_EQ(read.innerAmbienceName, String(MIX_DRONE));
+    EXPECT_EQ(read.stingerName, String("ZAV_01/music/stinger"));
+    EXPECT_FLOAT_EQ(read.preloadInnerModule.preloadRadius, 2.5f);
+    EXPECT_FLOAT_EQ(read.preloadInnerModule.unloadRadius, 6.0f);
+    EXPECT_FALSE(read.preloadInnerModule.groupsLoaded);
+    EXPECT_FLOAT_EQ(read.preloadOuterModule.preloadRadius, 6.0f);
+    EXPECT_FLOAT_EQ(read.preloadOuterModule.unloadRadius, 2.5f);
+    EXPECT_TRUE(read.preloadOuterModule.groupsLoaded);
 }
 
 } // namespace

@@ -374,4 +374,64 @@ TEST_F(PickItemTest, TheSparkleEmitsItsRateTimesTheFrameAndCarriesTheFraction)
     CameraManager::Instance().RemoveCamera(&camera);
 }
 
+// The fixed items read their short keys (offset and turn among them, no item
+// id) and keep their save data under their class heading, the pickup's own
+// inside it.
+TEST_F(PickItemTest, TheFixedItemsKeepTheirOffsetAndTurnAndSaveUnderTheirClassName)
+{
+    const std::vector<std::function<PickItem*()>> makers = {[] { return new HealthPowerUp(); },
+                                                            [] { return new DamagePowerUp(); },
+                                                            [] { return new OxygenBottle(); }};
+    for (const auto& make : makers)
+    {
+        std::unique_ptr<PickItem> written(make());
+        written->SetName("Item");
+        written->itemOffset = Vector3(0.1f, 0.2f, -0.3f);
+        written->itemRotation = Quaternion(Vector3::Z_AXIS, 0.5f);
+        SerializationTest::StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            written->Serialize(&writer, "Item");
+        }
+        const std::string name = written->GetClassName();
+        EXPECT_EQ(file.text.find("\"Item Id\""), std::string::npos) << name;
+        std::unique_ptr<PickItem> read(make());
+        read->SetName("Item");
+        SerializationTest::StringFile text(file.text);
+        AsciiSerializer reader(&text, false);
+        read->Serialize(&reader, "Item");
+        EXPECT_EQ(read->itemOffset, Vector3(0.1f, 0.2f, -0.3f)) << name;
+        EXPECT_NEAR(std::fabs(read->itemRotation.DotProduct(Quaternion(Vector3::Z_AXIS, 0.5f))), 1.0f, 1e-6f)
+            << name;
+
+        SerializationTest::StringFile save;
+        {
+            AsciiSerializer writer(&save, true);
+            written->SerializeSaveData(&writer, "Item");
+        }
+        const size_t outer = save.text.find("[" + name + "]");
+        const size_t inner = save.text.find("[PickItem]");
+        EXPECT_NE(outer, std::string::npos) << save.text;
+        EXPECT_NE(inner, std::string::npos) << save.text;
+        EXPECT_LT(outer, inner) << name;
+    }
+}
+
+// A damage power-up taken from the level arms the player's power-up time at
+// once: the inventory handles its item on the way in.
+TEST_F(PickItemTest, ADamagePowerUpTakenArmsThePlayersPowerUpTime)
+{
+    ScopedReportCapture quiet; // no model for it on this disc
+    DamagePowerUp item;
+    item.usePickupAnimation = false;
+    Place(item);
+    player->damagePowerUpTime = 0.0f;
+    Press(true);
+    item.Update(0.1f);
+    ASSERT_TRUE(item.itemIsPickedUp);
+    EXPECT_GT(player->damagePowerUpTime, 0.0f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime,
+                    player->parameters.GetFloat(PlayerParameters::PARAM_DAMAGE_POWERUP_TIME));
+}
+
 } // namespace

@@ -394,4 +394,75 @@ TEST_F(PrayerFlagsTest, EveryLevelKeyReadsBackIntoItsOwnField)
         EXPECT_NE(file.text.find(key), std::string::npos) << key;
 }
 
+// The blend target starts as a copy of the first key frame; blending mixes
+// key frame k with the next (the last with the first) by the fraction, and
+// keeps the texture coordinates as copied.
+TEST_F(PrayerFlagsTest, BlendingMixesAKeyFrameWithTheNextAndTheLastWithTheFirst)
+{
+    PrayerFlags& flags = Add(3);
+    FlagMeshes* set = flags.GetFlagMeshes();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetKeyFrameCount(), 3u);
+    const FlagVertex* v = set->transformBuffer;
+    EXPECT_FLOAT_EQ(v[0].positionX, 0.0f);
+    EXPECT_FLOAT_EQ(v[0].normalZ, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].positionY, -1.0f);
+    EXPECT_EQ(v[2].uv.y, 256);
+    EXPECT_EQ(v[0].uv.x, 0);
+    struct Case
+    {
+        uint32_t k;
+        float f;
+        float x; // the first vertex's x: key frame k lies k tenths along
+    };
+    const Case cases[] = {{1, 0.25f, 0.125f}, {0, 0.75f, 0.075f}, {2, 0.5f, 0.1f}, {2, 0.0f, 0.2f}};
+    for (const Case& c : cases)
+    {
+        set->Blend(c.k, c.f);
+        EXPECT_NEAR(v[0].positionX, c.x, 1e-6f) << c.k << " " << c.f;
+        EXPECT_NEAR(v[1].positionX, 1.0f + c.x, 1e-6f) << c.k << " " << c.f;
+        EXPECT_FLOAT_EQ(v[2].positionY, -1.0f);
+        EXPECT_FLOAT_EQ(v[1].normalZ, 1.0f);
+        EXPECT_EQ(v[1].uv.x, 256);
+        EXPECT_EQ(v[2].uv.y, 256);
+    }
+}
+
+// Without either name nothing is built; a period read at or below the
+// smallest number keeps its old value while the other is taken.
+TEST_F(PrayerFlagsTest, EachNameIsNeededAndEachPeriodIsGuardedOnItsOwn)
+{
+    for (const bool withModel : {false, true})
+    {
+        PrayerFlags flags;
+        if (withModel)
+            flags.modelName = String("<CP>/Props/Meshes/pole.gr2");
+        else
+            flags.meshName = String("<CP>/Props/Meshes/flag.gr2");
+        flags.Create();
+        EXPECT_EQ(flags.GetModel(), nullptr) << withModel;
+        EXPECT_EQ(flags.GetFlagMeshes(), nullptr) << withModel;
+    }
+
+    struct Case
+    {
+        const char* min;
+        const char* max;
+        float readMin;
+        float readMax;
+    };
+    const Case cases[] = {{"0.0", "0.6", 0.3f, 0.6f}, {"0.2", "0.7", 0.2f, 0.7f}, {"-0.2", "-0.1", 0.3f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        PrayerFlags flags;
+        const std::string text = std::string("[PrayerFlags] \"Flags\"\n{\n\"MinAnimationTime\" ") + c.min +
+                                 "\n\"MaxAnimationTime\" " + c.max + "\n}\n";
+        SerializationTest::StringFile file(text.c_str());
+        AsciiSerializer reader(&file, false);
+        flags.Serialize(&reader, "Flags");
+        EXPECT_FLOAT_EQ(flags.minAnimationTime, c.readMin) << c.min << " " << c.max;
+        EXPECT_FLOAT_EQ(flags.maxAnimationTime, c.readMax) << c.min << " " << c.max;
+    }
+}
+
 } // namespace
