@@ -478,10 +478,11 @@ TEST_F(DoorTest, EveryLevelKeyReadsBackIntoItsOwnField)
     {
         Door::DoorState start;
         const char* written;
+        bool openingAnimation;
     };
-    const Case cases[] = {{Door::DOOR_OPEN_FRONT, "\"StartState\" 1"},
-                          {Door::DOOR_OPEN_BACK, "\"StartState\" 2"},
-                          {Door::DOOR_CLOSED, "\"StartState\" 0"}};
+    const Case cases[] = {{Door::DOOR_OPEN_FRONT, "\"StartState\" 1", false},
+                          {Door::DOOR_OPEN_BACK, "\"StartState\" 2", true},
+                          {Door::DOOR_CLOSED, "\"StartState\" 0", false}};
     for (const Case& c : cases)
     {
         SerializationTest::StringFile file;
@@ -498,7 +499,7 @@ TEST_F(DoorTest, EveryLevelKeyReadsBackIntoItsOwnField)
             source.textOpenId = 10011;
             source.textItemNeededId = 10012;
             source.textItemUsedId = 10013;
-            source.useOpeningAnimation = false;
+            source.useOpeningAnimation = c.openingAnimation;
             source.startState = c.start;
             source.requiresItem = true;
             source.requiredItem = DOOR_KEY_ITEM;
@@ -524,7 +525,7 @@ TEST_F(DoorTest, EveryLevelKeyReadsBackIntoItsOwnField)
         EXPECT_EQ(read.textOpenId, 10011);
         EXPECT_EQ(read.textItemNeededId, 10012);
         EXPECT_EQ(read.textItemUsedId, 10013);
-        EXPECT_FALSE(read.useOpeningAnimation);
+        EXPECT_EQ(read.useOpeningAnimation, c.openingAnimation);
         EXPECT_TRUE(read.requiresItem);
         EXPECT_EQ(read.requiredItem, DOOR_KEY_ITEM);
         bool stateLocked = false;
@@ -535,6 +536,33 @@ TEST_F(DoorTest, EveryLevelKeyReadsBackIntoItsOwnField)
         EXPECT_FALSE(locked);
         EXPECT_NE(read.GetModel(), nullptr);
     }
+}
+
+// An unlocked item door stays unlocked through a save: after the restore the
+// prompt offers to open it and a press opens it without asking for the item.
+TEST_F(DoorTest, AnUnlockedItemDoorStaysUnlockedThroughASave)
+{
+    TriggerTest::BinarySave save;
+    {
+        Door& d = MakeDoor();
+        d.requiresItem = true;
+        d.requiredItem = DOOR_KEY_ITEM;
+        d.doorHasBeenUnlocked = true;
+        save = TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { d.SerializeSaveData(&writer, "Door"); });
+    }
+    Door& restored = MakeDoor();
+    restored.requiresItem = true;
+    restored.requiredItem = DOOR_KEY_ITEM;
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
+    EXPECT_TRUE(restored.doorHasBeenUnlocked);
+    StandAt(Vector3(0, 0, -1));
+    ClearPrompt();
+    restored.Update(0.1f);
+    EXPECT_EQ(Prompt(), "Open");
+    Press(true);
+    restored.Update(0.1f);
+    Press(false);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_OPEN_DOOR) << "no item asked for";
 }
 
 } // namespace
