@@ -260,4 +260,53 @@ TEST_F(SkyDomeTest, AnEmptyFileNameBuildsAndDrawsNothingWithTheStatesBalanced)
     ExpectBalanced();
 }
 
+// Every setting comes back in its own field, and the level's end frees every
+// name.
+TEST_F(SkyDomeTest, EverySettingReadsBackIntoItsOwnFieldAndTheLevelsEndFreesEveryName)
+{
+    SkyDome source;
+    source.filename = "<CP>/Sky/Meshes/skydome.gr2";
+    source.outerMeshName = "Sky_Outer";
+    source.middleMeshName = "Sky_Middle";
+    source.innerMeshName = "Sky_Inner";
+    source.translation = Vector3(1, -2, 3);
+    source.beginningRotation = Vector3(0.1f, 0.2f, 0.3f);
+    source.rotationSpeed = Vector3(0.01f, 0.02f, 0.03f);
+    source.scaling = Vector3(2, 3, 4);
+    source.fogOuterSkydome = false;
+    source.fogMiddleSkydome = true;
+    source.fogInnerSkydome = false;
+    source.nearClip = 1.5f;
+    source.farClip = 9000.0f;
+    SerializationTest::StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Sky dome");
+    }
+    SkyDome dome;
+    dome.fogMiddleSkydome = false;
+    dome.fogOuterSkydome = dome.fogInnerSkydome = true;
+    SerializationTest::StringFile readFrom(file.text);
+    AsciiSerializer reader(&readFrom, false);
+    dome.Serialize(&reader, "Sky dome");
+    EXPECT_STREQ(dome.filename.c_str(), "<CP>/Sky/Meshes/skydome.gr2");
+    EXPECT_STREQ(dome.outerMeshName.c_str(), "Sky_Outer");
+    EXPECT_STREQ(dome.middleMeshName.c_str(), "Sky_Middle");
+    EXPECT_STREQ(dome.innerMeshName.c_str(), "Sky_Inner");
+    EXPECT_EQ(dome.translation, Vector3(1, -2, 3));
+    EXPECT_EQ(dome.beginningRotation, Vector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(dome.rotationSpeed, Vector3(0.01f, 0.02f, 0.03f));
+    EXPECT_EQ(dome.scaling, Vector3(2, 3, 4));
+    EXPECT_FALSE(dome.fogOuterSkydome);
+    EXPECT_TRUE(dome.fogMiddleSkydome);
+    EXPECT_FALSE(dome.fogInnerSkydome);
+    EXPECT_FLOAT_EQ(dome.nearClip, 1.5f);
+    EXPECT_FLOAT_EQ(dome.farClip, 9000.0f);
+    dome.OnLevelExit();
+    EXPECT_TRUE(dome.filename.IsEmpty());
+    EXPECT_TRUE(dome.outerMeshName.IsEmpty());
+    EXPECT_TRUE(dome.middleMeshName.IsEmpty());
+    EXPECT_TRUE(dome.innerMeshName.IsEmpty());
+}
+
 } // namespace
