@@ -44,6 +44,9 @@ public:
         Matrix4 world;
         Matrix4 view;
         Matrix4 projection;
+        // Culling, alpha test, then the combiner: stage 0 colour op and
+        // argument, alpha op and argument, stage 1 colour and alpha ops.
+        unsigned stages[8];
     };
     SkyRecordingMesh(std::string name_, std::vector<Draw>& draws_) : name(std::move(name_)), draws(draws_) {}
     void Render(Technique*) override
@@ -52,7 +55,11 @@ public:
         draws.push_back({name, RenderStatesCache::Get(R::ALPHA_BLENDING), RenderStatesCache::Get(R::ZTEST),
                          RenderStatesCache::Get(R::ZWRITE), RenderStatesCache::Get(R::FOG), RenderStatesCache::Get(R::LIGHTING),
                          graphics.GetMatrix(MATRIXSTACK_WORLD), graphics.GetMatrix(MATRIXSTACK_VIEW),
-                         graphics.GetMatrix(MATRIXSTACK_PROJECTION)});
+                         graphics.GetMatrix(MATRIXSTACK_PROJECTION),
+                         {RenderStatesCache::Get(R::CULLING), RenderStatesCache::Get(R::ALPHA_TEST),
+                          RenderStatesCache::Get(R::COMBINER_COLOROP, 0), RenderStatesCache::Get(R::COMBINER_COLORARG1, 0),
+                          RenderStatesCache::Get(R::COMBINER_ALPHAOP, 0), RenderStatesCache::Get(R::COMBINER_ALPHAARG1, 0),
+                          RenderStatesCache::Get(R::COMBINER_COLOROP, 1), RenderStatesCache::Get(R::COMBINER_ALPHAOP, 1)}});
     }
 
     std::string name;
@@ -307,6 +314,28 @@ TEST_F(SkyDomeTest, EverySettingReadsBackIntoItsOwnFieldAndTheLevelsEndFreesEver
     EXPECT_TRUE(dome.outerMeshName.IsEmpty());
     EXPECT_TRUE(dome.middleMeshName.IsEmpty());
     EXPECT_TRUE(dome.innerMeshName.IsEmpty());
+}
+
+// Every layer shows its texture's colour and alpha unlit: no culling, no
+// alpha test, stage 0 selecting the texture, stage 1 off.
+TEST_F(SkyDomeTest, EveryLayerShowsItsTexturesColourAndAlphaWithTheSecondStageOff)
+{
+    SkyDome dome;
+    RecordLayers(dome);
+    dome.Render();
+    ASSERT_EQ(draws.size(), 3u);
+    const unsigned expected[8] = {0u,
+                                  0u,
+                                  static_cast<unsigned>(R::COMBINEROP_SELECTARG1),
+                                  static_cast<unsigned>(R::COMBINERARG_TEXTURE),
+                                  static_cast<unsigned>(R::COMBINEROP_SELECTARG1),
+                                  static_cast<unsigned>(R::COMBINERARG_TEXTURE),
+                                  static_cast<unsigned>(R::COMBINEROP_DISABLE),
+                                  static_cast<unsigned>(R::COMBINEROP_DISABLE)};
+    for (const SkyRecordingMesh::Draw& draw : draws)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(draw.stages[i], expected[i]) << draw.layer << " " << i;
+    ExpectBalanced();
 }
 
 } // namespace
