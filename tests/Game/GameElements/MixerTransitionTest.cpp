@@ -523,6 +523,64 @@ TEST_F(MixerTest, TheSpheresKeysFillTheirFieldsAndSetThePreloadRadii)
     EXPECT_TRUE(read.preloadOuterModule.groupsLoaded);
 }
 
+// The box's keys give each side its own reverb, volumes, area and groups,
+// and the band widths their own faces.
+TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
+{
+    SerializationTest::StringFile file;
+    {
+        MixerTransitionBox source;
+        source.SetName("Mix");
+        MixerTransitionBox::AudioSetting& blue = source.audioSettings[MixerTransitionBox::SIDE_BLUE];
+        MixerTransitionBox::AudioSetting& red = source.audioSettings[MixerTransitionBox::SIDE_RED];
+        blue.reverb = String("cave");
+        blue.reverbAmount = 0.3f;
+        red.reverb = String("forest");
+        red.reverbAmount = 0.6f;
+        blue.musicVolume = 0.4f;
+        red.musicVolume = 0.8f;
+        blue.ambienceVolume = 0.5f;
+        red.ambienceVolume = 0.9f;
+        blue.areaType = 3;
+        red.areaType = 2;
+        blue.loadGroups = {String("ZAV_01/ambience/cave")};
+        red.loadGroups = {String("ZAV_01/ambience/outside"), String("ZAV_01/music")};
+        source.percentageToMiddle = 0.3f;
+        source.additionalToBlue = 0.02f;
+        source.additionalToRed = 0.03f;
+        source.additionalToLeft = 0.04f;
+        source.additionalToRight = 0.05f;
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Mix");
+    }
+    MixerTransitionBox read;
+    read.SetName("Mix");
+    SerializationTest::StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Mix");
+    const MixerTransitionBox::AudioSetting& blue = read.audioSettings[MixerTransitionBox::SIDE_BLUE];
+    const MixerTransitionBox::AudioSetting& red = read.audioSettings[MixerTransitionBox::SIDE_RED];
+    EXPECT_EQ(blue.reverb, String("cave"));
+    EXPECT_FLOAT_EQ(blue.reverbAmount, 0.3f);
+    EXPECT_EQ(red.reverb, String("forest"));
+    EXPECT_FLOAT_EQ(red.reverbAmount, 0.6f);
+    EXPECT_FLOAT_EQ(blue.musicVolume, 0.4f);
+    EXPECT_FLOAT_EQ(red.musicVolume, 0.8f);
+    EXPECT_FLOAT_EQ(blue.ambienceVolume, 0.5f);
+    EXPECT_FLOAT_EQ(red.ambienceVolume, 0.9f);
+    EXPECT_EQ(blue.areaType, 3);
+    EXPECT_EQ(red.areaType, 2);
+    ASSERT_EQ(blue.loadGroups.size(), 1u);
+    ASSERT_EQ(red.loadGroups.size(), 2u);
+    EXPECT_EQ(blue.loadGroups[0], String("ZAV_01/ambience/cave"));
+    EXPECT_EQ(red.loadGroups[1], String("ZAV_01/music"));
+    EXPECT_FLOAT_EQ(read.percentageToMiddle, 0.3f);
+    EXPECT_FLOAT_EQ(read.additionalToBlue, 0.02f);
+    EXPECT_FLOAT_EQ(read.additionalToRed, 0.03f);
+    EXPECT_FLOAT_EQ(read.additionalToLeft, 0.04f);
+    EXPECT_FLOAT_EQ(read.additionalToRight, 0.05f);
+}
+
 } // namespace
 } // namespace SoundTest
 
