@@ -110,7 +110,9 @@ TEST_F(BoidGroupTest, OnlyNeighboursAheadAndNotOnTopAreAvoided)
         Vector3 other;
         float avoidX; // the first boid's sideways push
     };
-    const Case cases[] = {{{1, 0, 1}, -1.0f}, {{1, 0, -1}, 0.0f}, {{0.05f, 0, 0.05f}, 0.0f}};
+    // The last is ahead but nearer than a tenth.
+    const Case cases[] = {
+        {{1, 0, 1}, -1.0f}, {{1, 0, -1}, 0.0f}, {{0.05f, 0, 0.05f}, 0.0f}, {{0.03f, 0, 0.08f}, 0.0f}};
     for (const Case& c : cases)
     {
         BoidGroup group;
@@ -285,6 +287,155 @@ TEST_F(BoidFlapTest, AtMostMaxAnimsNewFlapsStartAFrameAndPlayingFlapsAreNotResta
     EXPECT_EQ(flapping, first);
     group.Update(0.01f);
     EXPECT_LE(group.GetFlapsStarted(), group.MAX_ANIMS - first) << "only the missing flaps start";
+}
+
+// Every level key comes back in its own field, and the flock is built for
+// the count read around the spot read.
+TEST_F(BoidGroupTest, EveryLevelKeyReadsBackIntoItsOwnField)
+{
+    SerializationTest::StringFile file;
+    {
+        BoidGroup source;
+        source.SetPosition(Vector3(3, 40, -2));
+        source.characterType = 7;
+        source.animationName = String("<CP>/Characters/Enemies/Animations/crow/crow_flap.gr2");
+        source.defaultPropAttributes = false;
+        source.count = 3;
+        source.fromColor = Color(0.1f, 0.2f, 0.3f, 1.0f);
+        source.toColor = Color(0.9f, 0.8f, 0.7f, 1.0f);
+        source.radius = 12;
+        source.MAX_SPEED = 4.5f;
+        source.SWARM_RADIUS = 6.5f;
+        source.GROUP_TARGET_FACTOR = 0.075f;
+        source.SWARM_TARGET_FACTOR = 0.25f;
+        source.SWARM_DIRECTION_FACTOR = 0.35f;
+        source.COLLISION_RADIUS = 2.5f;
+        source.AVOIDANCE_FACTOR = 1.5f;
+        source.MAX_Y_VELOCITY = 0.8f;
+        source.MAX_ANIMS = 4;
+        source.PERIOD_FACTOR = 0.45f;
+        source.AMPLITUDE_FACTOR = 0.3f;
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Birds");
+    }
+    BoidGroup read;
+    SerializationTest::StringFile readFrom(file.text);
+    AsciiSerializer reader(&readFrom, false);
+    read.Serialize(&reader, "Birds");
+    EXPECT_EQ(read.GetPosition(), Vector3(3, 40, -2));
+    EXPECT_EQ(read.characterType, 7);
+    EXPECT_STREQ(read.animationName.c_str(), "<CP>/Characters/Enemies/Animations/crow/crow_flap.gr2");
+    EXPECT_FALSE(read.defaultPropAttributes);
+    EXPECT_EQ(read.count, 3);
+    EXPECT_EQ(read.fromColor, Color(0.1f, 0.2f, 0.3f, 1.0f));
+    EXPECT_EQ(read.toColor, Color(0.9f, 0.8f, 0.7f, 1.0f));
+    EXPECT_EQ(read.radius, 12);
+    EXPECT_FLOAT_EQ(read.MAX_SPEED, 4.5f);
+    EXPECT_FLOAT_EQ(read.SWARM_RADIUS, 6.5f);
+    EXPECT_FLOAT_EQ(read.GROUP_TARGET_FACTOR, 0.075f);
+    EXPECT_FLOAT_EQ(read.SWARM_TARGET_FACTOR, 0.25f);
+    EXPECT_FLOAT_EQ(read.SWARM_DIRECTION_FACTOR, 0.35f);
+    EXPECT_FLOAT_EQ(read.COLLISION_RADIUS, 2.5f);
+    EXPECT_FLOAT_EQ(read.AVOIDANCE_FACTOR, 1.5f);
+    EXPECT_FLOAT_EQ(read.MAX_Y_VELOCITY, 0.8f);
+    EXPECT_EQ(read.MAX_ANIMS, 4);
+    EXPECT_FLOAT_EQ(read.PERIOD_FACTOR, 0.45f);
+    EXPECT_FLOAT_EQ(read.AMPLITUDE_FACTOR, 0.3f);
+    ASSERT_EQ(read.GetBoids().size(), 3u);
+    for (const Boid* boid : read.GetBoids())
+    {
+        const Vector3 offset = boid->GetPosition() - Vector3(3, 40, -2);
+        EXPECT_LE(std::fabs(offset.x), 12.0f);
+        EXPECT_LE(std::fabs(offset.y), 3.0f);
+        EXPECT_LE(std::fabs(offset.z), 12.0f);
+    }
+}
+
+// Three birds in one swarm, each with its own place and heading: each
+// steers by the swarm's centre and mean heading as they stand at its turn,
+// by its own pull to the group with its own wobble, and the avoidance of
+// the last qualifying neighbour ahead.
+TEST_F(BoidGroupTest, ThreeBirdsSteerByCentreHeadingPullAndAvoidanceEachWithItsOwnValues)
+{
+    BoidGroup group;
+    group.SetPosition(Vector3(1, 2, 3));
+    group.MAX_SPEED = 100.0f;
+    group.MAX_Y_VELOCITY = 100.0f;
+    group.SWARM_RADIUS = 6.0f;
+    group.COLLISION_RADIUS = 2.5f;
+    group.AVOIDANCE_FACTOR = 0.7f;
+    group.SWARM_TARGET_FACTOR = 0.15f;
+    group.GROUP_TARGET_FACTOR = 0.05f;
+    group.SWARM_DIRECTION_FACTOR = 0.4f;
+    group.PERIOD_FACTOR = 0.6f;
+    group.AMPLITUDE_FACTOR = 0.2f;
+    Flock(group, 3);
+    const Vector3 starts[] = {{0, 0, 0}, {2, 0.5f, 1}, {-1, 1, 4}};
+    const Quaternion turns[] = {Quaternion::IDENTITY, Quaternion(Vector3::Y_AXIS, 0.8f),
+                                Quaternion(Vector3::X_AXIS, -0.3f)};
+    const Vector3 velocities[] = {{0.5f, 0, 1}, {-0.25f, 0.1f, 0.75f}, {0, -0.2f, 1.5f}};
+    std::vector<Boid*> boids = group.GetBoids();
+    for (int i = 0; i < 3; ++i)
+    {
+        boids[i]->SetPosition(starts[i]);
+        boids[i]->SetRotation(turns[i]);
+        boids[i]->velocity = velocities[i];
+    }
+    group.totalTime = 0.3f;
+    const float dt = 0.2f;
+    // The expected step, written out from the rule with the table of the
+    // frame's start and the positions and headings as each turn finds them.
+    float table[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            table[i][j] = (starts[i] - starts[j]).Length();
+    Vector3 position[3] = {starts[0], starts[1], starts[2]};
+    Vector3 look[3] = {turns[0].GetLookVector(), turns[1].GetLookVector(), turns[2].GetLookVector()};
+    Vector3 expectedVelocity[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector3 p = position[i];
+        int neighbours = 0;
+        Vector3 positionSum = Vector3::ZERO;
+        Vector3 lookSum = Vector3::ZERO;
+        Vector3 avoid = Vector3::ZERO;
+        for (int j = 0; j < 3; ++j)
+        {
+            const float d = table[i][j];
+            if (!(d < 6.0f))
+                continue;
+            ++neighbours;
+            positionSum += position[j];
+            lookSum += look[j];
+            if (d > 0.1f && d < 2.5f)
+            {
+                const Vector3 diff = position[j] - p;
+                const float ahead = diff.DotProduct(lookSum);
+                if (ahead > 0.1f)
+                    avoid = diff - lookSum * (ahead / lookSum.SquaredLength());
+            }
+        }
+        const Vector3 centre = positionSum * (1.0f / static_cast<float>(neighbours));
+        const Vector3 heading = lookSum * (1.0f / static_cast<float>(neighbours));
+        const float wobble = 1.0f + 0.2f * std::sin(0.6f * (static_cast<float>(i) + 0.5f));
+        const Vector3 steer = avoid * -0.7f + (centre - p) * 0.15f + (Vector3(1, 2, 3) - p) * (0.05f * wobble) +
+                              heading * 0.4f;
+        Vector3 v = velocities[i] + steer * dt;
+        expectedVelocity[i] = v;
+        Vector3 direction = v;
+        direction.Normalize();
+        look[i] = direction;
+        position[i] = p + v * dt;
+    }
+    group.Update(dt);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR((boids[i]->velocity - expectedVelocity[i]).Length(), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR((boids[i]->GetPosition() - position[i]).Length(), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR((boids[i]->GetRotation().GetLookVector() - look[i]).Length(), 0.0f, 1e-4f) << i;
+    }
+    EXPECT_FLOAT_EQ(group.GetDistance(0, 1), table[0][1]);
+    EXPECT_FLOAT_EQ(group.GetDistance(2, 1), table[2][1]);
 }
 
 } // namespace

@@ -474,4 +474,70 @@ TEST_F(DollyMovementTest, MovingMoreThanHalfAMetreLooksTheSectorUpAgain)
     EXPECT_EQ(dolly->sectorIdPosition, Vector3(0.0f, 0.0f, 0.51f));
 }
 
+// Bound to a reference point, the dolly's path is shifted by the player's
+// offset from that point on all three axes: taken at the start, or every
+// frame when the offset follows the player.
+TEST_F(DollyMovementTest, AReferencePointShiftsThePathByThePlayersOffsetFromIt)
+{
+    struct Case
+    {
+        int mode;
+        bool permanent;
+    };
+    const Case cases[] = {{DollyProp::MOVEMENT_FOLLOW_POSITION, false},
+                          {DollyProp::MOVEMENT_FOLLOW_POSITION, true},
+                          {DollyProp::MOVEMENT_FOLLOW_PLAYER_POSITION, false},
+                          {DollyProp::MOVEMENT_FOLLOW_PLAYER_POSITION, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " permanent " << c.permanent);
+        DollyProp* dolly = Walker(c.mode, 1.0f, 0, {Vector3(1.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 10.0f)});
+        dolly->useReferencePoint = true;
+        dolly->permanentUpdateOfReferenceOffset = c.permanent;
+        dolly->referencePoint = Vector3(1.0f, -0.5f, 1.5f);
+        dolly->targetOffset = Vector3(0.5f, 0.25f, -1.0f);
+        player.SetPosition(Vector3(3.0f, 0.25f, 2.0f));
+        dolly->InitializeMovement();
+        const Vector3 startOffset(2.0f, 0.75f, 0.5f);
+        EXPECT_LT((dolly->GetPosition() - (dolly->startPosition + startOffset)).Length(), 1e-5f);
+
+        player.SetPosition(Vector3(4.0f, 1.25f, 4.0f));
+        dolly->Update(1.0f);
+        const Vector3 offset = c.permanent ? Vector3(3.0f, 1.75f, 2.5f) : startOffset;
+        const Vector3 expected = c.mode == DollyProp::MOVEMENT_FOLLOW_POSITION
+                                     ? Vector3(1.0f, 0.0f, 1.0f) + offset
+                                     : Vector3(4.0f, 1.25f, 4.0f) + Vector3(0.5f, 0.25f, -1.0f) + offset;
+        EXPECT_LT((dolly->GetPosition() - expected).Length(), 1e-4f);
+    }
+}
+
+// Facing along the path adds the turn gathered from the animation's root to
+// the path's heading.
+TEST_F(DollyMovementTest, FacingAlongThePathAddsTheGatheredRootTurn)
+{
+    DollyProp* dolly =
+        Walker(DollyProp::MOVEMENT_FOLLOW_POSITION, 1.0f, 0, {Vector3(1.0f, 0.0f, 2.0f), Vector3(4.0f, 0.0f, 6.0f)});
+    dolly->orientateWithPath = true;
+    dolly->offsetRotation = 0.3f;
+    dolly->Update(1.0f);
+    EXPECT_LT((dolly->GetPosition() - Vector3(1.6f, 0.0f, 2.8f)).Length(), 1e-4f);
+    const float expected = Math::GetAngleDifference(0.0f, Math::GetAngleY(Vector3(0.6f, 0.0f, 0.8f)) + 0.3f);
+    EXPECT_NEAR(YawOf(dolly->GetRotation()), expected, 1e-4f);
+}
+
+// On a spline the dolly faces along the path only when told to; otherwise
+// it turns only by its animation's root turn (none in the idle).
+TEST_F(DollyMovementTest, OnASplineTheDollyFacesThePathOnlyWhenToldElseKeepsItsTurn)
+{
+    for (const bool alongPath : {false, true})
+    {
+        DollyProp* dolly = Walker(DollyProp::MOVEMENT_SPLINE, 1.0f, 0, {Vector3::ZERO, Vector3(10.0f, 0.0f, 0.0f)});
+        dolly->SetRotation(Quaternion(Vector3::Y_AXIS, 0.4f));
+        dolly->orientateWithPath = alongPath;
+        Run(*dolly, 0.25f, 4);
+        EXPECT_LT((dolly->GetPosition() - Vector3(1.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+        EXPECT_NEAR(YawOf(dolly->GetRotation()), alongPath ? Math::HALF_PI : 0.4f, 1e-4f) << alongPath;
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/Game/GameElements/DollyFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,6 +395,20 @@ TEST_F(DollyTest, SaveDataRestoresTheWalkAndSetsTheLookAtWeightAtOnce)
         restored->Update(0.25f);
         EXPECT_GT(restored->coveredDistance, before) << "the walk goes on from where it was";
     }
+}
+
+// The placement read from the level: position and turn on every axis.
+TEST_F(DollyTest, TheLevelPlacementReadsBackPositionAndTurn)
+{
+    const Quaternion turn = Quaternion(Vector3::Y_AXIS, 0.6f) * Quaternion(Vector3::X_AXIS, 0.2f);
+    DollyProp* dolly = Read(
+        [&](DollyProp& d)
+        {
+            d.SetPosition(Vector3(1.5f, -0.5f, 2.5f));
+            d.SetRotation(turn);
+        });
+    EXPECT_EQ(dolly->GetPosition(), Vector3(1.5f, -0.5f, 2.5f));
+    EXPECT_NEAR(std::fabs(dolly->GetRotation().DotProduct(turn)), 1.0f, 1e-5f);
 }
 
 } // namespace

@@ -470,4 +470,99 @@ TEST_F(DoorTest, WithoutAModelEveryMovementFinishesAtOnce)
     EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
 }
 
+// Every level key comes back in its own field; the start states go to the
+// file as 0 closed, 1 open front, 2 open back.
+TEST_F(DoorTest, EveryLevelKeyReadsBackIntoItsOwnField)
+{
+    struct Case
+    {
+        Door::DoorState start;
+        const char* written;
+        bool openingAnimation;
+    };
+    const Case cases[] = {{Door::DOOR_OPEN_FRONT, "\"StartState\" 1", false},
+                          {Door::DOOR_OPEN_BACK, "\"StartState\" 2", true},
+                          {Door::DOOR_CLOSED, "\"StartState\" 0", false}};
+    for (const Case& c : cases)
+    {
+        SerializationTest::StringFile file;
+        {
+            Door source;
+            source.SetName("Door");
+            source.doorKnobPosition = Vector3(1.0f, 1.5f, 0.25f);
+            source.doorKnobRotation = Quaternion(Vector3::Y_AXIS, 0.6f);
+            source.openingSpeed = 0.7f;
+            source.closingSpeed = 0.35f;
+            source.modelOffset = Vector3(0.55f, 0.1f, -0.05f);
+            source.collisionScale = Vector3(0.9f, 1.1f, 0.4f);
+            source.lockedTextId = 10010;
+            source.textOpenId = 10011;
+            source.textItemNeededId = 10012;
+            source.textItemUsedId = 10013;
+            source.useOpeningAnimation = c.openingAnimation;
+            source.startState = c.start;
+            source.requiresItem = true;
+            source.requiredItem = DOOR_KEY_ITEM;
+            source.SetSwitch(Door::PARAM_STATE_LOCKED, true);
+            source.GetParameters()->CopyDynamicToStartValues();
+            AsciiSerializer writer(&file, true);
+            source.Serialize(&writer, "Door");
+        }
+        EXPECT_NE(file.text.find(c.written), std::string::npos) << c.written << "\n" << file.text;
+        Door read;
+        read.SetName("Door");
+        SerializationTest::StringFile input(file.text);
+        AsciiSerializer reader(&input, false);
+        read.Serialize(&reader, "Door");
+        EXPECT_EQ(read.startState, c.start);
+        EXPECT_EQ(read.doorKnobPosition, Vector3(1.0f, 1.5f, 0.25f));
+        EXPECT_NEAR(std::fabs(read.doorKnobRotation.DotProduct(Quaternion(Vector3::Y_AXIS, 0.6f))), 1.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(read.openingSpeed, 0.7f);
+        EXPECT_FLOAT_EQ(read.closingSpeed, 0.35f);
+        EXPECT_EQ(read.modelOffset, Vector3(0.55f, 0.1f, -0.05f));
+        EXPECT_EQ(read.collisionScale, Vector3(0.9f, 1.1f, 0.4f));
+        EXPECT_EQ(read.lockedTextId, 10010);
+        EXPECT_EQ(read.textOpenId, 10011);
+        EXPECT_EQ(read.textItemNeededId, 10012);
+        EXPECT_EQ(read.textItemUsedId, 10013);
+        EXPECT_EQ(read.useOpeningAnimation, c.openingAnimation);
+        EXPECT_TRUE(read.requiresItem);
+        EXPECT_EQ(read.requiredItem, DOOR_KEY_ITEM);
+        bool stateLocked = false;
+        bool locked = true;
+        read.GetParameters()->GetStartValue(Door::PARAM_STATE_LOCKED, &stateLocked, sizeof(stateLocked));
+        read.GetParameters()->GetStartValue(Door::PARAM_LOCKED, &locked, sizeof(locked));
+        EXPECT_TRUE(stateLocked);
+        EXPECT_FALSE(locked);
+        EXPECT_NE(read.GetModel(), nullptr);
+    }
+}
+
+// An unlocked item door stays unlocked through a save: after the restore the
+// prompt offers to open it and a press opens it without asking for the item.
+TEST_F(DoorTest, AnUnlockedItemDoorStaysUnlockedThroughASave)
+{
+    TriggerTest::BinarySave save;
+    {
+        Door& d = MakeDoor();
+        d.requiresItem = true;
+        d.requiredItem = DOOR_KEY_ITEM;
+        d.doorHasBeenUnlocked = true;
+        save = TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { d.SerializeSaveData(&writer, "Door"); });
+    }
+    Door& restored = MakeDoor();
+    restored.requiresItem = true;
+    restored.requiredItem = DOOR_KEY_ITEM;
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
+    EXPECT_TRUE(restored.doorHasBeenUnlocked);
+    StandAt(Vector3(0, 0, -1));
+    ClearPrompt();
+    restored.Update(0.1f);
+    EXPECT_EQ(Prompt(), "Open");
+    Press(true);
+    restored.Update(0.1f);
+    Press(false);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_OPEN_DOOR) << "no item asked for";
+}
+
 } // namespace

@@ -5,10 +5,12 @@
 #include "Game/HUD/HudLegend.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/PickupFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <cmath>
@@ -277,6 +279,63 @@ TEST_F(HealthShrineTest, ARestoredShrineDoesNotRegisterThePlayerTwice)
     EXPECT_EQ(restored.GetRegistry()[0].elements.size(), 1u);
     EXPECT_FALSE(restored.isSerializingFromSaveGame);
     EXPECT_FALSE(restored.lockRegistration);
+}
+
+// The level keys come back in their own fields; the model stands at the
+// offset (not turned with the shrine) and takes its own turn before the
+// shrine's.
+TEST_F(HealthShrineTest, TheLevelKeysFillTheirFieldsAndPlaceTheModelByOffsetAndTurn)
+{
+    SerializationTest::StringFile file;
+    {
+        HealthShrine source;
+        source.color = Color(0.3f, 0.5f, 0.7f, 1.0f);
+        source.modelFileName = String("<CP>/Props/Meshes/PRP_Bell_L0.gr2");
+        source.modelOffset = Vector3(0.5f, -0.25f, 1.0f);
+        source.modelRotation = Quaternion(Vector3::X_AXIS, 0.3f);
+        source.SetPosition(Vector3(4, 1, -2));
+        source.SetRotation(Quaternion(Vector3::Y_AXIS, 1.1f));
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Other");
+    }
+    for (const char* key : {"[HealthShrine]", "\"Color\"", "\"Model\"", "\"Model Offset\"", "\"Model Rotation\""})
+        EXPECT_NE(file.text.find(key), std::string::npos) << key;
+    HealthShrine read;
+    SerializationTest::StringFile text(file.text);
+    AsciiSerializer reader(&text, false);
+    read.Serialize(&reader, "Other");
+    EXPECT_EQ(read.color, Color(0.3f, 0.5f, 0.7f, 1.0f));
+    EXPECT_EQ(read.modelOffset, Vector3(0.5f, -0.25f, 1.0f));
+    EXPECT_NEAR(std::fabs(read.modelRotation.DotProduct(Quaternion(Vector3::X_AXIS, 0.3f))), 1.0f, 1e-6f);
+    ASSERT_NE(read.GetModel(), nullptr);
+    EXPECT_LT((read.GetModel()->GetPosition() - Vector3(4.5f, 0.75f, -1.0f)).Length(), 1e-5f);
+    const Quaternion turn = Quaternion(Vector3::X_AXIS, 0.3f) * Quaternion(Vector3::Y_AXIS, 1.1f);
+    EXPECT_NEAR(std::fabs(read.GetModel()->GetRotation().DotProduct(turn)), 1.0f, 1e-5f);
+    read.SetPosition(Vector3(-1, 2, 0.5f));
+    EXPECT_LT((read.GetModel()->GetPosition() - Vector3(-0.5f, 1.75f, 1.5f)).Length(), 1e-5f);
+}
+
+// The shared tuning reads each of its three keys into its own field.
+TEST_F(HealthShrineTest, TheSharedTuningReadsEachKeyIntoItsOwnField)
+{
+    SerializationTest::StringFile file;
+    HealthShrineSettings& settings = *HealthShrine::globalSettings;
+    settings.healingTime = 4.5f;
+    settings.healingFactor = 0.35f;
+    settings.afterHealingTime = 2.25f;
+    {
+        AsciiSerializer writer(&file, true);
+        settings.Serialize(&writer, "Settings");
+    }
+    settings.healingTime = settings.healingFactor = settings.afterHealingTime = 1.0f;
+    SerializationTest::StringFile text(file.text);
+    AsciiSerializer reader(&text, false);
+    settings.Serialize(&reader, "Settings");
+    EXPECT_FLOAT_EQ(settings.healingTime, 4.5f);
+    EXPECT_FLOAT_EQ(settings.healingFactor, 0.35f);
+    EXPECT_FLOAT_EQ(settings.afterHealingTime, 2.25f);
+    for (const char* key : {"[HealthShrineSettings]", "\"Healing Time\"", "\"Healing Factor\"", "\"After Healing Time\""})
+        EXPECT_NE(file.text.find(key), std::string::npos) << key;
 }
 
 } // namespace

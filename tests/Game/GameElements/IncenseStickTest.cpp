@@ -8,6 +8,7 @@
 #include "tests/Game/GameElements/PickupFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -184,6 +185,26 @@ TEST_F(IncenseStickTest, NoDropBeforeTheLevelStartOrWithoutAPlayer)
     IncenseStick::lastSpawnedStick = 3;
     EXPECT_FALSE(IncenseStick::ShouldSpawnStick());
     Player::singletonPointer = kept;
+}
+
+// With all eight out, drops recycle the oldest first, not the first of the
+// pool; a stick picked up in between is dropped anew before any recycling.
+TEST_F(IncenseStickTest, DropsRecycleTheOldestAndAPickedUpStickDropsFirst)
+{
+    IncenseStick::OnLevelInit();
+    std::vector<IncenseStick*>& pool = IncenseStick::spawnableSticks;
+    for (int i = 0; i < 8; ++i)
+        IncenseStick::Spawn(Vector3(static_cast<float>(i), 0.0f, 0.0f));
+    IncenseStick::Spawn(Vector3(20.0f, 0.0f, 0.0f));
+    IncenseStick::Spawn(Vector3(21.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pool[0]->GetPosition(), Vector3(20.0f, 0.15f, 0.0f));
+    EXPECT_EQ(pool[1]->GetPosition(), Vector3(21.0f, 0.15f, 0.0f)) << "the second oldest, not the first again";
+    EXPECT_EQ(pool[1]->stickCounter, 10u);
+    pool[5]->itemIsPickedUp = true; // the player took it
+    IncenseStick::Spawn(Vector3(22.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pool[5]->GetPosition(), Vector3(22.0f, 0.15f, 0.0f));
+    EXPECT_EQ(pool[5]->stickCounter, 11u);
+    EXPECT_EQ(pool[2]->GetPosition(), Vector3(2.0f, 0.15f, 0.0f)) << "the oldest waits";
 }
 
 } // namespace

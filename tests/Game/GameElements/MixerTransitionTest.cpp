@@ -4,12 +4,14 @@
 // mended and reported.
 #include "Game/GameElements/MixerTransitionBox.h"
 #include "Game/GameElements/MixerTransitionSphere.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Sound/SoundGroup.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <cmath>
@@ -465,6 +467,118 @@ TEST_F(MixerTest, TheBoxKeepsItsCourseInTheSaveDataOnlyWhileThePlayerIsInside)
     const std::string outside = WriteSaveData(*box, "Mix");
     EXPECT_NE(outside.find("\"isPlayerInside\" 0"), std::string::npos) << outside;
     EXPECT_EQ(outside.find("crossMainValue"), std::string::npos) << "no player inside: nothing more";
+}
+
+// The sphere's keys come back in their own fields, and its preload modules
+// take the two radii: the inner one loads within the inner radius and frees
+// beyond the outer; the outer one, loaded from the start, the other way.
+TEST_F(MixerTest, TheSpheresKeysFillTheirFieldsAndSetThePreloadRadii)
+{
+    SerializationTest::StringFile file;
+    {
+        MixerTransitionSphere source;
+        source.SetName("Hut");
+        source.SetScale(Vector3(6, 0, 0));
+        source.innerRadius = 2.5f;
+        source.reverbOutside = String("forest");
+        source.amountReverbOutside = 0.25f;
+        source.reverbInside = String("hut");
+        source.amountReverbInside = 0.75f;
+        source.outerMusicName = String("ZAV_01/music/outer");
+        source.outerMusicVolume = 0.6f;
+        source.outerAmbienceVolume = 0.4f;
+        source.outerAmbienceName = String(MIX_OUTSIDE);
+        source.innerMusicName = String("none");
+        source.innerMusicVolume = 0.3f;
+        source.innerAmbienceVolume = 0.9f;
+        source.innerAmbienceName = String(MIX_DRONE);
+        source.stingerName = String("ZAV_01/music/stinger");
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Hut");
+    }
+    MixerTransitionSphere read;
+    read.SetName("Hut");
+    SerializationTest::StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Hut");
+    EXPECT_FLOAT_EQ(read.innerRadius, 2.5f);
+    EXPECT_EQ(read.reverbOutside, String("forest"));
+    EXPECT_FLOAT_EQ(read.amountReverbOutside, 0.25f);
+    EXPECT_EQ(read.reverbInside, String("hut"));
+    EXPECT_FLOAT_EQ(read.amountReverbInside, 0.75f);
+    EXPECT_EQ(read.outerMusicName, String("ZAV_01/music/outer"));
+    EXPECT_FLOAT_EQ(read.outerMusicVolume, 0.6f);
+    EXPECT_FLOAT_EQ(read.outerAmbienceVolume, 0.4f);
+    EXPECT_EQ(read.outerAmbienceName, String(MIX_OUTSIDE));
+    EXPECT_EQ(read.innerMusicName, String("none"));
+    EXPECT_FLOAT_EQ(read.innerMusicVolume, 0.3f);
+    EXPECT_FLOAT_EQ(read.innerAmbienceVolume, 0.9f);
+    EXPECT_EQ(read.innerAmbienceName, String(MIX_DRONE));
+    EXPECT_EQ(read.stingerName, String("ZAV_01/music/stinger"));
+    EXPECT_FLOAT_EQ(read.preloadInnerModule.preloadRadius, 2.5f);
+    EXPECT_FLOAT_EQ(read.preloadInnerModule.unloadRadius, 6.0f);
+    EXPECT_FALSE(read.preloadInnerModule.groupsLoaded);
+    EXPECT_FLOAT_EQ(read.preloadOuterModule.preloadRadius, 6.0f);
+    EXPECT_FLOAT_EQ(read.preloadOuterModule.unloadRadius, 2.5f);
+    EXPECT_TRUE(read.preloadOuterModule.groupsLoaded);
+}
+
+// The box's keys give each side its own reverb, volumes, area and groups,
+// and the band widths their own faces.
+TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
+{
+    SerializationTest::StringFile file;
+    {
+        MixerTransitionBox source;
+        source.SetName("Mix");
+        MixerTransitionBox::AudioSetting& blue = source.audioSettings[MixerTransitionBox::SIDE_BLUE];
+        MixerTransitionBox::AudioSetting& red = source.audioSettings[MixerTransitionBox::SIDE_RED];
+        blue.reverb = String("cave");
+        blue.reverbAmount = 0.3f;
+        red.reverb = String("forest");
+        red.reverbAmount = 0.6f;
+        blue.musicVolume = 0.4f;
+        red.musicVolume = 0.8f;
+        blue.ambienceVolume = 0.5f;
+        red.ambienceVolume = 0.9f;
+        blue.areaType = 3;
+        red.areaType = 2;
+        blue.loadGroups = {String("ZAV_01/ambience/cave")};
+        red.loadGroups = {String("ZAV_01/ambience/outside"), String("ZAV_01/music")};
+        source.percentageToMiddle = 0.3f;
+        source.additionalToBlue = 0.02f;
+        source.additionalToRed = 0.03f;
+        source.additionalToLeft = 0.04f;
+        source.additionalToRight = 0.05f;
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Mix");
+    }
+    MixerTransitionBox read;
+    read.SetName("Mix");
+    SerializationTest::StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Mix");
+    const MixerTransitionBox::AudioSetting& blue = read.audioSettings[MixerTransitionBox::SIDE_BLUE];
+    const MixerTransitionBox::AudioSetting& red = read.audioSettings[MixerTransitionBox::SIDE_RED];
+    EXPECT_EQ(blue.reverb, String("cave"));
+    EXPECT_FLOAT_EQ(blue.reverbAmount, 0.3f);
+    EXPECT_EQ(red.reverb, String("forest"));
+    EXPECT_FLOAT_EQ(red.reverbAmount, 0.6f);
+    EXPECT_FLOAT_EQ(blue.musicVolume, 0.4f);
+    EXPECT_FLOAT_EQ(red.musicVolume, 0.8f);
+    EXPECT_FLOAT_EQ(blue.ambienceVolume, 0.5f);
+    EXPECT_FLOAT_EQ(red.ambienceVolume, 0.9f);
+    EXPECT_EQ(blue.areaType, 3);
+    EXPECT_EQ(red.areaType, 2);
+    ASSERT_EQ(blue.loadGroups.size(), 1u);
+    ASSERT_EQ(red.loadGroups.size(), 2u);
+    EXPECT_EQ(blue.loadGroups[0], String("ZAV_01/ambience/cave"));
+    EXPECT_EQ(red.loadGroups[1], String("ZAV_01/music"));
+    EXPECT_FLOAT_EQ(read.percentageToMiddle, 0.3f);
+    EXPECT_FLOAT_EQ(read.additionalToBlue, 0.02f);
+    EXPECT_FLOAT_EQ(read.additionalToRed, 0.03f);
+    EXPECT_FLOAT_EQ(read.additionalToLeft, 0.04f);
+    EXPECT_FLOAT_EQ(read.additionalToRight, 0.05f);
 }
 
 } // namespace

@@ -307,4 +307,131 @@ TEST_F(PickItemTest, AFinishedPickupLeavesThePlayerActingOnNoItem)
     EXPECT_EQ(player->contextControlItem, nullptr);
 }
 
+// The level keys come back in their own fields; the model sits at the
+// offset (not turned with the element) and takes its own turn before the
+// element's.
+TEST_F(PickItemTest, TheLevelKeysFillTheirFieldsAndPlaceTheModelByOffsetAndTurn)
+{
+    SerializationTest::StringFile file;
+    {
+        PickItem source;
+        source.SetName("Item");
+        source.itemId = BELL;
+        source.itemOffset = Vector3(0.25f, 0.5f, -0.75f);
+        source.itemRotation = Quaternion(Vector3::X_AXIS, 0.4f);
+        source.textPickItem = 10234;
+        source.usePickupAnimation = false;
+        source.SetPosition(Vector3(2, 1, 3));
+        source.SetRotation(Quaternion(Vector3::Y_AXIS, 0.9f));
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Item");
+    }
+    for (const char* key : {"\"Item Offset\"", "\"Item Rotation\"", "\"Item Id\"", "\"Pick up text\"",
+                            "\"use Pickup Animation\"", "[Irradiance]"})
+        EXPECT_NE(file.text.find(key), std::string::npos) << key;
+    PickItem read;
+    read.SetName("Item");
+    SerializationTest::StringFile text(file.text);
+    AsciiSerializer reader(&text, false);
+    read.Serialize(&reader, "Item");
+    EXPECT_EQ(read.itemId, BELL);
+    EXPECT_EQ(read.itemOffset, Vector3(0.25f, 0.5f, -0.75f));
+    EXPECT_NEAR(std::fabs(read.itemRotation.DotProduct(Quaternion(Vector3::X_AXIS, 0.4f))), 1.0f, 1e-6f);
+    EXPECT_EQ(read.textPickItem, 10234);
+    EXPECT_FALSE(read.usePickupAnimation);
+    ASSERT_NE(read.GetModel(), nullptr);
+    EXPECT_LT((read.GetModel()->GetPosition() - Vector3(2.25f, 1.5f, 2.25f)).Length(), 1e-5f);
+    const Quaternion expected = Quaternion(Vector3::X_AXIS, 0.4f) * Quaternion(Vector3::Y_AXIS, 0.9f);
+    EXPECT_NEAR(std::fabs(read.GetModel()->GetRotation().DotProduct(expected)), 1.0f, 1e-5f);
+    read.SetPosition(Vector3(-1, 4, 0.5f));
+    EXPECT_LT((read.GetModel()->GetPosition() - Vector3(-0.75f, 4.5f, -0.25f)).Length(), 1e-5f);
+}
+
+// The sparkle emits its rate (speed x factor) times the frame time, the
+// fraction carried to the next frame.
+TEST_F(PickItemTest, TheSparkleEmitsItsRateTimesTheFrameAndCarriesTheFraction)
+{
+    Camera camera;
+    CameraManager::Instance().AddCamera(&camera, String("Sparkle"));
+    CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 360.0f, 0.0f, 0.0f);
+    camera.position = Vector3(0.0f, 0.0f, 3.0f);
+    FastParticleSystem* system = ParticleFxPresets::Instance().GetEffect("PickItem")->GetParticleSystem();
+    system->numParticles = 64;
+    system->emitterSpeed = 3.0f;
+    system->emitterSpeedFactor = half::FromFloat(0.5f); // 1.5 a second
+    system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    system->Create(String(), colors, 0.1f, 0.1f);
+    Bell bell;
+    Place(bell);
+    const unsigned before = system->GetActiveParticles();
+    const unsigned expected[] = {0, 1, 2, 3}; // 0.75, 1.5, 2.25, 3.0 in all
+    for (const unsigned total : expected)
+    {
+        bell.Update(0.5f);
+        EXPECT_EQ(system->GetActiveParticles() - before, total);
+    }
+    CameraManager::Instance().RemoveCamera(&camera);
+}
+
+// The fixed items read their short keys (offset and turn among them, no item
+// id) and keep their save data under their class heading, the pickup's own
+// inside it.
+TEST_F(PickItemTest, TheFixedItemsKeepTheirOffsetAndTurnAndSaveUnderTheirClassName)
+{
+    const std::vector<std::function<PickItem*()>> makers = {[] { return new HealthPowerUp(); },
+                                                            [] { return new DamagePowerUp(); },
+                                                            [] { return new OxygenBottle(); }};
+    for (const auto& make : makers)
+    {
+        std::unique_ptr<PickItem> written(make());
+        written->SetName("Item");
+        written->itemOffset = Vector3(0.1f, 0.2f, -0.3f);
+        written->itemRotation = Quaternion(Vector3::Z_AXIS, 0.5f);
+        SerializationTest::StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            written->Serialize(&writer, "Item");
+        }
+        const std::string name = written->GetClassName();
+        EXPECT_EQ(file.text.find("\"Item Id\""), std::string::npos) << name;
+        std::unique_ptr<PickItem> read(make());
+        read->SetName("Item");
+        SerializationTest::StringFile text(file.text);
+        AsciiSerializer reader(&text, false);
+        read->Serialize(&reader, "Item");
+        EXPECT_EQ(read->itemOffset, Vector3(0.1f, 0.2f, -0.3f)) << name;
+        EXPECT_NEAR(std::fabs(read->itemRotation.DotProduct(Quaternion(Vector3::Z_AXIS, 0.5f))), 1.0f, 1e-6f)
+            << name;
+
+        SerializationTest::StringFile save;
+        {
+            AsciiSerializer writer(&save, true);
+            written->SerializeSaveData(&writer, "Item");
+        }
+        const size_t outer = save.text.find("[" + name + "]");
+        const size_t inner = save.text.find("[PickItem]");
+        EXPECT_NE(outer, std::string::npos) << save.text;
+        EXPECT_NE(inner, std::string::npos) << save.text;
+        EXPECT_LT(outer, inner) << name;
+    }
+}
+
+// A damage power-up taken from the level arms the player's power-up time at
+// once: the inventory handles its item on the way in.
+TEST_F(PickItemTest, ADamagePowerUpTakenArmsThePlayersPowerUpTime)
+{
+    ScopedReportCapture quiet; // no model for it on this disc
+    DamagePowerUp item;
+    item.usePickupAnimation = false;
+    Place(item);
+    player->damagePowerUpTime = 0.0f;
+    Press(true);
+    item.Update(0.1f);
+    ASSERT_TRUE(item.itemIsPickedUp);
+    EXPECT_GT(player->damagePowerUpTime, 0.0f);
+    EXPECT_FLOAT_EQ(player->damagePowerUpTime,
+                    player->parameters.GetFloat(PlayerParameters::PARAM_DAMAGE_POWERUP_TIME));
+}
+
 } // namespace

@@ -232,6 +232,25 @@ TEST_F(MarkerTest, ReadingResetsTheCountAndPlacesEffectAndSound)
     EXPECT_EQ(read.sound->GetPosition(), Vector3(3, 0, 1));
 }
 
+// Reading turns the marker and its sound; the two switches keep their
+// places, "flagSuccesful" first.
+TEST_F(MarkerTest, ReadingTurnsTheMarkerAndItsSoundAndTheSwitchesKeepTheirPlaces)
+{
+    const Quaternion turn(Vector3::Y_AXIS, 0.7f);
+    marker.SetRotation(turn);
+    marker.numFlagsNecessary = 3;
+    const std::string text = WriteLevelText(marker, "Goal");
+    Marker read;
+    ReadLevelText(read, text, "Goal");
+    EXPECT_NEAR(std::fabs(read.GetRotation().DotProduct(turn)), 1.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(read.sound->GetRotation().DotProduct(turn)), 1.0f, 1e-6f);
+    EXPECT_EQ(read.numFlagsNecessary, 3);
+    EXPECT_EQ(read.parameters.FindParameterByName("flagSuccesful"), Marker::PARAM_FLAG_SUCCESFUL);
+    EXPECT_EQ(read.parameters.FindParameterByName("discard"), Marker::PARAM_DISCARD);
+    EXPECT_EQ(Marker::PARAM_FLAG_SUCCESFUL, 0);
+    EXPECT_EQ(Marker::PARAM_DISCARD, 1);
+}
+
 TEST(EditableSplineElementTest, SubPositionZeroMovesElementAndFirstPointAndOtherRotationsAreIgnored)
 {
     EditableSplineElement element;

@@ -44,6 +44,9 @@ public:
         Matrix4 world;
         Matrix4 view;
         Matrix4 projection;
+        // Culling, alpha test, then the combiner: stage 0 colour op and
+        // argument, alpha op and argument, stage 1 colour and alpha ops.
+        unsigned stages[8];
     };
     SkyRecordingMesh(std::string name_, std::vector<Draw>& draws_) : name(std::move(name_)), draws(draws_) {}
     void Render(Technique*) override
@@ -52,7 +55,11 @@ public:
         draws.push_back({name, RenderStatesCache::Get(R::ALPHA_BLENDING), RenderStatesCache::Get(R::ZTEST),
                          RenderStatesCache::Get(R::ZWRITE), RenderStatesCache::Get(R::FOG), RenderStatesCache::Get(R::LIGHTING),
                          graphics.GetMatrix(MATRIXSTACK_WORLD), graphics.GetMatrix(MATRIXSTACK_VIEW),
-                         graphics.GetMatrix(MATRIXSTACK_PROJECTION)});
+                         graphics.GetMatrix(MATRIXSTACK_PROJECTION),
+                         {RenderStatesCache::Get(R::CULLING), RenderStatesCache::Get(R::ALPHA_TEST),
+                          RenderStatesCache::Get(R::COMBINER_COLOROP, 0), RenderStatesCache::Get(R::COMBINER_COLORARG1, 0),
+                          RenderStatesCache::Get(R::COMBINER_ALPHAOP, 0), RenderStatesCache::Get(R::COMBINER_ALPHAARG1, 0),
+                          RenderStatesCache::Get(R::COMBINER_COLOROP, 1), RenderStatesCache::Get(R::COMBINER_ALPHAOP, 1)}});
     }
 
     std::string name;
@@ -257,6 +264,77 @@ TEST_F(SkyDomeTest, AnEmptyFileNameBuildsAndDrawsNothingWithTheStatesBalanced)
     EXPECT_EQ(dome.outerSkydome, nullptr);
     dome.Render();
     EXPECT_TRUE(draws.empty());
+    ExpectBalanced();
+}
+
+// Every setting comes back in its own field, and the level's end frees every
+// name.
+TEST_F(SkyDomeTest, EverySettingReadsBackIntoItsOwnFieldAndTheLevelsEndFreesEveryName)
+{
+    SkyDome source;
+    source.filename = "<CP>/Sky/Meshes/skydome.gr2";
+    source.outerMeshName = "Sky_Outer";
+    source.middleMeshName = "Sky_Middle";
+    source.innerMeshName = "Sky_Inner";
+    source.translation = Vector3(1, -2, 3);
+    source.beginningRotation = Vector3(0.1f, 0.2f, 0.3f);
+    source.rotationSpeed = Vector3(0.01f, 0.02f, 0.03f);
+    source.scaling = Vector3(2, 3, 4);
+    source.fogOuterSkydome = false;
+    source.fogMiddleSkydome = true;
+    source.fogInnerSkydome = false;
+    source.nearClip = 1.5f;
+    source.farClip = 9000.0f;
+    SerializationTest::StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Sky dome");
+    }
+    SkyDome dome;
+    dome.fogMiddleSkydome = false;
+    dome.fogOuterSkydome = dome.fogInnerSkydome = true;
+    SerializationTest::StringFile readFrom(file.text);
+    AsciiSerializer reader(&readFrom, false);
+    dome.Serialize(&reader, "Sky dome");
+    EXPECT_STREQ(dome.filename.c_str(), "<CP>/Sky/Meshes/skydome.gr2");
+    EXPECT_STREQ(dome.outerMeshName.c_str(), "Sky_Outer");
+    EXPECT_STREQ(dome.middleMeshName.c_str(), "Sky_Middle");
+    EXPECT_STREQ(dome.innerMeshName.c_str(), "Sky_Inner");
+    EXPECT_EQ(dome.translation, Vector3(1, -2, 3));
+    EXPECT_EQ(dome.beginningRotation, Vector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(dome.rotationSpeed, Vector3(0.01f, 0.02f, 0.03f));
+    EXPECT_EQ(dome.scaling, Vector3(2, 3, 4));
+    EXPECT_FALSE(dome.fogOuterSkydome);
+    EXPECT_TRUE(dome.fogMiddleSkydome);
+    EXPECT_FALSE(dome.fogInnerSkydome);
+    EXPECT_FLOAT_EQ(dome.nearClip, 1.5f);
+    EXPECT_FLOAT_EQ(dome.farClip, 9000.0f);
+    dome.OnLevelExit();
+    EXPECT_TRUE(dome.filename.IsEmpty());
+    EXPECT_TRUE(dome.outerMeshName.IsEmpty());
+    EXPECT_TRUE(dome.middleMeshName.IsEmpty());
+    EXPECT_TRUE(dome.innerMeshName.IsEmpty());
+}
+
+// Every layer shows its texture's colour and alpha unlit: no culling, no
+// alpha test, stage 0 selecting the texture, stage 1 off.
+TEST_F(SkyDomeTest, EveryLayerShowsItsTexturesColourAndAlphaWithTheSecondStageOff)
+{
+    SkyDome dome;
+    RecordLayers(dome);
+    dome.Render();
+    ASSERT_EQ(draws.size(), 3u);
+    const unsigned expected[8] = {0u,
+                                  0u,
+                                  static_cast<unsigned>(R::COMBINEROP_SELECTARG1),
+                                  static_cast<unsigned>(R::COMBINERARG_TEXTURE),
+                                  static_cast<unsigned>(R::COMBINEROP_SELECTARG1),
+                                  static_cast<unsigned>(R::COMBINERARG_TEXTURE),
+                                  static_cast<unsigned>(R::COMBINEROP_DISABLE),
+                                  static_cast<unsigned>(R::COMBINEROP_DISABLE)};
+    for (const SkyRecordingMesh::Draw& draw : draws)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(draw.stages[i], expected[i]) << draw.layer << " " << i;
     ExpectBalanced();
 }
 

@@ -7,10 +7,12 @@
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Ray.h"
 #include "tests/Game/GameElements/PropModels.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFigureFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <memory>
 #include <vector>
@@ -277,6 +279,36 @@ TEST_F(SmashablePropTest, TheShownModelIsDrawnOnceTintedAndNeverIntoAShadowMap)
     EXPECT_NEAR(drawn->draws[0].tint.red, 235.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(drawn->draws[0].tint.green, 179.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(drawn->draws[0].tint.blue, 139.0f / 255.0f, 1e-6f);
+}
+
+// The level keys sit under the shrine's heading and come back in their own
+// fields: the broken jug (two pieces) from "Model L0", the intact one shown.
+TEST_F(SmashablePropTest, TheLevelKeysUnderTheShrinesHeadingFillTheirOwnFields)
+{
+    SerializationTest::StringFile file;
+    {
+        SmashableProp source;
+        source.color = Color(0.4f, 0.3f, 0.2f, 1.0f);
+        source.secondColor = 3;
+        source.modelFileNames[SmashableProp::MODEL_BROKEN] = "<CP>/Props/Meshes/jug_broken.gr2";
+        source.modelFileNames[SmashableProp::MODEL_INTACT] = "<CP>/Props/Meshes/jug.gr2";
+        source.SetPosition(Vector3(1, 0, 2));
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Jug");
+    }
+    for (const char* key : {"[HealthShrine]", "\"Model L0\"", "\"Model L1\"", "\"Color Variation\"", "\"Script\""})
+        EXPECT_NE(file.text.find(key), std::string::npos) << key << "\n" << file.text;
+    SmashableProp read;
+    SerializationTest::StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Jug");
+    EXPECT_EQ(read.color, Color(0.4f, 0.3f, 0.2f, 1.0f));
+    EXPECT_EQ(read.secondColor, 3);
+    EXPECT_EQ(read.GetPosition(), Vector3(1, 0, 2));
+    ASSERT_NE(read.models[SmashableProp::MODEL_BROKEN], nullptr);
+    ASSERT_NE(read.models[SmashableProp::MODEL_INTACT], nullptr);
+    EXPECT_EQ(read.physicsData.size(), 2u) << "the pieces of the broken jug";
+    EXPECT_EQ(read.GetModel(), read.models[SmashableProp::MODEL_INTACT]);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/FastSin.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/GameElements/AmbientModels.h"
@@ -257,6 +258,211 @@ TEST_F(PrayerFlagsTest, AKeyFrameFileWithoutMeshesGivesNoFlagsReportedOnce)
     EXPECT_EQ(reports.Count(), 1) << "one report for the file";
     Frame(first);
     EXPECT_TRUE(first.GetDrawnFlags().empty());
+}
+
+// Per flag, from the element's seed after the start colour: the period's
+// change and the phase (only while animating), the yaw (only when turning),
+// then the stretch. The period shortens with the wind; flips and the yaw
+// act on the bone's own axes before the model's placement.
+TEST_F(PrayerFlagsTest, EachFlagsKeyFrameYawStretchAndFlipsFollowItsDrawsAndTheWind)
+{
+    struct Case
+    {
+        bool flipX;
+        bool flipZ;
+        bool rotateY;
+        float wind;
+    };
+    const Case cases[] = {{true, false, true, 0.5f}, {false, true, false, 0.25f}, {false, false, true, 1.0f}};
+    for (const Case& c : cases)
+    {
+        PrayerFlags& flags = Add(13);
+        flags.SetPosition(Vector3(0.5f, -0.25f, 1.5f));
+        flags.SetRotation(Quaternion(Vector3::Y_AXIS, 0.7f));
+        flags.minAnimationTime = 0.3f;
+        flags.maxAnimationTime = 0.7f;
+        flags.animationTimeVariation = 0.15f;
+        flags.flipX = c.flipX;
+        flags.flipZ = c.flipZ;
+        flags.rotateY = c.rotateY;
+        flags.rotationYBase = 0.5f;
+        flags.rotationYVariation = 0.25f;
+        WindSystem::Instance().currentWindStrength = c.wind;
+        Frame(flags, 0.37f);
+        Frame(flags, 0.26f); // the clock at 0.63
+        ASSERT_TRUE(flags.IsAnimating());
+        const std::vector<PrayerFlags::DrawnFlag>& drawn = flags.GetDrawnFlags();
+        ASSERT_EQ(drawn.size(), flags.GetFlagBones().size());
+        ASSERT_FALSE(drawn.empty());
+
+        const float period = 0.4f * (1.0f - c.wind) + 0.3f;
+        const float frames = static_cast<float>(flags.GetFlagMeshes()->GetKeyFrameCount());
+        Random::Seed(13);
+        Random::Int(PrayerFlags::COLOR_TABLE_SIZE);
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            const float flagPeriod = period + 0.15f * (2.0f * Random::Unit() - 1.0f);
+            const float phase = Random::Unit();
+            const float t = std::fmod(0.63f + flagPeriod * phase, flagPeriod) / flagPeriod * frames;
+            EXPECT_NEAR(drawn[i].keyFrame, t, 1e-3f) << i << " wind " << c.wind;
+            Matrix4 m;
+            flags.GetModel()->GetPosedBoneMatrix(flags.GetFlagBones()[i], m);
+            if (c.flipX)
+                m.SetRight(m.GetRight() * -1.0f);
+            if (c.flipZ)
+                m.SetDir(m.GetDir() * -1.0f);
+            if (c.rotateY)
+            {
+                const float a = 0.5f + 0.25f * (2.0f * Random::Unit() - 1.0f);
+                const float sine = FastSin::Sin(a);
+                const float cosine = FastSin::Cos(a);
+                const Vector3 right = m.GetRight();
+                const Vector3 dir = m.GetDir();
+                m.SetRight(right * cosine - dir * sine);
+                m.SetDir(right * sine + dir * cosine);
+            }
+            const float stretch = 1.0f + 0.25f * (2.0f * Random::Unit() - 1.0f);
+            m[0][0] *= stretch;
+            m[1][0] *= stretch;
+            m[2][0] *= stretch;
+            const Matrix4 world = m * flags.GetModel()->GetMatrix();
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(drawn[i].world[r][k], world[r][k], 1e-4f) << i << " " << r << k;
+        }
+        elements.clear();
+    }
+}
+
+// The five cloth colours, and the same colours turned for the pipe's
+// constant register.
+TEST_F(PrayerFlagsTest, TheFiveClothColoursAndTheirPipeOrder)
+{
+    PrayerFlags flags;
+    const uint32_t argb[] = {0xFFA62D25u, 0xFF395835u, 0xFF1D3079u, 0xFFCDCCCEu, 0xFFC0B72Fu};
+    const uint32_t rgba[] = {0xA62D25FFu, 0x395835FFu, 0x1D3079FFu, 0xCDCCCEFFu, 0xC0B72FFFu};
+    for (int i = 0; i < PrayerFlags::COLOR_TABLE_SIZE; ++i)
+    {
+        EXPECT_EQ(PrayerFlags::COLOR_TABLE[i], argb[i]) << i;
+        EXPECT_EQ(PrayerFlags::COLOR_TABLE_INV[i], rgba[i]) << i;
+    }
+}
+
+// Every level key comes back in its own field.
+TEST_F(PrayerFlagsTest, EveryLevelKeyReadsBackIntoItsOwnField)
+{
+    SerializationTest::StringFile file;
+    {
+        PrayerFlags source;
+        source.color = Color(0.2f, 0.4f, 0.6f, 0.8f);
+        source.randomSeed = 42;
+        source.minAnimationTime = 0.35f;
+        source.maxAnimationTime = 0.85f;
+        source.animationTimeVariation = 0.05f;
+        source.smoothAnimationDistance = 3.5f;
+        source.animationDistance = 22.0f;
+        source.flipX = true;
+        source.flipZ = true;
+        source.useColors = false;
+        source.rotateY = true;
+        source.rotationYBase = 1.25f;
+        source.rotationYVariation = -0.75f;
+        source.SetPosition(Vector3(3, 4, 5));
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Flags");
+    }
+    PrayerFlags read;
+    SerializationTest::StringFile readFrom(file.text);
+    AsciiSerializer reader(&readFrom, false);
+    read.Serialize(&reader, "Flags");
+    EXPECT_EQ(read.color, Color(0.2f, 0.4f, 0.6f, 0.8f));
+    EXPECT_EQ(read.randomSeed, 42);
+    EXPECT_FLOAT_EQ(read.minAnimationTime, 0.35f);
+    EXPECT_FLOAT_EQ(read.maxAnimationTime, 0.85f);
+    EXPECT_FLOAT_EQ(read.animationTimeVariation, 0.05f);
+    EXPECT_FLOAT_EQ(read.smoothAnimationDistance, 3.5f);
+    EXPECT_FLOAT_EQ(read.animationDistance, 22.0f);
+    EXPECT_TRUE(read.flipX);
+    EXPECT_TRUE(read.flipZ);
+    EXPECT_FALSE(read.useColors);
+    EXPECT_TRUE(read.rotateY);
+    EXPECT_FLOAT_EQ(read.rotationYBase, 1.25f);
+    EXPECT_FLOAT_EQ(read.rotationYVariation, -0.75f);
+    EXPECT_EQ(read.GetPosition(), Vector3(3, 4, 5));
+    for (const char* key : {"\"Flip X\"", "\"Flip Z\"", "\"Use Colors\"", "\"Rotate Y\"", "\"LOD Distance\"",
+                            "\"Ani LOD Distance\"", "\"AnimationTimeVariation\"", "\"RandomSeed\"", "\"FlagMesh\""})
+        EXPECT_NE(file.text.find(key), std::string::npos) << key;
+}
+
+// The blend target starts as a copy of the first key frame; blending mixes
+// key frame k with the next (the last with the first) by the fraction, and
+// keeps the texture coordinates as copied.
+TEST_F(PrayerFlagsTest, BlendingMixesAKeyFrameWithTheNextAndTheLastWithTheFirst)
+{
+    PrayerFlags& flags = Add(3);
+    FlagMeshes* set = flags.GetFlagMeshes();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetKeyFrameCount(), 3u);
+    const FlagVertex* v = set->transformBuffer;
+    EXPECT_FLOAT_EQ(v[0].positionX, 0.0f);
+    EXPECT_FLOAT_EQ(v[0].normalZ, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].positionY, -1.0f);
+    EXPECT_EQ(v[2].uv.y, 256);
+    EXPECT_EQ(v[0].uv.x, 0);
+    struct Case
+    {
+        uint32_t k;
+        float f;
+        float x; // the first vertex's x: key frame k lies k tenths along
+    };
+    const Case cases[] = {{1, 0.25f, 0.125f}, {0, 0.75f, 0.075f}, {2, 0.5f, 0.1f}, {2, 0.0f, 0.2f}};
+    for (const Case& c : cases)
+    {
+        set->Blend(c.k, c.f);
+        EXPECT_NEAR(v[0].positionX, c.x, 1e-6f) << c.k << " " << c.f;
+        EXPECT_NEAR(v[1].positionX, 1.0f + c.x, 1e-6f) << c.k << " " << c.f;
+        EXPECT_FLOAT_EQ(v[2].positionY, -1.0f);
+        EXPECT_FLOAT_EQ(v[1].normalZ, 1.0f);
+        EXPECT_EQ(v[1].uv.x, 256);
+        EXPECT_EQ(v[2].uv.y, 256);
+    }
+}
+
+// Without either name nothing is built; a period read at or below the
+// smallest number keeps its old value while the other is taken.
+TEST_F(PrayerFlagsTest, EachNameIsNeededAndEachPeriodIsGuardedOnItsOwn)
+{
+    for (const bool withModel : {false, true})
+    {
+        PrayerFlags flags;
+        if (withModel)
+            flags.modelName = String("<CP>/Props/Meshes/pole.gr2");
+        else
+            flags.meshName = String("<CP>/Props/Meshes/flag.gr2");
+        flags.Create();
+        EXPECT_EQ(flags.GetModel(), nullptr) << withModel;
+        EXPECT_EQ(flags.GetFlagMeshes(), nullptr) << withModel;
+    }
+
+    struct Case
+    {
+        const char* min;
+        const char* max;
+        float readMin;
+        float readMax;
+    };
+    const Case cases[] = {{"0.0", "0.6", 0.3f, 0.6f}, {"0.2", "0.7", 0.2f, 0.7f}, {"-0.2", "-0.1", 0.3f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        PrayerFlags flags;
+        const std::string text = std::string("[PrayerFlags] \"Flags\"\n{\n\"MinAnimationTime\" ") + c.min +
+                                 "\n\"MaxAnimationTime\" " + c.max + "\n}\n";
+        SerializationTest::StringFile file(text.c_str());
+        AsciiSerializer reader(&file, false);
+        flags.Serialize(&reader, "Flags");
+        EXPECT_FLOAT_EQ(flags.minAnimationTime, c.readMin) << c.min << " " << c.max;
+        EXPECT_FLOAT_EQ(flags.maxAnimationTime, c.readMax) << c.min << " " << c.max;
+    }
 }
 
 } // namespace

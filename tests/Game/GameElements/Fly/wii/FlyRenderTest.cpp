@@ -85,4 +85,33 @@ TEST_F(FlyRenderTest, AnAlphaReferenceBelowZeroTurnsTheAlphaTestOff)
     EXPECT_EQ(RenderStatesStack::GetDepth(), 0) << "the states are restored";
 }
 
+// Each channel of the space's colour lands in its own byte, the fade only
+// in the alpha; "Z Write" and "Z Test" reach the pipe.
+TEST_F(FlyRenderTest, EachColourChannelAndTheDepthSwitchesReachThePipe)
+{
+    FlySphere& sphere = AddSphere(Vector3(0, 0, 3), 0.3f);
+    sphere.color = Color(0.8f, 0.4f, 0.2f, 0.5f);
+    Manager().Update(0.0f);
+    Manager().Update(0.25f); // a quarter faded in
+    Manager().properties.zWrite = false;
+    Manager().Render();
+    GXPrimitiveRecords primitives = GXHostTakePrimitives();
+    ASSERT_FALSE(primitives.empty());
+    ASSERT_FALSE(primitives[0].vertices.empty());
+    const uint32_t rgba = primitives[0].vertices[0].color[0];
+    EXPECT_NEAR(static_cast<int>(rgba >> 24), 204, 1);
+    EXPECT_NEAR(static_cast<int>((rgba >> 16) & 0xFF), 102, 1);
+    EXPECT_NEAR(static_cast<int>((rgba >> 8) & 0xFF), 51, 1);
+    EXPECT_NEAR(static_cast<int>(rgba & 0xFF), 32, 1) << "0.5 x 0.25";
+    EXPECT_FALSE(GXHostGetState().zUpdate);
+    EXPECT_TRUE(GXHostGetState().zCompare);
+
+    Manager().properties.zWrite = true;
+    Manager().properties.zTest = false;
+    Manager().Render();
+    GXHostTakePrimitives();
+    EXPECT_TRUE(GXHostGetState().zUpdate);
+    EXPECT_FALSE(GXHostGetState().zCompare);
+}
+
 } // namespace
