@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace CampBossTests
@@ -493,6 +494,8 @@ TEST_F(CampBossTest, TheLevelKeysNameTheMinionsTheCountdownTheRingsAndTheBolts)
     for (const char* key : {"[CampBoss] \"boss\"", "\"First minion\"", "\"Second minion\"", "\"respawnTime\"",
                             "\"Lightning Shockwave\"", "\"Land Shockwave\"", "[Lightnings]"})
         EXPECT_NE(file.text.find(key), std::string::npos) << key;
+    EXPECT_EQ(std::count(file.text.begin(), file.text.end(), '{'), std::count(file.text.begin(), file.text.end(), '}'))
+        << "every section is closed";
 
     HeardCampBoss* read = BossAt(Vector3(0.0f, 0.0f, 5.0f));
     {
@@ -510,6 +513,38 @@ TEST_F(CampBossTest, TheLevelKeysNameTheMinionsTheCountdownTheRingsAndTheBolts)
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], first);
     EXPECT_EQ(listed[1], second);
+}
+
+TEST_F(CampBossTest, ItIsMadeAsTheCampBossWithItsOwnStatesAndNoBodyParticles)
+{
+    HeardCampBoss* boss = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    EXPECT_EQ(boss->GetType(), EnemySettings::ENEMY_CAMPBOSS);
+    EXPECT_FLOAT_EQ(boss->GetBoundingSphere().radius, 10.0f);
+    EXPECT_FALSE(boss->useNormalParticleEffect) << "no haze of particles round the body";
+    EXPECT_TRUE(boss->IsUsingSaveData());
+    for (const M::State state : {M::STATE_LIGHTNING, M::STATE_PHASE, M::STATE_RESPAWNMINIONS})
+        EXPECT_NE(boss->stateMachine->GetStateImplementation(state), nullptr) << state;
+}
+
+TEST_F(CampBossTest, ItsBoxLeavesTheWorldWithItAndComesBackWhenItIsMadeAgain)
+{
+    HeardCampBoss* boss = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    ASSERT_NE(boss->collisionObject, nullptr);
+    boss->collisionObject->SetPosition(boss->GetPosition());
+    // A ray across the box at knee height.
+    auto blocked = [] {
+        RaycastResult hit;
+        return Physics::Instance().FindFirstIntersection(Vector3(-3.0f, 1.0f, 5.0f), Vector3(3.0f, 1.0f, 5.0f), hit,
+                                                         Physics::COLLISION_FILTER_ALL);
+    };
+    EXPECT_TRUE(blocked());
+    boss->Destroy();
+    EXPECT_FALSE(blocked());
+    {
+        ScopedReportCapture quiet;
+        boss->Create();
+    }
+    EXPECT_TRUE(blocked());
 }
 
 TEST_F(CampBossTest, TheStrikesLookRunsWhileTheBossStrikesAliveAimedAtThePlayerAndItsDeathDropsIt)
