@@ -444,6 +444,8 @@ TEST_F(CampBossTest, SaveDataKeepsTheRespawnTimeAndReadingStartsTheFightOver)
         boss->SerializeSaveData(&writer, "boss");
     }
     EXPECT_NE(saved.text.find("RespawnTime"), std::string::npos);
+    EXPECT_EQ(std::count(saved.text.begin(), saved.text.end(), '{'), std::count(saved.text.begin(), saved.text.end(), '}'))
+        << "every section is closed";
     boss->respawnTime = 15.0f;
     boss->currentStage = 2;
     boss->currentState = B::STATE3_LIGHTNING;
