@@ -286,6 +286,38 @@ TEST_F(PassBossTest, APlayerInsideTheBodyIsKeptExactlyTheCollisionRadiusFromTheS
     EXPECT_TRUE(boss->GetPosition().Equals(before + boss->flyOffset * DT, 1e-5f));
 }
 
+TEST_F(PassBossTest, ItDriftsOnThreeWavesExceptWhileItStrikesSweepsRechargesOrDies)
+{
+    struct Case
+    {
+        M::State running;
+        bool drifts;
+    };
+    const Case cases[] = {
+        {M::STATE_HOLD_DISTANCE, true}, {M::STATE_MOVE_DIRECT, true}, {M::STATE_DRIVEBY, false},
+        {M::STATE_DEATH, false},        {M::STATE_MELEE, false},      {M::STATE_BOSSDRIVEBY, false},
+        {M::STATE_RECHARGE, false},
+    };
+    // Three seconds into the drift: every axis its own wave.
+    const float t = 3.0f;
+    const Vector3 wave =
+        Vector3(std::sin(t), std::sin(0.7f * t + 0.3f), std::sin(0.9f * t + 0.2f)) * 0.7f;
+    for (const Case& c : cases)
+    {
+        PassBoss* boss = BossAt(12.0f);
+        boss->stateMachine->currentState = c.running;
+        boss->stateMachine->nextState = c.running;
+        boss->flyOffsetTimer = t - 0.1f;
+        const Vector3 before = boss->GetPosition();
+        boss->Update(0.1f);
+        const Vector3 offset = c.drifts ? wave : Vector3::ZERO;
+        EXPECT_TRUE(boss->flyOffset.Equals(offset, 1e-5f)) << c.running;
+        EXPECT_TRUE(boss->GetPosition().Equals(before + offset * 0.1f, 1e-5f)) << c.running;
+        EXPECT_NEAR(boss->flyOffsetTimer, t, 1e-5f) << c.running << ": the waves run on";
+        ForgetRequest(boss);
+    }
+}
+
 TEST_F(PassBossTest, TheTeleportToRechargePutsItOnTheRechargePointAndNoneNamedLeavesIt)
 {
     struct Case
