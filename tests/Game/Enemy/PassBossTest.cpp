@@ -105,6 +105,35 @@ TEST_F(PassBossTest, OnlyALivingNamedStatueLetsTheBossRecharge)
     }
 }
 
+TEST_F(PassBossTest, ItLeavesToRechargeOnlyBetweenAttacksAndBelowTheThreshold)
+{
+    struct Case
+    {
+        int behaviour;
+        float life; // of a maximum of 2, the threshold 0.7 of it
+        bool recharges;
+    };
+    const Case cases[] = {
+        {B::STATE_IDLE, 1.3f, true},       {B::STATE_WAIT, 1.3f, true},  {B::STATE_FLY_TO_PLAYER, 1.3f, true},
+        {B::STATE_MELEE, 1.3f, false},     {B::STATE_PUSH, 1.3f, false}, {B::STATE_INTERCEPT, 1.3f, false},
+        {B::STATE_DRIVEBY, 1.3f, false},   {B::STATE_WAIT, 1.4f, false}, {B::STATE_WAIT, 1.39f, true},
+    };
+    for (const Case& c : cases)
+    {
+        PassBoss* boss = BossAt(8.0f);
+        PlaceStatues(boss, FarPlaces(B::STATUE_COUNT));
+        boss->parameters->SetValue(ENEMY_PARAM_DO_RECHARGE, true);
+        boss->maxLife = 2.0f;
+        boss->currentLife = c.life;
+        boss->Update(DT);
+        boss->behaviourState = c.behaviour;
+        EXPECT_EQ(boss->DoRecharge(), c.recharges) << c.behaviour << " at " << c.life;
+        EXPECT_EQ(boss->behaviourState, c.recharges ? B::STATE_TELEPORT_TO_RECHARGE : c.behaviour);
+        EXPECT_EQ(Requested(boss, M::STATE_FADE), c.recharges);
+        ForgetRequest(boss);
+    }
+}
+
 TEST_F(PassBossTest, AHitWhileRechargingFlashesTheShieldAndTakesNoLife)
 {
     PassBoss* boss = BossAt(3.0f);

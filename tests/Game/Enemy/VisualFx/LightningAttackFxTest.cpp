@@ -336,6 +336,8 @@ TEST_F(LightningAttackFxTest, AClawBoneTheFigureLacksPutsItsBoltEndAtTheOwner)
 
 TEST_F(LightningAttackFxTest, TheOwnersLightTurnsTowardsTheBoltsByTheEffect)
 {
+    // The owner's centre stands off its feet on every axis.
+    owner->SetBoundingSphere(Sphere(Vector3(0.3f, 1.7f, -0.4f), 2.0f));
     fx.OnStart();
     RunTo(DT);
     const Color grey(0.5f, 0.5f, 0.5f, 0.25f);
