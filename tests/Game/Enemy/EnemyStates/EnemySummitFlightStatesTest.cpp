@@ -77,6 +77,14 @@ TEST_F(SummitFlightTest, StrafePointsUnderAUnitApartAreOneTargetElseTheNearerAng
     EXPECT_TRUE(two.isHeadingForFirstPoint);
     EXPECT_NEAR(two.targetVars.angle, 0.0f, 1e-5f) << "the second point lies a quarter turn away, the first half";
     EXPECT_NEAR(two.secondTargetVars.angle, -Math::HALF_PI, 1e-5f);
+
+    // Judged from where the boss is now, not from the last strafe's target (angle 0).
+    boss->SetPosition(Vector3(0.0f, 3.0f, -10.0f)); // half a turn round
+    auto& three = Enter<EnemyStrafeState>(
+        M::STATE_STRAFE, StrafeRecord(Vector3::ZERO, true, Vector3(0.0f, 0.0f, 10.0f), Vector3(10.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(three.isHeadingForFirstPoint);
+    EXPECT_NEAR(three.targetVars.angle, Math::HALF_PI, 1e-5f) << "the second point lies a quarter turn away";
+    EXPECT_NEAR(three.secondTargetVars.angle, 0.0f, 1e-5f);
 }
 
 TEST_F(SummitFlightTest, NearerTheCentreThanTheMinimumTheBossDriftsOutwardFacingItBeforeAnyStrafe)
