@@ -10,6 +10,7 @@
 #include "Game/Enemy/EnemyStates/EnemyCampBossStates.h"
 #include "Game/Enemy/EnemyStates/EnemyPhaseStates.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/Lightning.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/Shockwave.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace CampBossTests
@@ -149,10 +151,13 @@ TEST_F(CampBossTest, EachStageDecidesByItsTable)
         bool canRespawn;
         M::State requested; // STATE_UNKNOWN: nothing asked for
         B::BossState after;
+        float idleTime = 0.0f;       // of a requested idle
+        float draw = -1.0f;          // the next random draw, when the row decides by one
+        bool spawnedInThird = false; // the third stage's minions came back already
     };
     const M::State none = M::STATE_UNKNOWN;
     const Case cases[] = {
-        {"first: restart the idle", 0, B::STATE_IDLE, 5.0f, false, false, M::STATE_IDLE, B::STATE1_WAIT},
+        {"first: restart the idle", 0, B::STATE_IDLE, 5.0f, false, false, M::STATE_IDLE, B::STATE1_WAIT, 1.0f},
         {"first: walk up when near", 0, B::STATE1_WAIT, 2.9f, false, false, M::STATE_MOVE_DIRECT,
          B::STATE1_MOVE_CLOSER},
         {"first: teleport up when far", 0, B::STATE1_WAIT, 3.1f, false, false, M::STATE_FADE,
@@ -180,6 +185,44 @@ TEST_F(CampBossTest, EachStageDecidesByItsTable)
          B::STATE3_TELEPORT_AWAY_FROM_PLAYER},
         {"third: hold after the strike", 2, B::STATE3_LIGHTNING, 5.0f, false, false, M::STATE_HOLD_DISTANCE,
          B::STATE3_HOLD_DISTANCE},
+        {"first: teleport up at exactly three metres", 0, B::STATE1_WAIT, 3.0f, false, false, M::STATE_FADE,
+         B::STATE1_TELEPORT_TO_PLAYER},
+        {"first: the blow once walked into reach", 0, B::STATE1_MOVE_CLOSER, 1.0f, false, false, M::STATE_MELEE,
+         B::STATE1_MELEE},
+        {"first: the blow at once after a teleport into reach", 0, B::STATE1_TELEPORT_TO_PLAYER, 1.0f, false, false,
+         M::STATE_MELEE, B::STATE1_MELEE},
+        {"first: two seconds of looking after fading away", 0, B::STATE1_TELEPORT_AWAY_FROM_PLAYER, 5.0f, false,
+         false, M::STATE_IDLE, B::STATE1_WAIT, 2.0f},
+        {"first: a later stage's state asks nothing", 0, B::STATE2_HOLD_DISTANCE, 5.0f, false, false, none,
+         B::STATE2_HOLD_DISTANCE},
+        {"second: the blow once walked into reach", 1, B::STATE2_WALK_CLOSER, 1.0f, false, false, M::STATE_MELEE,
+         B::STATE2_MELEE},
+        {"second: no blow out of reach", 1, B::STATE2_WALK_CLOSER, 6.0f, false, false, none, B::STATE2_WALK_CLOSER},
+        {"second: fade away after the blow", 1, B::STATE2_MELEE, 1.0f, false, false, M::STATE_FADE,
+         B::STATE2_TELEPORT_AWAY_FROM_PLAYER},
+        {"second: hold after the summoning", 1, B::STATE2_RESPAWN_MINIONS, 5.0f, false, false,
+         M::STATE_HOLD_DISTANCE, B::STATE2_HOLD_DISTANCE},
+        {"second: a low draw holds after fading away", 1, B::STATE2_TELEPORT_AWAY_FROM_PLAYER, 5.0f, false, false,
+         M::STATE_HOLD_DISTANCE, B::STATE2_HOLD_DISTANCE, 0.0f, 0.45f},
+        {"second: a high draw phases closer after fading away", 1, B::STATE2_TELEPORT_AWAY_FROM_PLAYER, 5.0f, false,
+         false, M::STATE_PHASE, B::STATE2_PHAZE_CLOSER, 0.0f, 0.55f},
+        {"third: hold distance", 2, B::STATE_IDLE, 5.0f, false, false, M::STATE_HOLD_DISTANCE,
+         B::STATE3_HOLD_DISTANCE},
+        {"third: walk up when near", 2, B::STATE3_HOLD_DISTANCE, 2.4f, false, false, M::STATE_MOVE_DIRECT,
+         B::STATE3_MOVE_CLOSER, 0.0f, -1.0f, true},
+        {"third: strike at exactly two and a half metres", 2, B::STATE3_HOLD_DISTANCE, 2.5f, false, false,
+         M::STATE_LIGHTNING, B::STATE3_LIGHTNING, 0.0f, -1.0f, true},
+        {"third: the blow once walked into reach", 2, B::STATE3_MOVE_CLOSER, 1.0f, false, false, M::STATE_MELEE,
+         B::STATE3_MELEE},
+        {"third: no blow out of reach", 2, B::STATE3_MOVE_CLOSER, 6.0f, false, false, none, B::STATE3_MOVE_CLOSER},
+        {"third: fade away after the blow", 2, B::STATE3_MELEE, 1.0f, false, false, M::STATE_FADE,
+         B::STATE3_TELEPORT_AWAY_FROM_PLAYER},
+        {"third: a low draw holds after fading away", 2, B::STATE3_TELEPORT_AWAY_FROM_PLAYER, 5.0f, false, false,
+         M::STATE_HOLD_DISTANCE, B::STATE3_HOLD_DISTANCE, 0.0f, 0.45f},
+        {"third: a high draw strikes after fading away", 2, B::STATE3_TELEPORT_AWAY_FROM_PLAYER, 5.0f, false, false,
+         M::STATE_LIGHTNING, B::STATE3_LIGHTNING, 0.0f, 0.55f},
+        {"third: hold after the summoning", 2, B::STATE3_RESPAWN_MINIONS, 5.0f, false, false,
+         M::STATE_HOLD_DISTANCE, B::STATE3_HOLD_DISTANCE},
     };
     for (const Case& c : cases)
     {
@@ -192,8 +235,11 @@ TEST_F(CampBossTest, EachStageDecidesByItsTable)
         boss->currentStage = c.stage;
         boss->currentState = c.before;
         boss->canRespawnEnemies = c.canRespawn;
+        boss->climbersSpawnedInStage3 = c.spawnedInThird;
         Running(boss, M::STATE_HOLD_DISTANCE);
         MeasureDistances(boss);
+        if (c.draw >= 0.0f)
+            SeedForDraw(c.draw, c.draw + 0.04f);
         boss->CheckStartMove();
         const M::State asked = boss->stateMachine->nextState == M::STATE_HOLD_DISTANCE &&
                                        boss->stateMachine->nextSwitchInfo == nullptr
@@ -213,6 +259,42 @@ TEST_F(CampBossTest, EachStageDecidesByItsTable)
             const auto* hold = RequestInfo<EnemyHoldDistanceSwitchInfo>(boss);
             ASSERT_NE(hold, nullptr);
             EXPECT_EQ(hold->holdDistanceType, EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+        }
+        if (c.requested == M::STATE_IDLE)
+        {
+            const auto* idle = RequestInfo<EnemyIdleSwitchInfo>(boss);
+            ASSERT_NE(idle, nullptr) << c.name;
+            EXPECT_FLOAT_EQ(idle->idleTime, c.idleTime) << c.name;
+            EXPECT_TRUE(idle->facePlayer) << c.name;
+            EXPECT_TRUE(boss->stateMachine->restartIfNecessary) << c.name;
+        }
+        if (c.requested == M::STATE_FADE)
+        {
+            // Up to the player in front of him, or away from him but not home.
+            const bool upToPlayer = c.before == B::STATE1_WAIT;
+            const auto* fade = RequestInfo<EnemyFadeSwitchInfo>(boss);
+            ASSERT_NE(fade, nullptr) << c.name;
+            EXPECT_EQ(fade->fademode, upToPlayer ? FADE_OUT_ATTACK : FADE_OUT) << c.name;
+            EXPECT_TRUE(fade->teleportOnFadeOut) << c.name;
+            EXPECT_FALSE(fade->teleportToOrigin) << c.name;
+            EXPECT_TRUE(fade->useTeleportAnim) << c.name;
+            EXPECT_EQ(fade->teleportInFrontOfPlayer, upToPlayer) << c.name;
+        }
+        if (c.requested == M::STATE_LIGHTNING)
+        {
+            // The impact ring goes with a strike from holding distance only.
+            const auto* strike = RequestInfo<EnemyLightningSwitchInfo>(boss);
+            if (c.before == B::STATE3_HOLD_DISTANCE)
+            {
+                ASSERT_NE(strike, nullptr) << c.name;
+                EXPECT_EQ(strike->hitShockwave, boss->lightningWave) << c.name;
+            }
+            else
+            {
+                EXPECT_EQ(boss->stateMachine->nextSwitchInfo, nullptr) << c.name;
+            }
+            EXPECT_FLOAT_EQ(boss->lightningFx.lightningScreenFader.GetRequestedValue(), boss->lightningFx.maxScreenAlpha)
+                << c.name << ": the effect starts with the request";
         }
         made.clear();
     }
@@ -362,6 +444,8 @@ TEST_F(CampBossTest, SaveDataKeepsTheRespawnTimeAndReadingStartsTheFightOver)
         boss->SerializeSaveData(&writer, "boss");
     }
     EXPECT_NE(saved.text.find("RespawnTime"), std::string::npos);
+    EXPECT_EQ(std::count(saved.text.begin(), saved.text.end(), '{'), std::count(saved.text.begin(), saved.text.end(), '}'))
+        << "every section is closed";
     boss->respawnTime = 15.0f;
     boss->currentStage = 2;
     boss->currentState = B::STATE3_LIGHTNING;
@@ -388,6 +472,166 @@ TEST_F(CampBossTest, WithoutAPlayerTheBossResetsUpdatesAndGoes)
     boss->Update(DT);
     made.clear();
     Player::singletonPointer = kept;
+}
+
+TEST_F(CampBossTest, TheLevelKeysNameTheMinionsTheCountdownTheRingsAndTheBolts)
+{
+    // The named minions are listed first one first.
+    Climber* second = Spawn<Climber>(Vector3(-6.0f, 0.0f, 6.0f));
+    second->SetName("CampSecond");
+    Climber* first = Spawn<Climber>(Vector3(6.0f, 0.0f, 6.0f));
+    first->SetName("CampFirst");
+    HeardCampBoss* written = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    written->firstMinion = String("CampFirst");
+    written->secondMinion = String("CampSecond");
+    written->respawnTime = 11.5f;
+    written->lightningWave->parameters.startRadius = 1.25f;
+    written->landWave->parameters.startRadius = 2.75f;
+    written->lightningFx.maxScreenAlpha = 0.55f;
+    SerializationTest::StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        written->Serialize(&writer, "boss");
+    }
+    for (const char* key : {"[CampBoss] \"boss\"", "\"First minion\"", "\"Second minion\"", "\"respawnTime\"",
+                            "\"Lightning Shockwave\"", "\"Land Shockwave\"", "[Lightnings]"})
+        EXPECT_NE(file.text.find(key), std::string::npos) << key;
+    EXPECT_EQ(std::count(file.text.begin(), file.text.end(), '{'), std::count(file.text.begin(), file.text.end(), '}'))
+        << "every section is closed";
+
+    HeardCampBoss* read = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    {
+        SerializationTest::StringFile source(file.text);
+        AsciiSerializer reader(&source, false);
+        ScopedReportCapture quiet;
+        read->Serialize(&reader, "boss");
+    }
+    EXPECT_FLOAT_EQ(read->respawnTime, 11.5f);
+    EXPECT_FLOAT_EQ(read->lightningWave->parameters.startRadius, 1.25f);
+    EXPECT_FLOAT_EQ(read->landWave->parameters.startRadius, 2.75f);
+    EXPECT_FLOAT_EQ(read->lightningFx.maxScreenAlpha, 0.55f);
+    read->Update(0.0f);
+    const std::vector<Enemy*>& listed = read->GetRespawnState()->toRespawnEnemies;
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], first);
+    EXPECT_EQ(listed[1], second);
+}
+
+TEST_F(CampBossTest, ItIsMadeAsTheCampBossWithItsOwnStatesAndNoBodyParticles)
+{
+    HeardCampBoss* boss = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    EXPECT_EQ(boss->GetType(), EnemySettings::ENEMY_CAMPBOSS);
+    EXPECT_FLOAT_EQ(boss->GetBoundingSphere().radius, 10.0f);
+    EXPECT_FALSE(boss->useNormalParticleEffect) << "no haze of particles round the body";
+    EXPECT_TRUE(boss->IsUsingSaveData());
+    for (const M::State state : {M::STATE_LIGHTNING, M::STATE_PHASE, M::STATE_RESPAWNMINIONS})
+        EXPECT_NE(boss->stateMachine->GetStateImplementation(state), nullptr) << state;
+}
+
+TEST_F(CampBossTest, ItsBoxLeavesTheWorldWithItAndComesBackWhenItIsMadeAgain)
+{
+    HeardCampBoss* boss = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    ASSERT_NE(boss->collisionObject, nullptr);
+    boss->collisionObject->SetPosition(boss->GetPosition());
+    // A ray across the box at knee height.
+    auto blocked = [] {
+        RaycastResult hit;
+        return Physics::Instance().FindFirstIntersection(Vector3(-3.0f, 1.0f, 5.0f), Vector3(3.0f, 1.0f, 5.0f), hit,
+                                                         Physics::COLLISION_FILTER_ALL);
+    };
+    EXPECT_TRUE(blocked());
+    boss->Destroy();
+    EXPECT_FALSE(blocked());
+    {
+        ScopedReportCapture quiet;
+        boss->Create();
+    }
+    EXPECT_TRUE(blocked());
+}
+
+TEST_F(CampBossTest, TheStrikesLookRunsWhileTheBossStrikesAliveAimedAtThePlayerAndItsDeathDropsIt)
+{
+    struct Case
+    {
+        const char* name;
+        B::BossState state;
+        M::State running;
+        bool active;
+    };
+    const Case cases[] = {
+        {"striking", B::STATE3_LIGHTNING, M::STATE_HOLD_DISTANCE, true},
+        {"holding distance", B::STATE3_HOLD_DISTANCE, M::STATE_HOLD_DISTANCE, false},
+        {"dying mid-strike", B::STATE3_LIGHTNING, M::STATE_DEATH, false},
+    };
+    const Vector3 stand(1.5f, 0.0f, 0.5f);
+    for (const Case& c : cases)
+    {
+        PlacePlayer(stand);
+        HeardCampBoss* boss = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+        boss->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+        boss->currentStage = 2;
+        boss->currentState = c.state;
+        Running(boss, c.running);
+        boss->lightningFx.OnStart();
+        // The right bolt rises to the sky over the target.
+        boss->lightningFx.totalLightningTime = 3.6f;
+        BossFrame(boss);
+        EXPECT_EQ(boss->lightningFx.totalLightningTime > 3.6f, c.active) << c.name;
+        const Lightning* right = boss->lightningFx.lightnings[LightningAttackFx::RIGHT];
+        EXPECT_EQ(right->IsActive(), c.active) << c.name;
+        if (c.active)
+        {
+            EXPECT_TRUE(right->GetSubPosition(1).Equals(stand + Vector3(0.0f, 20.0f, 0.0f), 1e-4f))
+                << c.name << ": no strike running, the player is the target";
+            // The boss dies: darkening and light go at once.
+            EXPECT_GT(boss->lightningFx.GetEffectFactor(), 0.0f);
+            boss->OnDeath(false);
+            EXPECT_FLOAT_EQ(boss->lightningFx.GetEffectFactor(), 0.0f);
+            EXPECT_FLOAT_EQ(boss->lightningFx.lightningScreenFader.GetValue(), 0.0f);
+            EXPECT_FALSE(right->IsActive());
+        }
+        ForgetRequest(boss);
+        made.clear();
+    }
+}
+
+TEST_F(CampBossTest, AWalksOrTurnsSyncPointsKeepItWalking)
+{
+    struct Case
+    {
+        EnemyAnimationController::AnimationId playing;
+        EnemyAnimationController::AnimationId after;
+    };
+    using A = EnemyAnimationController;
+    const Case cases[] = {
+        {A::ANIM_WALK, A::ANIM_WALK},          {A::ANIM_TURN_RIGHT_90, A::ANIM_WALK}, {A::ANIM_TURN_LEFT_90, A::ANIM_WALK},
+        {A::ANIM_TURN_180, A::ANIM_WALK},      {A::ANIM_IDLE, A::ANIM_IDLE},          {A::ANIM_MELEE_HEAVY, A::ANIM_MELEE_HEAVY},
+    };
+    HeardCampBoss* boss = BossAt(Vector3(0.0f, 0.0f, 5.0f));
+    AnimationSyncPointInfo info;
+    info.model = boss->GetModel();
+    AnimationSyncPoint point(AnimationSyncPoint::ASPT_SOUND_EVENT, 0.5f, "nothing");
+    for (const Case& c : cases)
+    {
+        boss->currentAnim = c.playing;
+        boss->Notify(&point, &info);
+        EXPECT_EQ(boss->currentAnim, c.after) << c.playing;
+    }
+}
+
+TEST_F(CampBossTest, AnotherFiguresLandingFiresNoRing)
+{
+    CampBoss* boss = SpawnFigure<CampBoss>(Vector3(0.0f, 0.0f, 5.0f));
+    CampBoss* other = SpawnFigure<CampBoss>(Vector3(4.0f, 0.0f, 5.0f));
+    ASSERT_NE(other->GetModel(), boss->GetModel());
+    AnimationSyncPointInfo info;
+    info.model = other->GetModel();
+    AnimationSyncPoint land(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.9f, "land");
+    boss->Notify(&land, &info);
+    EXPECT_FALSE(boss->landWave->IsActive());
+    info.model = boss->GetModel();
+    boss->Notify(&land, &info);
+    EXPECT_TRUE(boss->landWave->IsActive());
 }
 
 TEST_F(CampBossTest, ItsFigureFindsItsBonesAndItsLandingFiresTheRing)
@@ -591,6 +835,7 @@ TEST_F(CampStrikeTest, AfterAHitAFarPlayerMayDrawAStrikeOtherwiseTheBossFadesAwa
         {1, 5.0f, 0.7f, M::STATE_FADE, B::STATE_IDLE},
         {2, 3.6f, 0.2f, M::STATE_LIGHTNING, B::STATE3_LIGHTNING},
         {2, 3.4f, 0.2f, M::STATE_FADE, B::STATE_IDLE},
+        {2, 3.5f, 0.2f, M::STATE_FADE, B::STATE_IDLE},
         {2, 5.0f, 0.7f, M::STATE_FADE, B::STATE_IDLE},
     };
     for (const Case& c : cases)
@@ -608,6 +853,16 @@ TEST_F(CampStrikeTest, AfterAHitAFarPlayerMayDrawAStrikeOtherwiseTheBossFadesAwa
             const auto* info = RequestInfo<EnemyLightningSwitchInfo>(boss);
             ASSERT_NE(info, nullptr);
             EXPECT_EQ(info->hitShockwave, boss->lightningWave);
+        }
+        if (c.requested == M::STATE_FADE)
+        {
+            // Away, not home.
+            const auto* fade = RequestInfo<EnemyFadeSwitchInfo>(boss);
+            ASSERT_NE(fade, nullptr);
+            EXPECT_EQ(fade->fademode, FADE_OUT);
+            EXPECT_TRUE(fade->teleportOnFadeOut);
+            EXPECT_FALSE(fade->teleportToOrigin);
+            EXPECT_TRUE(fade->useTeleportAnim);
         }
         ForgetRequest(boss);
         made.clear();

@@ -105,6 +105,35 @@ TEST_F(PassBossTest, OnlyALivingNamedStatueLetsTheBossRecharge)
     }
 }
 
+TEST_F(PassBossTest, ItLeavesToRechargeOnlyBetweenAttacksAndBelowTheThreshold)
+{
+    struct Case
+    {
+        int behaviour;
+        float life; // of a maximum of 2, the threshold 0.7 of it
+        bool recharges;
+    };
+    const Case cases[] = {
+        {B::STATE_IDLE, 1.3f, true},       {B::STATE_WAIT, 1.3f, true},  {B::STATE_FLY_TO_PLAYER, 1.3f, true},
+        {B::STATE_MELEE, 1.3f, false},     {B::STATE_PUSH, 1.3f, false}, {B::STATE_INTERCEPT, 1.3f, false},
+        {B::STATE_DRIVEBY, 1.3f, false},   {B::STATE_WAIT, 1.4f, false}, {B::STATE_WAIT, 1.39f, true},
+    };
+    for (const Case& c : cases)
+    {
+        PassBoss* boss = BossAt(8.0f);
+        PlaceStatues(boss, FarPlaces(B::STATUE_COUNT));
+        boss->parameters->SetValue(ENEMY_PARAM_DO_RECHARGE, true);
+        boss->maxLife = 2.0f;
+        boss->currentLife = c.life;
+        boss->Update(DT);
+        boss->behaviourState = c.behaviour;
+        EXPECT_EQ(boss->DoRecharge(), c.recharges) << c.behaviour << " at " << c.life;
+        EXPECT_EQ(boss->behaviourState, c.recharges ? B::STATE_TELEPORT_TO_RECHARGE : c.behaviour);
+        EXPECT_EQ(Requested(boss, M::STATE_FADE), c.recharges);
+        ForgetRequest(boss);
+    }
+}
+
 TEST_F(PassBossTest, AHitWhileRechargingFlashesTheShieldAndTakesNoLife)
 {
     PassBoss* boss = BossAt(3.0f);
@@ -284,6 +313,38 @@ TEST_F(PassBossTest, APlayerInsideTheBodyIsKeptExactlyTheCollisionRadiusFromTheS
     const Vector3 before = boss->GetPosition();
     boss->Update(DT);
     EXPECT_TRUE(boss->GetPosition().Equals(before + boss->flyOffset * DT, 1e-5f));
+}
+
+TEST_F(PassBossTest, ItDriftsOnThreeWavesExceptWhileItStrikesSweepsRechargesOrDies)
+{
+    struct Case
+    {
+        M::State running;
+        bool drifts;
+    };
+    const Case cases[] = {
+        {M::STATE_HOLD_DISTANCE, true}, {M::STATE_MOVE_DIRECT, true}, {M::STATE_DRIVEBY, false},
+        {M::STATE_DEATH, false},        {M::STATE_MELEE, false},      {M::STATE_BOSSDRIVEBY, false},
+        {M::STATE_RECHARGE, false},
+    };
+    // Three seconds into the drift: every axis its own wave.
+    const float t = 3.0f;
+    const Vector3 wave =
+        Vector3(std::sin(t), std::sin(0.7f * t + 0.3f), std::sin(0.9f * t + 0.2f)) * 0.7f;
+    for (const Case& c : cases)
+    {
+        PassBoss* boss = BossAt(12.0f);
+        boss->stateMachine->currentState = c.running;
+        boss->stateMachine->nextState = c.running;
+        boss->flyOffsetTimer = t - 0.1f;
+        const Vector3 before = boss->GetPosition();
+        boss->Update(0.1f);
+        const Vector3 offset = c.drifts ? wave : Vector3::ZERO;
+        EXPECT_TRUE(boss->flyOffset.Equals(offset, 1e-5f)) << c.running;
+        EXPECT_TRUE(boss->GetPosition().Equals(before + offset * 0.1f, 1e-5f)) << c.running;
+        EXPECT_NEAR(boss->flyOffsetTimer, t, 1e-5f) << c.running << ": the waves run on";
+        ForgetRequest(boss);
+    }
 }
 
 TEST_F(PassBossTest, TheTeleportToRechargePutsItOnTheRechargePointAndNoneNamedLeavesIt)

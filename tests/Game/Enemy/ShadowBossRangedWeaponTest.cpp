@@ -12,6 +12,7 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "Library/Sound/SoundEngine.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/RecordingSerializer.h"
@@ -448,11 +449,14 @@ protected:
 TEST_F(VolleySoundTest, TheFlightHumsUntilAnInterruptionAndTheEndOfAVolleySoundsAtTheOwner)
 {
     weapon->StartPrepare();
+    // The ambience and music give way: in over 0.2 s, held 3 s.
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().stayAmbienceMusicDuckedTimer, 3.2f);
     SoundTest::SoundFrame(DT);
     EXPECT_EQ(Arena::Sounds::Playing("Monk1", Weapon::SOUND_PREPARE).size(), 1u);
     for (Shot& shot : weapon->shots)
         shot.position = HAND;
     weapon->Launch(player->GetPosition() + Vector3(0.0f, 1.3f, 0.0f));
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().stayAmbienceMusicDuckedTimer, 2.2f) << "again at the launch, held 2 s";
     EXPECT_TRUE(owner->soundController->IsPlaying(Weapon::SOUND_FLIGHT));
     SoundTest::SoundFrame(DT);
     std::vector<SoundKitInstance> flight = Arena::Sounds::Playing("Monk1", Weapon::SOUND_FLIGHT);

@@ -15,6 +15,7 @@
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/ShadowBossFixture.h"
@@ -103,6 +104,37 @@ TEST_F(ShadowBossTest, TheBoxNeverLetsTheBossStepIntoThePlayer)
     boss->SetPosition(Vector3(0.0f, 0.0f, 2.0f));
     BossFrame(boss);
     EXPECT_NEAR((boss->GetPosition() - Vector3(0.0f, 0.0f, 2.0f)).Length(), 0.0f, 1e-4f) << "a free step stays";
+}
+
+TEST_F(ShadowBossTest, TheBoxStaysUprightAndAsTallAsTheBossWhicheverSideThePlayerIsOn)
+{
+    const Vector3 at = OnFloor(45.0f, 30.0f);
+    const Vector3 sides[] = {Vector3(4.0f, 0.0f, 0.0f), Vector3(-4.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 4.0f),
+                             Vector3(3.0f, 0.0f, -3.0f)};
+    for (const Vector3& side : sides)
+    {
+        PlacePlayer(at + side);
+        ObservedShadowBoss* boss = Boss(at);
+        boss->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+        BossFrame(boss);
+        // Straight down onto the box: its top is 3 m over the boss's feet.
+        RaycastResult top;
+        ASSERT_TRUE(Physics::Instance().FindFirstIntersection(at + Vector3(0.0f, 10.0f, 0.0f), at, top,
+                                                              Physics::COLLISION_FILTER_ALL))
+            << side.x << " " << side.z;
+        EXPECT_NEAR(top.collisionPoint.y, at.y + 3.0f, 0.15f) << side.x << " " << side.z;
+        // Level with the boss's knees it reaches half a metre out, not more.
+        RaycastResult beside;
+        const Vector3 knee = at + Vector3(0.0f, 0.3f, 0.0f);
+        const Vector3 across = side.z != 0.0f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f);
+        EXPECT_TRUE(Physics::Instance().FindFirstIntersection(knee + across * 3.0f, knee - across * 3.0f, beside,
+                                                              Physics::COLLISION_FILTER_ALL))
+            << side.x << " " << side.z << ": through the box";
+        EXPECT_FALSE(Physics::Instance().FindFirstIntersection(knee + across * 0.8f, knee + across * 3.0f, beside,
+                                                               Physics::COLLISION_FILTER_ALL))
+            << side.x << " " << side.z;
+        made.clear();
+    }
 }
 
 TEST_F(ShadowBossTest, WithoutBarriersTheSecondStageBeginsInTheFirstActiveAwareFrame)
@@ -238,6 +270,8 @@ TEST_F(ShadowBossTest, EachStageDecidesByItsOwnTable)
             ASSERT_NE(look, nullptr) << name;
             EXPECT_FLOAT_EQ(look->idleTime, c.look) << name;
             EXPECT_TRUE(look->facePlayer) << name;
+            // Only the second stage's first look starts over when the boss already stands idle.
+            EXPECT_EQ(boss->stateMachine->restartIfNecessary, c.stage == 2 && c.from == S::STATE_IDLE) << name;
         }
         if (c.stage == 2 && c.from == S::STATE2_LOOKAT_PLAYER)
         {
@@ -245,6 +279,48 @@ TEST_F(ShadowBossTest, EachStageDecidesByItsOwnTable)
         }
         ForgetRequest(boss);
     }
+}
+
+TEST_F(ShadowBossTest, OnlyAFirstStageHeavyBlowThatReachedThePlayerSendsItHome)
+{
+    struct Case
+    {
+        const char* name;
+        int stage;
+        S::State from;
+        M::State ended;
+        bool hitPlayer;
+        M::State request;
+        S::State to;
+    };
+    const Case cases[] = {
+        {"first stage, the heavy blow reached him", 1, S::STATE1_MELEE_ATTACK_PLAYER, M::STATE_MELEE, true,
+         M::STATE_FADE, S::STATE1_TELEPORT_TO_ORIGIN},
+        {"first stage, the heavy blow missed", 1, S::STATE1_MELEE_ATTACK_PLAYER, M::STATE_MELEE, false,
+         M::STATE_MOVE_DIRECT, S::STATE1_WALK_TO_PLAYER},
+        {"first stage, a quick swipe reached him", 1, S::STATE1_MELEE_ATTACK_PLAYER, M::STATE_QUICK_MELEE, true,
+         M::STATE_MOVE_DIRECT, S::STATE1_WALK_TO_PLAYER},
+        {"second stage, the heavy blow reached him", 2, S::STATE2_MELEE_ATTACK_PLAYER, M::STATE_MELEE, true,
+         M::STATE_IDLE, S::STATE2_LOOKAT_PLAYER},
+    };
+    for (const Case& c : cases)
+    {
+        ObservedShadowBoss* boss = BossFacingPlayer(false);
+        boss->currentStage = c.stage;
+        boss->currentState = c.from;
+        EXPECT_TRUE(boss->CheckAfterAttackAction(c.ended, c.hitPlayer)) << c.name;
+        EXPECT_TRUE(Requested(boss, c.request)) << c.name;
+        EXPECT_EQ(boss->currentState, c.to) << c.name;
+        ForgetRequest(boss);
+    }
+}
+
+TEST_F(ShadowBossTest, ItsFigureFindsTheSenseBone)
+{
+    ObservedShadowBoss* boss = Boss(OnFloor(45.0f, 30.0f), true);
+    ASSERT_NE(boss->GetModel(), nullptr);
+    EXPECT_GE(boss->senseBoneIndex, 0);
+    EXPECT_EQ(boss->senseBoneIndex, boss->GetModel()->GetSkeleton()->FindBone(ShadowBoss::SENSE_BONE));
 }
 
 TEST_F(ShadowBossTest, InTheJumpFrenzyHalfTheDrawsShootCrouchedAndTheOthersLetTheJumpsGoOn)
@@ -759,6 +835,9 @@ TEST_F(ShadowBossTest, TheMeleeTrailFansOutThreeWaysAndStepsForwardForThreeSecon
     boss->UpdateMeleeParticles(0.16f);
     EXPECT_NEAR((boss->meleeParticleEmitter[2].GetPosition() - start).Length(), 1.0f, 1e-5f)
         << "every 0.15 s";
+    boss->UpdateMeleeParticles(0.1f);
+    EXPECT_NEAR((boss->meleeParticleEmitter[2].GetPosition() - start).Length(), 1.0f, 1e-5f)
+        << "not again before the next 0.15 s";
     boss->UpdateMeleeParticles(2.3f);
     EXPECT_LT(boss->meleeParticleTimer, 0.0f);
     const Vector3 stopped = boss->meleeParticleEmitter[0].GetPosition();

@@ -63,6 +63,9 @@ TEST_F(SummitBossStatesFightTest, Stage3SmashesAPlayerNearerThanFiveAndAHalfElse
         PlacePlayer(Vector3(0.0f, 0.0f, 10.0f - away));
         MeasureDistances(boss);
         boss->currentState = B::STATE3_WAIT;
+        // What the last smash left behind.
+        boss->smashHitGroundTime = 1.5f;
+        boss->smashWaveStarted = true;
         const M::State asked = Decide(boss);
         if (away < 5.5f)
         {

@@ -279,6 +279,42 @@ TEST_F(SummitBossFightTest, TheSweepStartsOppositeTheOccupiedSpotOnTheSideNearer
     EXPECT_NEAR(boss->CalcSweepStart().x, -7.071f, 1e-3f);
 }
 
+TEST_F(SummitBossFightTest, WithThePlayerAtTheFirstSpotTheOtherTwoAreFreeInTheirOrder)
+{
+    AddZones({Vector3(10.0f, 0.0f, 0.0f), Vector3(-10.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 10.0f)});
+    PlacePlayer(Vector3(9.0f, 0.0f, 0.0f));
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(5.0f, 0.0f, 5.0f), false);
+    Vector3 a, b, taken;
+    ASSERT_EQ(boss->GetFreeSafeSpots(a, b, &taken), 2);
+    EXPECT_EQ(taken, Vector3(10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(a, Vector3(-10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(b, Vector3(0.0f, 0.0f, 10.0f));
+}
+
+TEST_F(SummitBossFightTest, AResetBringsTheBladesBackWholeAndTheFightToItsStart)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
+    boss->SetStage(3);
+    boss->numRandomStrafes = 2;
+    boss->bladeRadiusFader.SetFade(0.0f);
+    boss->bladesFader.SetFade(0.25f);
+    boss->wasHitWhileStrafe = true;
+    boss->waitingForStage3 = true;
+    boss->numHits = 3;
+    boss->timeSinceLastHit = 1.5f;
+    boss->fader.SetFade(0.4f);
+    boss->Reset();
+    EXPECT_EQ(boss->numRandomStrafes, 0);
+    EXPECT_FLOAT_EQ(boss->bladeRadiusFader.GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(boss->bladesFader.GetValue(), 1.0f);
+    EXPECT_FALSE(boss->wasHitWhileStrafe);
+    EXPECT_FALSE(boss->waitingForStage3);
+    EXPECT_EQ(boss->numHits, 0);
+    EXPECT_FLOAT_EQ(boss->timeSinceLastHit, 99.0f);
+    EXPECT_FLOAT_EQ(boss->fader.GetValue(), 1.0f);
+    EXPECT_EQ(boss->currentStage, 1u);
+}
+
 TEST_F(SummitBossFightTest, ASafeSpotNamingNoElementIsLeftOut)
 {
     // "Spot 2" is never placed.

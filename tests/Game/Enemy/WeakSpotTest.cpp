@@ -170,6 +170,14 @@ TEST_F(WeakSpotTest, ANegativeBoneIndexIsNeverSensedOrHitAndSitsAtTheOrigin)
     EXPECT_EQ(GhostEntity::GetNearestRippableIntersectingRay(Through(Vector3(0, 1, 0)), nullptr), nullptr);
 }
 
+TEST_F(WeakSpotTest, TheFiguresFirstBoneCarriesASpotToo)
+{
+    boss->SetPosition(Vector3(3.0f, 0.0f, 0.0f));
+    spot->boneIndex = 0;
+    EXPECT_TRUE(spot->GetPosition().Equals(Vector3(3.0f, 0.0f, 0.0f), 1e-5f)) << "on the root, at the boss's feet";
+    EXPECT_TRUE(spot->CanBeSensed(Through(spot->GetPosition())));
+}
+
 TEST_F(WeakSpotTest, TheHitPointIsWhereTheSegmentEntersTheSphere)
 {
     Vector3 hit;

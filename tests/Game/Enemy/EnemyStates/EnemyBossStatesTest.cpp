@@ -182,6 +182,13 @@ TEST_F(BossStateTest, TheSweepRunsItsThreeStepsThenTheBossDecidesAndAWallAheadHa
         const std::vector<GameEvent::Type> events = {GameEvent::TYPE_ENEMY_SWEEP_ATTACK_STARTED,
                                                      GameEvent::TYPE_ENEMY_SWEEP_ATTACK_ENDED};
         EXPECT_EQ(boss->events, events);
+        // The next sweep winds up from the start again.
+        Enter(boss, M::STATE_BOSSDRIVEBY);
+        Frame(boss, 0.0f);
+        EXPECT_EQ(sweep.subState, EnemyBossDrivebyAttackState::SUBSTATE_PREPARE) << c.wall;
+        EXPECT_FALSE(sweep.playerHit);
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
     }
 }
 

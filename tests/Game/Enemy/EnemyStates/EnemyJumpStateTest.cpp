@@ -12,6 +12,8 @@
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/ShadowBossFixture.h"
 
+#include "Library/Math/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,6 +281,39 @@ TEST_F(EnemyJumpStateTest, WhatFollowsALeapDependsOnItsWayTheDrawAndAKnockedPlay
             break;
         }
         ForgetRequest(boss);
+    }
+}
+
+TEST_F(EnemyJumpStateTest, ALookLastsFromSevenToThirteenTenthsOfTheLookTimeByTheSecondDraw)
+{
+    struct Case
+    {
+        float low, high; // of the second draw, the first choosing a look after a right leap
+        float look;      // of a look time of 2 s
+    };
+    for (const Case c : {Case{0.0f, 0.02f, 1.4f}, Case{0.98f, 1.0f, 2.6f}})
+    {
+        PlayerAway();
+        ObservedShadowBoss* boss = LeapingBoss(Corner(0));
+        J& jump = JumpOf(boss);
+        jump.lookAtPlayerTime = 2.0f;
+        jump.jumpedOnce = true;
+        jump.subState = J::SUBSTATE_JUMP_RIGHT;
+        jump.subStateTimer = 0.01f;
+        int seed = 1;
+        for (;; ++seed)
+        {
+            Random::Seed(seed);
+            const float first = Random::Unit();
+            const float second = Random::Unit();
+            if (first >= 0.9f && second >= c.low && second < c.high)
+                break;
+        }
+        Random::Seed(seed);
+        Frame(boss);
+        ASSERT_EQ(jump.subState, J::SUBSTATE_LOOKAT_PLAYER);
+        EXPECT_NEAR(jump.subStateTimer, c.look, 0.02f * 0.6f * 2.0f + 1e-4f) << c.low;
+        made.clear();
     }
 }
 

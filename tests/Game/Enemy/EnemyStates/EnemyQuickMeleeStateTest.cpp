@@ -102,6 +102,7 @@ TEST_F(QuickMeleeTest, APlayerWhoStepsOutOfReachIsStillHitAtTwoTenthsOfASecond)
     PlacePlayer(Vector3(3.0f, 0.0f, 4.0f)); // 5 m off, far out of reach
     Frames(monk, 5);
     EXPECT_EQ(PendingHit(), nullptr) << "not before 0.2 s";
+    EXPECT_NEAR(monk->physicalTime - physical, 0.5f + 5.0f * DT, 1e-4f) << "and every frame's time on top";
     Frames(monk, 2);
     const PlayerHitSwitchInfo* hit = PendingHit();
     ASSERT_NE(hit, nullptr);

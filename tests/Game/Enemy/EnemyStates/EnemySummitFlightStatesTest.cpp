@@ -77,6 +77,35 @@ TEST_F(SummitFlightTest, StrafePointsUnderAUnitApartAreOneTargetElseTheNearerAng
     EXPECT_TRUE(two.isHeadingForFirstPoint);
     EXPECT_NEAR(two.targetVars.angle, 0.0f, 1e-5f) << "the second point lies a quarter turn away, the first half";
     EXPECT_NEAR(two.secondTargetVars.angle, -Math::HALF_PI, 1e-5f);
+
+    // Judged from where the boss is now, not from the last strafe's target (angle 0).
+    boss->SetPosition(Vector3(0.0f, 3.0f, -10.0f)); // half a turn round
+    auto& three = Enter<EnemyStrafeState>(
+        M::STATE_STRAFE, StrafeRecord(Vector3::ZERO, true, Vector3(0.0f, 0.0f, 10.0f), Vector3(10.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(three.isHeadingForFirstPoint);
+    EXPECT_NEAR(three.targetVars.angle, Math::HALF_PI, 1e-5f) << "the second point lies a quarter turn away";
+    EXPECT_NEAR(three.secondTargetVars.angle, 0.0f, 1e-5f);
+}
+
+TEST_F(SummitFlightTest, OnTheWayToAPointTheRadiusChangesByTheShareOfTheArcFlown)
+{
+    boss->SetPosition(Vector3(10.0f, 3.0f, 0.0f));
+    const float offset = Tuning(PARAM_STRAFE_THROUGH_POINTS_OFFSET);
+    ASSERT_GT(std::fabs(offset), 0.1f);
+    auto& strafe = Enter<EnemyStrafeState>(
+        M::STATE_STRAFE, StrafeRecord(Vector3::ZERO, true, Vector3(0.0f, 0.0f, 10.0f), Vector3(0.5f, 0.0f, 10.5f)));
+    // A quarter of the way round to the point (the figure-less boss flies no arc of its own).
+    const float quarter = strafe.startVars.angle + 0.25f * (strafe.targetVars.angle - strafe.startVars.angle);
+    boss->SetPosition(Vector3(10.0f * std::sin(quarter), 3.0f, 10.0f * std::cos(quarter)));
+    Frame(boss, DT);
+    ASSERT_EQ(boss->stateMachine->currentState, M::STATE_STRAFE);
+    EXPECT_GT(std::fabs(strafe.currentVars.radius - strafe.targetVars.radius), 0.5f * std::fabs(offset))
+        << "the radius has not jumped to the point's";
+    const auto share = [&](float from, float to) { return EnemyStrafeState::SmoothInterpolate(from, to, 0.25f); };
+    EXPECT_NEAR(strafe.currentVars.radius, share(strafe.startVars.radius, strafe.targetVars.radius), 1e-4f);
+    ASSERT_GT(std::fabs(strafe.startVars.height - strafe.targetVars.height), 1.0f);
+    EXPECT_NEAR(strafe.currentVars.height, share(strafe.startVars.height, strafe.targetVars.height), 1e-4f);
+    EXPECT_NEAR(boss->GetPosition().y, strafe.currentVars.height, 1e-4f) << "the boss flies at that height";
 }
 
 TEST_F(SummitFlightTest, NearerTheCentreThanTheMinimumTheBossDriftsOutwardFacingItBeforeAnyStrafe)

@@ -336,6 +336,8 @@ TEST_F(LightningAttackFxTest, AClawBoneTheFigureLacksPutsItsBoltEndAtTheOwner)
 
 TEST_F(LightningAttackFxTest, TheOwnersLightTurnsTowardsTheBoltsByTheEffect)
 {
+    // The owner's centre stands off its feet on every axis.
+    owner->SetBoundingSphere(Sphere(Vector3(0.3f, 1.7f, -0.4f), 2.0f));
     fx.OnStart();
     RunTo(DT);
     const Color grey(0.5f, 0.5f, 0.5f, 0.25f);
@@ -396,6 +398,63 @@ TEST_F(LightningAttackFxTest, ReadingGivesEveryDangerBoltTheFirstOnesLook)
     EXPECT_TRUE(fx.lightningPos[Fx::LEFT].Equals(Vector3(0.0f, 0.5f, 0.0f), 1e-6f));
     EXPECT_FLOAT_EQ(fx.goToHeaven2Time, 3.7f);
     EXPECT_FLOAT_EQ(fx.lightningWaveTimeOffset, 0.2f);
+}
+
+TEST_F(LightningAttackFxTest, EveryLookAndTimingKeyIsReadIntoItsOwnValue)
+{
+    LightningAttackFx read;
+    SerializationTest::StringFile in("[Lightnings] \"Camp Boss\"\n{\n"
+                                     "\"Right Tip\" 0.1 0.2 0.3\n\"Left Tip\" 0.4 0.5 0.6\n"
+                                     "[Timings] \"Unknown\"\n{\n"
+                                     "\"Billboards\" 1.11\n\"GoToHeaven 1\" 3.12\n\"GoToHeaven 2\" 3.63\n"
+                                     "\"DisableRight\" 3.94\n\"Danger Fade In Time\" 2.25\n"
+                                     "\"Danger Time Start\" 3.76\n\"Danger Time End\" 4.87\n}\n"
+                                     "\"Max screen alpha\" 0.61\n\"Time to full effect\" 1.32\n"
+                                     "\"Max Billboard Size\" 1.43\n\"Min RenderWidth Bow\" 0.054\n"
+                                     "\"Max RenderWidth Bow\" 0.165\n\"RenderWidth Heaven\" 0.276\n"
+                                     "\"RenderWidth Strike\" 0.117\n\"Heaven Y Offset\" 21.5\n"
+                                     "\"RenderWidth Danger\" 0.128\n\"Danger Height\" 6.5\n"
+                                     "\"Danger Max Radius Factor\" 3.25\n\"Danger Min Radius Factor\" 0.45\n"
+                                     "\"Danger Max Alpha\" 0.375\n\"Danger Min Alpha\" 0.125\n"
+                                     "\"Max Range Dist For Lightning Color\" 3.5\n\"Wave Y Offset\" 0.15\n"
+                                     "\"Wave Time Offset\" 0.175\n}\n\n");
+    AsciiSerializer reader(&in, false);
+    read.Serialize(&reader, "Camp Boss");
+    EXPECT_TRUE(read.lightningPos[Fx::RIGHT].Equals(Vector3(0.1f, 0.2f, 0.3f), 1e-6f));
+    EXPECT_TRUE(read.lightningPos[Fx::LEFT].Equals(Vector3(0.4f, 0.5f, 0.6f), 1e-6f));
+    const struct
+    {
+        const char* key;
+        float value;
+        float wanted;
+    } values[] = {
+        {"Billboards", read.billboardTime, 1.11f},
+        {"GoToHeaven 1", read.goToHeaven1Time, 3.12f},
+        {"GoToHeaven 2", read.goToHeaven2Time, 3.63f},
+        {"DisableRight", read.disableRightTime, 3.94f},
+        {"Danger Fade In Time", read.showDangerFadeInTime, 2.25f},
+        {"Danger Time Start", read.showDangerTimeStart, 3.76f},
+        {"Danger Time End", read.showDangerTimeEnd, 4.87f},
+        {"Max screen alpha", read.maxScreenAlpha, 0.61f},
+        {"Time to full effect", read.timeToFullEffect, 1.32f},
+        {"Max Billboard Size", read.maxBillboardSize, 1.43f},
+        {"Min RenderWidth Bow", read.minRenderWidthBow, 0.054f},
+        {"Max RenderWidth Bow", read.maxRenderWidthBow, 0.165f},
+        {"RenderWidth Heaven", read.renderWidthHeaven, 0.276f},
+        {"RenderWidth Strike", read.renderWidthStrike, 0.117f},
+        {"Heaven Y Offset", read.heavenYOffset, 21.5f},
+        {"RenderWidth Danger", read.renderWidthDanger, 0.128f},
+        {"Danger Height", read.dangerIndicatorHeight, 6.5f},
+        {"Danger Max Radius Factor", read.dangerIndicatorMaxRadiusFactor, 3.25f},
+        {"Danger Min Radius Factor", read.dangerIndicatorMinRadiusFactor, 0.45f},
+        {"Danger Max Alpha", read.dangerIndicatorMaxAlpha, 0.375f},
+        {"Danger Min Alpha", read.dangerIndicatorMinAlpha, 0.125f},
+        {"Max Range Dist For Lightning Color", read.maxRangeDistForLightningColor, 3.5f},
+        {"Wave Y Offset", read.lightningWaveYOffset, 0.15f},
+        {"Wave Time Offset", read.lightningWaveTimeOffset, 0.175f},
+    };
+    for (const auto& v : values)
+        EXPECT_FLOAT_EQ(v.value, v.wanted) << v.key;
 }
 
 TEST_F(LightningAttackFxTest, TheTimingsAreAPlainGroupWhicheverBossOwnsTheEffect)
