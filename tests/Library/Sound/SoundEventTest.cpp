@@ -206,6 +206,54 @@ TEST_F(SoundEventTest, AFadedLoopHandedToTheEngineEndsHeardOrNot)
     }
 }
 
+// A fade-in from silence rises to the volume; one given while the event
+// already sounds takes the share of its time that the voice is away from it.
+TEST_F(SoundEventTest, AFadeInRisesToTheVolumeAndMidwayTakesOnlyTheShareLeft)
+{
+    SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
+    ASSERT_NE(event, nullptr);
+    event->SetVolume(0.8f);
+    ListenerAt(Vector3::ZERO);
+    event->FadeIn(1.0f, false);
+    EXPECT_TRUE(event->wasStarted);
+    EXPECT_FLOAT_EQ(event->GetFadeFactor(), 0.0f);
+    EXPECT_FLOAT_EQ(event->GetVolume(), 0.8f); // no voice yet: the stored volume
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    ASSERT_TRUE(event->IsReal());
+    const float factor = event->GetFadeFactor();
+    ASSERT_GT(factor, 0.2f);
+    ASSERT_LT(factor, 0.6f);
+    const auto all = SoundKitHost::Instances();
+    ASSERT_NE(SoundKitHost::FindInstance(all, event->GetInstance()), nullptr);
+    EXPECT_NEAR(SoundKitHost::FindInstance(all, event->GetInstance())->volume, 0.8f * factor, 1e-5f);
+    EXPECT_NEAR(event->GetVolume(), 0.8f * factor, 1e-5f); // the voice's, mid-fade
+    const float played = event->playTime;
+    EXPECT_NEAR(played, 0.5f, 1e-4f);
+
+    // Once the fade has arrived a quieter volume leaves the voice louder
+    // than it; four seconds for the whole way, so 4 x (0.5 - 0.8 x 0.5) here.
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    ASSERT_NEAR(event->GetFadeFactor(), 0.8f, 1e-5f);
+    event->SetVolume(0.5f);
+    Frame();
+    event->FadeIn(4.0f, false);
+    Frame();
+    EXPECT_NEAR(event->GetFadeFactor(), 0.8f - 0.3f * 0.1f / 0.4f, 1e-4f);
+    EXPECT_NEAR(event->playTime, played + 0.8f, 1e-4f); // not a new start
+
+    // Restarting begins again from silence, and so does Play at full factor.
+    event->FadeIn(1.0f, true);
+    EXPECT_EQ(event->playTime, 0.0f);
+    EXPECT_FLOAT_EQ(event->GetFadeFactor(), 0.0f);
+    Frame();
+    EXPECT_GT(event->playTime, 0.0f);
+    event->Play();
+    EXPECT_EQ(event->playTime, 0.0f);
+    EXPECT_FLOAT_EQ(event->GetFadeFactor(), 1.0f);
+}
+
 // Every value the game gives the event is the voice's, on all three axes,
 // and the same values come back on the new voice after the engine restarts.
 TEST_F(SoundEventTest, WhatTheGameSetsReachesTheVoiceAndOutlivesARestart)
@@ -291,6 +339,10 @@ TEST_F(SoundEventTest, RectangleRolloffIsFullInsideTheFractionAndFallsToTheEdge)
     EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 1.0f);
     ListenerAt(Vector3(0, 0, 3.9f));
     EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 0.0f); // 1 - (3.9 - 0.8) / 0.8 < 0: held at 0
+    // A depth fraction of 0 likewise: full volume all the way to the depth.
+    event->SetRectangleRolloff(10.0f, 4.0f, 2.0f, 0.5f, 0.0f);
+    ListenerAt(Vector3(0, 0, 3.9f));
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 1.0f);
 
     // Turned a quarter about Y and moved off the origin: the width runs along Z.
     event->SetRectangleRolloff(10.0f, 4.0f, 2.0f, 0.8f, 0.5f);
