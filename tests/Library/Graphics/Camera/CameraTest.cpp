@@ -301,6 +301,20 @@ TEST(InterpolationController, AnEasedBlendRisesHoldsAndFallsOverItsOwnTimes)
     EXPECT_EQ(blend.state, InterpolationController::STATE_EASEOUT);
     EXPECT_NEAR(blend.currentSpeed, full * 0.5f, 1e-5f); // down by step / ease-out of it
     EXPECT_FLOAT_EQ(blend.GetFactor(), 1.0f);
+
+    // Set up again over the blend that ran: it starts from rest. Steps that
+    // overshoot the ease-in are held to full speed once it is over.
+    blend.Reset();
+    blend.SetInterpolationTime(2.0f, 0.5f, 0.25f);
+    const float odd = 0.1875f;
+    for (int i = 0; i < 3; ++i)
+        blend.Update(odd, nullptr);
+    EXPECT_NEAR(blend.currentSpeed, full * 1.125f, 1e-5f);
+    EXPECT_NEAR(blend.GetFactor(), odd * full * 2.25f, 1e-5f);
+    blend.Update(odd, nullptr);
+    EXPECT_EQ(blend.state, InterpolationController::STATE_FULL_SPEED);
+    EXPECT_NEAR(blend.currentSpeed, full, 1e-5f);
+    EXPECT_NEAR(blend.GetFactor(), odd * full * 3.25f, 1e-5f);
 }
 
 TEST(ClimbCameraController, WithoutABlendTheEyeIsMirroredThroughTheStart)
