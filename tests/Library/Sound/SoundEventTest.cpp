@@ -81,6 +81,15 @@ TEST_F(SoundEventTest, ActivationShapesDecideRealOrVirtual)
          "ZAV_01/Sfx/World/linear",
          [](SoundEvent& e) { e.shape = SoundEvent::SHAPE_HALFSPHERE; },
          {{Vector3(0, 0, -1), false}, {Vector3(0, 0, 10), true}, {Vector3(0, 0, -0.5f), false}}},
+        // Tipped a quarter turn about X to face +Y: above is in front.
+        {"half sphere facing up",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent& e)
+         {
+             e.shape = SoundEvent::SHAPE_HALFSPHERE;
+             e.SetRotation(Quaternion(Vector3(1, 0, 0), -Math::PI * 0.5f));
+         },
+         {{Vector3(0, 5, 0), true}, {Vector3(0, -5, 0), false}, {Vector3(0, -4, 0.5f), false}}},
         {"logarithmic",
          "ZAV_01/Sfx/World/log",
          [](SoundEvent&) {},
