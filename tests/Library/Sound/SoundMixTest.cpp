@@ -163,6 +163,27 @@ TEST_F(SoundMixTest, TheAreaReachesEverySoundElementAndTheListenerTheKit)
     EXPECT_FLOAT_EQ(SoundKitHost::ListenerPosition().y, 2.0f);
     EXPECT_FLOAT_EQ(SoundKitHost::ListenerForward().z, -1.0f);
     EXPECT_FLOAT_EQ(SoundKitHost::ListenerVelocity().x, 4.0f);
+
+    // Each setter hands the kit all three, every axis, keeping the other two.
+    engine.SetListenerPosition(Vector3(-1.5f, 2.5f, 7.0f));
+    engine.SetListenerVelocity(Vector3(0.25f, -3.0f, 5.5f));
+    engine.SetListenerRotation(Vector3(0.6f, 0, -0.8f));
+    const struct
+    {
+        const char* what;
+        FMOD_VECTOR got;
+        Vector3 expected;
+    } sent[] = {
+        {"position", SoundKitHost::ListenerPosition(), Vector3(-1.5f, 2.5f, 7.0f)},
+        {"velocity", SoundKitHost::ListenerVelocity(), Vector3(0.25f, -3.0f, 5.5f)},
+        {"forward", SoundKitHost::ListenerForward(), Vector3(0.6f, 0, -0.8f)},
+    };
+    for (const auto& s : sent)
+    {
+        EXPECT_FLOAT_EQ(s.got.x, s.expected.x) << s.what;
+        EXPECT_FLOAT_EQ(s.got.y, s.expected.y) << s.what;
+        EXPECT_FLOAT_EQ(s.got.z, s.expected.z) << s.what;
+    }
 }
 
 } // namespace
