@@ -337,6 +337,110 @@ TEST_F(CharacterControllerTest, AnEdgeWithANonWalkableCornerStopsAsAChasm)
     }
 }
 
+TEST_F(CharacterControllerTest, WalkingAcrossTheFloorCoversEachAxisOfTheVelocity)
+{
+    ColbinMesh floor;
+    floor.AddFloor(-10, -10, 10, 10, 0);
+    AddMesh(floor);
+    const Vector3 velocities[] = {Vector3(-1.2f, 0, 0.9f), Vector3(0.5f, 0, -1.6f), Vector3(0, 0, 1.3f)};
+    for (const Vector3& velocity : velocities)
+    {
+        SCOPED_TRACE(velocity.x);
+        SCOPED_TRACE(velocity.z);
+        CharacterController& c = Make(Vector3(0.7f, 0.05f, -0.4f));
+        Settle();
+        const Vector3 start = Feet();
+        Walk(velocity, 60); // one second
+        EXPECT_NEAR(Feet().x - start.x, velocity.x, 0.05f);
+        EXPECT_NEAR(Feet().z - start.z, velocity.z, 0.05f);
+        EXPECT_NEAR(Feet().y, start.y, 0.01f);
+        EXPECT_TRUE(c.IsOnGround());
+    }
+}
+
+TEST_F(CharacterControllerTest, EachCornersGroundByteComesWithItsOwnWeight)
+{
+    // One triangle with a byte of its own at each corner.
+    ColbinMesh ground;
+    const uint32_t a = ground.AddVertex(-6, 0, -6);
+    const uint32_t b = ground.AddVertex(-6, 0, 10);
+    const uint32_t c = ground.AddVertex(10, 0, -6);
+    ground.AddTriangle(a, b, c);
+    ground.attributes = {11, 22, 33};
+    AddMesh(ground);
+    CharacterController& walker = Make(Vector3(2, 0.05f, -1));
+    Settle();
+    ASSERT_TRUE(walker.IsOnGround());
+    unsigned char bytes[3];
+    float weights[3];
+    ASSERT_TRUE(walker.GetCurrentGroundAttr(bytes, weights));
+    EXPECT_EQ(bytes[0], 11);
+    EXPECT_EQ(bytes[1], 22);
+    EXPECT_EQ(bytes[2], 33);
+    // At (2, -1): 8 of 16 towards the third corner, 5 of 16 towards the second.
+    EXPECT_NEAR(weights[0], 3.0f / 16.0f, 0.01f);
+    EXPECT_NEAR(weights[1], 5.0f / 16.0f, 0.01f);
+    EXPECT_NEAR(weights[2], 8.0f / 16.0f, 0.01f);
+}
+
+TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnEveryAxis)
+{
+    CharacterController& c = Make(Vector3(0, 50, 0));
+    struct Row
+    {
+        const char* what;
+        Vector3 normal;
+        Vector3 expected;
+    };
+    // Forward (0.6, 0, 0.8) at 2, on a platform moving (0.3, 0.2, -0.5), pushed by
+    // (1.2, 3, -6) over a frame of 1/60: (0.02, 0.05, -0.1).
+    const Row rows[] = {
+        {"flat ground", Vector3(0, 1, 0), Vector3(1.2f + 0.3f + 0.02f, 0.2f + 0.05f, 1.6f - 0.5f - 0.1f)},
+        // A wall: straight on at the speed, without the platform.
+        {"wall", Vector3(-1, 0, 0), Vector3(1.2f + 0.02f, 0.05f, 1.6f - 0.1f)},
+    };
+    for (const Row& row : rows)
+    {
+        CharacterController::MovementInput in;
+        in.forward = Vector3(0.6f, 0, 0.8f);
+        in.up = Vector3(0, 1, 0);
+        in.surfaceNormal = row.normal;
+        in.surfaceVelocity = Vector3(0.3f, 0.2f, -0.5f);
+        in.currentVelocity = in.surfaceVelocity;
+        in.desiredVelocity = 2.0f;
+        in.maxVelocityDelta = 100.0f;
+        in.deltaTime = 1.0f / 60.0f;
+        in.currentForce = Vector3(1.2f, 3.0f, -6.0f);
+        Vector3 out;
+        c.CalculateMovement(in, out);
+        EXPECT_NEAR(out.x, row.expected.x, 1e-4f) << row.what;
+        EXPECT_NEAR(out.y, row.expected.y, 1e-4f) << row.what;
+        EXPECT_NEAR(out.z, row.expected.z, 1e-4f) << row.what;
+    }
+}
+
+TEST_F(CharacterControllerTest, AForcedPositionStopsTheFallAndMovesTheCharacterOnEveryAxis)
+{
+    // Not yet set up: nothing moves.
+    CharacterController idle(&character, true);
+    character.SetPosition(Vector3(1, 1, 1));
+    idle.ForcePosition(Vector3(9, 9, 9));
+    EXPECT_EQ(character.GetPosition(), Vector3(1, 1, 1));
+
+    CharacterController& c = Make(Vector3(0, 50, 0));
+    for (int i = 0; i < 10; ++i)
+        c.Update(FRAME, Vector3::ZERO);
+    ASSERT_LT(c.GetShape()->GetVelocity().y, -1.0f);
+    const Vector3 at(3.5f, 20.0f, -2.25f);
+    c.ForcePosition(at);
+    EXPECT_EQ(Feet(), at);
+    EXPECT_EQ(character.GetPosition(), at);
+    EXPECT_EQ(c.GetShape()->GetVelocity(), Vector3::ZERO);
+    // The next frame falls from rest, with the air gravity of one frame.
+    c.Update(FRAME, Vector3::ZERO);
+    EXPECT_NEAR(c.GetShape()->GetVelocity().y, -20.0f * FRAME, 1e-4f);
+}
+
 TEST_F(CharacterControllerTest, TheCharacterCapsuleAndIdentity)
 {
     CharacterController& c = Make(Vector3(1, 2, 3));
