@@ -390,14 +390,21 @@ TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnE
     {
         const char* what;
         Vector3 normal;
+        float gain;
+        Vector3 rising; // own velocity over the platform's
         Vector3 expected;
     };
     // Forward (0.6, 0, 0.8) at 2, on a platform moving (0.3, 0.2, -0.5), pushed by
     // (1.2, 3, -6) over a frame of 1/60: (0.02, 0.05, -0.1).
+    const float half = 2.0f / std::sqrt(1.25f);
     const Row rows[] = {
-        {"flat ground", Vector3(0, 1, 0), Vector3(1.2f + 0.3f + 0.02f, 0.2f + 0.05f, 1.6f - 0.5f - 0.1f)},
+        {"flat ground", Vector3(0, 1, 0), 1.0f, Vector3::ZERO,
+         Vector3(1.2f + 0.3f + 0.02f, 0.2f + 0.05f, 1.6f - 0.5f - 0.1f)},
+        // Half the gain keeps half of a rise of 1 along the ground's normal.
+        {"rising at half gain", Vector3(0, 1, 0), 0.5f, Vector3(0, 1, 0),
+         Vector3(0.6f * half + 0.3f + 0.02f, 0.5f * half + 0.2f + 0.05f, 0.8f * half - 0.5f - 0.1f)},
         // A wall: straight on at the speed, without the platform.
-        {"wall", Vector3(-1, 0, 0), Vector3(1.2f + 0.02f, 0.05f, 1.6f - 0.1f)},
+        {"wall", Vector3(-1, 0, 0), 1.0f, Vector3::ZERO, Vector3(1.2f + 0.02f, 0.05f, 1.6f - 0.1f)},
     };
     for (const Row& row : rows)
     {
@@ -406,7 +413,8 @@ TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnE
         in.up = Vector3(0, 1, 0);
         in.surfaceNormal = row.normal;
         in.surfaceVelocity = Vector3(0.3f, 0.2f, -0.5f);
-        in.currentVelocity = in.surfaceVelocity;
+        in.currentVelocity = in.surfaceVelocity + row.rising;
+        in.gain = row.gain;
         in.desiredVelocity = 2.0f;
         in.maxVelocityDelta = 100.0f;
         in.deltaTime = 1.0f / 60.0f;
