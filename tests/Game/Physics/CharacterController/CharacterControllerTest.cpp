@@ -6,6 +6,7 @@
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 using PhysicsTest::WorldFixture;
 
@@ -383,6 +384,19 @@ TEST_F(CharacterControllerTest, EachCornersGroundByteComesWithItsOwnWeight)
     EXPECT_NEAR(weights[2], 8.0f / 16.0f, 0.01f);
 }
 
+// Rising at 1 with the wish (0, 0, speed) along forward (0.6, 0, 0.8) on flat
+// ground, the change held to `delta`: the new local velocity turned into the
+// world, at the speed, on the platform, with the push.
+static Vector3 Held(float speed, float delta)
+{
+    const float length = std::sqrt(1.0f + speed * speed);
+    const float up = 1.0f - delta / length;
+    const float along = speed * delta / length;
+    Vector3 world(0.6f * along, up, 0.8f * along);
+    world.Normalize();
+    return world * speed + Vector3(0.3f + 0.02f, 0.2f + 0.05f, -0.5f - 0.1f);
+}
+
 TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnEveryAxis)
 {
     CharacterController& c = Make(Vector3(0, 50, 0));
@@ -403,6 +417,9 @@ TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnE
         // Half the gain keeps half of a rise of 1 along the ground's normal.
         {"rising at half gain", Vector3(0, 1, 0), 0.5f, Vector3(0, 1, 0),
          Vector3(0.6f * half + 0.3f + 0.02f, 0.5f * half + 0.2f + 0.05f, 0.8f * half - 0.5f - 0.1f)},
+        // A change held to 1: the rise of 1 less a step of 1 towards the wish, in the
+        // ground's own axes, then at the speed.
+        {"held change", Vector3(0, 1, 0), 1.0f, Vector3(0, 1, 0), Held(2.0f, 1.0f)},
         // A wall: straight on at the speed, without the platform.
         {"wall", Vector3(-1, 0, 0), 1.0f, Vector3::ZERO, Vector3(1.2f + 0.02f, 0.05f, 1.6f - 0.1f)},
     };
@@ -416,7 +433,7 @@ TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnE
         in.currentVelocity = in.surfaceVelocity + row.rising;
         in.gain = row.gain;
         in.desiredVelocity = 2.0f;
-        in.maxVelocityDelta = 100.0f;
+        in.maxVelocityDelta = std::strcmp(row.what, "held change") == 0 ? 1.0f : 100.0f;
         in.deltaTime = 1.0f / 60.0f;
         in.currentForce = Vector3(1.2f, 3.0f, -6.0f);
         Vector3 out;
@@ -436,6 +453,7 @@ TEST_F(CharacterControllerTest, AForcedPositionStopsTheFallAndMovesTheCharacterO
     EXPECT_EQ(character.GetPosition(), Vector3(1, 1, 1));
 
     CharacterController& c = Make(Vector3(0, 50, 0));
+    EXPECT_NEAR(c.GetMinSlopeDot(), std::cos(Math::PI / 4.0f), 1e-6f);
     for (int i = 0; i < 10; ++i)
         c.Update(FRAME, Vector3::ZERO);
     ASSERT_LT(c.GetShape()->GetVelocity().y, -1.0f);
@@ -447,6 +465,35 @@ TEST_F(CharacterControllerTest, AForcedPositionStopsTheFallAndMovesTheCharacterO
     // The next frame falls from rest, with the air gravity of one frame.
     c.Update(FRAME, Vector3::ZERO);
     EXPECT_NEAR(c.GetShape()->GetVelocity().y, -20.0f * FRAME, 1e-4f);
+}
+
+TEST_F(CharacterControllerTest, APushAlongATouchingSurfaceSlidesOnWithAFalloffAndHeadOnEnds)
+{
+    CharacterController& c = Make(Vector3(0, 50, 0));
+    struct Row
+    {
+        const char* what;
+        Vector3 normal;
+        float distance;
+        Vector3 expected;
+    };
+    // A push of (80, 0, 60); the controller keeps 0.036 above what it touches.
+    const Row rows[] = {
+        {"slides along", Vector3(0, 0, -1), 0.0f, Vector3(80 * 0.95f, 0, 0)},
+        {"out of reach", Vector3(0, 0, -1), 0.06f, Vector3(80, 0, 60)},
+        {"head on", Vector3(-0.8f, 0, -0.6f), 0.0f, Vector3::ZERO},
+    };
+    for (const Row& row : rows)
+    {
+        c.currentForce = Vector3(80, 0, 60);
+        ContactPoint contact;
+        contact.normalOnB = row.normal;
+        contact.distance = row.distance;
+        c.OnCollision({contact}, FRAME);
+        EXPECT_NEAR(c.currentForce.x, row.expected.x, 1e-3f) << row.what;
+        EXPECT_NEAR(c.currentForce.y, row.expected.y, 1e-3f) << row.what;
+        EXPECT_NEAR(c.currentForce.z, row.expected.z, 1e-3f) << row.what;
+    }
 }
 
 TEST_F(CharacterControllerTest, TheCharacterCapsuleAndIdentity)
