@@ -33,9 +33,11 @@ protected:
         WorldFixture::TearDown();
     }
 
-    CharacterController& Make(const Vector3& start)
+    CharacterController& Make(const Vector3& start) { return Make(start, &character); }
+
+    CharacterController& Make(const Vector3& start, RenderObject* body)
     {
-        controller = std::make_unique<CharacterController>(&character, true);
+        controller = std::make_unique<CharacterController>(body, true);
         CharacterController::InitParams params;
         params.maxSlopeRadians = Math::PI / 4.0f;
         params.height = CAPSULE_HEIGHT;
@@ -494,6 +496,20 @@ TEST_F(CharacterControllerTest, APushAlongATouchingSurfaceSlidesOnWithAFalloffAn
         EXPECT_NEAR(c.currentForce.y, row.expected.y, 1e-3f) << row.what;
         EXPECT_NEAR(c.currentForce.z, row.expected.z, 1e-3f) << row.what;
     }
+}
+
+TEST_F(CharacterControllerTest, WithoutACharacterTheShapeStillSnapsDownALowLedge)
+{
+    ColbinMesh steps;
+    steps.AddFloor(-5, -5, 1, 5, 0);
+    steps.AddFloor(1, -5, 9, 5, -0.09f);
+    AddMesh(steps);
+    CharacterController& c = Make(Vector3(0, 0.05f, 0), nullptr);
+    Settle();
+    ASSERT_TRUE(c.IsOnGround());
+    Walk(Vector3(2, 0, 0), 60);
+    EXPECT_TRUE(c.IsOnGround());
+    EXPECT_NEAR(Feet().y, -0.09f + KEEP, 0.02f);
 }
 
 TEST_F(CharacterControllerTest, TheCharacterCapsuleAndIdentity)
