@@ -81,6 +81,15 @@ TEST_F(SoundEventTest, ActivationShapesDecideRealOrVirtual)
          "ZAV_01/Sfx/World/linear",
          [](SoundEvent& e) { e.shape = SoundEvent::SHAPE_HALFSPHERE; },
          {{Vector3(0, 0, -1), false}, {Vector3(0, 0, 10), true}, {Vector3(0, 0, -0.5f), false}}},
+        // Tipped a quarter turn about X to face +Y: above is in front.
+        {"half sphere facing up",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent& e)
+         {
+             e.shape = SoundEvent::SHAPE_HALFSPHERE;
+             e.SetRotation(Quaternion(Vector3(1, 0, 0), -Math::PI * 0.5f));
+         },
+         {{Vector3(0, 5, 0), true}, {Vector3(0, -5, 0), false}, {Vector3(0, -4, 0.5f), false}}},
         {"logarithmic",
          "ZAV_01/Sfx/World/log",
          [](SoundEvent&) {},
@@ -206,6 +215,103 @@ TEST_F(SoundEventTest, AFadedLoopHandedToTheEngineEndsHeardOrNot)
     }
 }
 
+// A fade-in from silence rises to the volume; one given while the event
+// already sounds takes the share of its time that the voice is away from it.
+TEST_F(SoundEventTest, AFadeInRisesToTheVolumeAndMidwayTakesOnlyTheShareLeft)
+{
+    SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
+    ASSERT_NE(event, nullptr);
+    event->SetVolume(0.8f);
+    ListenerAt(Vector3::ZERO);
+    event->FadeIn(1.0f, false);
+    EXPECT_TRUE(event->wasStarted);
+    EXPECT_FLOAT_EQ(event->GetFadeFactor(), 0.0f);
+    EXPECT_FLOAT_EQ(event->GetVolume(), 0.8f); // no voice yet: the stored volume
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    ASSERT_TRUE(event->IsReal());
+    const float factor = event->GetFadeFactor();
+    ASSERT_GT(factor, 0.2f);
+    ASSERT_LT(factor, 0.6f);
+    const auto all = SoundKitHost::Instances();
+    ASSERT_NE(SoundKitHost::FindInstance(all, event->GetInstance()), nullptr);
+    EXPECT_NEAR(SoundKitHost::FindInstance(all, event->GetInstance())->volume, 0.8f * factor, 1e-5f);
+    EXPECT_NEAR(event->GetVolume(), 0.8f * factor, 1e-5f); // the voice's, mid-fade
+    const float played = event->playTime;
+    EXPECT_NEAR(played, 0.5f, 1e-4f);
+
+    // Once the fade has arrived a quieter volume leaves the voice louder
+    // than it; four seconds for the whole way, so 4 x (0.5 - 0.8 x 0.5) here.
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    ASSERT_NEAR(event->GetFadeFactor(), 0.8f, 1e-5f);
+    event->SetVolume(0.5f);
+    Frame();
+    event->FadeIn(4.0f, false);
+    Frame();
+    EXPECT_NEAR(event->GetFadeFactor(), 0.8f - 0.3f * 0.1f / 0.4f, 1e-4f);
+    EXPECT_NEAR(event->playTime, played + 0.8f, 1e-4f); // not a new start
+
+    // Restarting begins again from silence, and so does Play at full factor.
+    event->FadeIn(1.0f, true);
+    EXPECT_EQ(event->playTime, 0.0f);
+    EXPECT_FLOAT_EQ(event->GetFadeFactor(), 0.0f);
+    Frame();
+    EXPECT_GT(event->playTime, 0.0f);
+    event->Play();
+    EXPECT_EQ(event->playTime, 0.0f);
+    EXPECT_FLOAT_EQ(event->GetFadeFactor(), 1.0f);
+}
+
+// Every value the game gives the event is the voice's, on all three axes,
+// and the same values come back on the new voice after the engine restarts.
+TEST_F(SoundEventTest, WhatTheGameSetsReachesTheVoiceAndOutlivesARestart)
+{
+    SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
+    ASSERT_NE(event, nullptr);
+    const Vector3 at(2.5f, -1.5f, 3.75f);
+    event->SetVolume(0.37f);
+    event->SetPitch(1.23f);
+    event->SetPosition(at);
+    event->Set3dAttributes(SoundEvent::ROLOFF_LOGARITHMIC, 1.5f, 17.0f, 22.0f);
+    event->Play();
+    ListenerAt(at + Vector3(1, 0, 0));
+    auto check = [&](const char* when)
+    {
+        Frame();
+        Frame();
+        ASSERT_TRUE(event->IsReal()) << when;
+        const auto all = SoundKitHost::Instances();
+        const SoundKitInstance* voice = SoundKitHost::FindInstance(all, event->GetInstance());
+        ASSERT_NE(voice, nullptr) << when;
+        EXPECT_FLOAT_EQ(voice->volume, 0.37f) << when;
+        EXPECT_FLOAT_EQ(voice->pitch, 1.23f) << when;
+        EXPECT_FLOAT_EQ(voice->position.x, 2.5f) << when;
+        EXPECT_FLOAT_EQ(voice->position.y, -1.5f) << when;
+        EXPECT_FLOAT_EQ(voice->position.z, 3.75f) << when;
+        EXPECT_EQ(voice->rolloff, int32_t(FMOD_3D_LOGROLLOFF)) << when;
+        EXPECT_FLOAT_EQ(voice->minDistance, 1.5f) << when;
+        EXPECT_FLOAT_EQ(voice->maxDistance, 17.0f) << when;
+        int rolloff = -1;
+        float minDistance = 0.0f;
+        float maxDistance = 0.0f;
+        event->Get3dAttributes(rolloff, minDistance, maxDistance, true);
+        EXPECT_EQ(rolloff, int(SoundEvent::ROLOFF_LOGARITHMIC)) << when;
+        EXPECT_FLOAT_EQ(minDistance, 1.5f) << when;
+        EXPECT_FLOAT_EQ(maxDistance, 17.0f) << when;
+        EXPECT_FLOAT_EQ(event->activateDistance, 22.0f) << when;
+        // The project's own values stay the project's.
+        event->Get3dAttributes(rolloff, minDistance, maxDistance, false);
+        EXPECT_EQ(rolloff, int(SoundEvent::ROLOFF_LINEAR)) << when;
+        EXPECT_FLOAT_EQ(minDistance, 1.0f) << when;
+        EXPECT_FLOAT_EQ(maxDistance, 20.0f) << when;
+    };
+    check("first voice");
+    engine.ShutdownEngine();
+    engine.RestartEngine();
+    check("after a restart");
+}
+
 TEST_F(SoundEventTest, RectangleRolloffIsFullInsideTheFractionAndFallsToTheEdge)
 {
     SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
@@ -242,6 +348,25 @@ TEST_F(SoundEventTest, RectangleRolloffIsFullInsideTheFractionAndFallsToTheEdge)
     EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 1.0f);
     ListenerAt(Vector3(0, 0, 3.9f));
     EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 0.0f); // 1 - (3.9 - 0.8) / 0.8 < 0: held at 0
+    // A depth fraction of 0 likewise: full volume all the way to the depth.
+    event->SetRectangleRolloff(10.0f, 4.0f, 2.0f, 0.5f, 0.0f);
+    ListenerAt(Vector3(0, 0, 3.9f));
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 1.0f);
+
+    // Turned a quarter about Y and moved off the origin: the width runs along Z.
+    event->SetRectangleRolloff(10.0f, 4.0f, 2.0f, 0.8f, 0.5f);
+    event->SetPosition(Vector3(3.0f, -1.0f, -2.0f));
+    event->SetRotation(Quaternion(Vector3(0, 1, 0), 1.5707964f));
+    ListenerAt(Vector3(3.0f, -1.0f, 7.0f)); // 9 along the width: 1 - (9 - 8) / 8
+    EXPECT_NEAR(event->ComputeRolloffValue(0.0f), 0.875f, 1e-5f);
+    ListenerAt(Vector3(6.0f, -1.0f, -2.0f)); // 3 along the depth: 1 - (3 - 2) / 2
+    EXPECT_NEAR(event->ComputeRolloffValue(0.0f), 0.5f, 1e-5f);
+    ListenerAt(Vector3(8.0f, -1.0f, -2.0f)); // 5 along the depth: outside
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 0.0f);
+    ListenerAt(Vector3(6.5f, 0.5f, 6.0f));
+    EXPECT_TRUE(event->IsInsideRectangle());
+    ListenerAt(Vector3(6.5f, 1.5f, 6.0f)); // 2.5 above: over the half height
+    EXPECT_FALSE(event->IsInsideRectangle());
 }
 
 TEST_F(SoundEventTest, SphereRolloffWithEqualDistancesIsFullInsideAndNothingOutside)

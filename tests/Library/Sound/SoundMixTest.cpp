@@ -163,6 +163,34 @@ TEST_F(SoundMixTest, TheAreaReachesEverySoundElementAndTheListenerTheKit)
     EXPECT_FLOAT_EQ(SoundKitHost::ListenerPosition().y, 2.0f);
     EXPECT_FLOAT_EQ(SoundKitHost::ListenerForward().z, -1.0f);
     EXPECT_FLOAT_EQ(SoundKitHost::ListenerVelocity().x, 4.0f);
+
+    // Each setter hands the kit all three, every axis, keeping the other two.
+    const Vector3 position(-1.5f, 2.5f, 7.0f);
+    const Vector3 velocity(0.25f, -3.0f, 5.5f);
+    const Vector3 forward(0.6f, 0, -0.8f);
+    auto expectSent = [](const char* after, const Vector3& p, const Vector3& v, const Vector3& f)
+    {
+        const struct
+        {
+            const char* what;
+            FMOD_VECTOR got;
+            Vector3 expected;
+        } sent[] = {{"position", SoundKitHost::ListenerPosition(), p},
+                    {"velocity", SoundKitHost::ListenerVelocity(), v},
+                    {"forward", SoundKitHost::ListenerForward(), f}};
+        for (const auto& s : sent)
+        {
+            EXPECT_FLOAT_EQ(s.got.x, s.expected.x) << after << ": " << s.what;
+            EXPECT_FLOAT_EQ(s.got.y, s.expected.y) << after << ": " << s.what;
+            EXPECT_FLOAT_EQ(s.got.z, s.expected.z) << after << ": " << s.what;
+        }
+    };
+    engine.SetListenerPosition(position);
+    expectSent("position", position, Vector3(4, 0, 0), Vector3(0, 0, -1));
+    engine.SetListenerVelocity(velocity);
+    expectSent("velocity", position, velocity, Vector3(0, 0, -1));
+    engine.SetListenerRotation(forward);
+    expectSent("rotation", position, velocity, forward);
 }
 
 } // namespace

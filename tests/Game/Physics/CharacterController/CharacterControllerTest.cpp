@@ -6,6 +6,7 @@
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 using PhysicsTest::WorldFixture;
 
@@ -32,9 +33,11 @@ protected:
         WorldFixture::TearDown();
     }
 
-    CharacterController& Make(const Vector3& start)
+    CharacterController& Make(const Vector3& start) { return Make(start, &character); }
+
+    CharacterController& Make(const Vector3& start, RenderObject* body)
     {
-        controller = std::make_unique<CharacterController>(&character, true);
+        controller = std::make_unique<CharacterController>(body, true);
         CharacterController::InitParams params;
         params.maxSlopeRadians = Math::PI / 4.0f;
         params.height = CAPSULE_HEIGHT;
@@ -335,6 +338,178 @@ TEST_F(CharacterControllerTest, AnEdgeWithANonWalkableCornerStopsAsAChasm)
         controller.reset();
         Physics::Instance().RemoveStaticTriangleMesh(mesh);
     }
+}
+
+TEST_F(CharacterControllerTest, WalkingAcrossTheFloorCoversEachAxisOfTheVelocity)
+{
+    ColbinMesh floor;
+    floor.AddFloor(-10, -10, 10, 10, 0);
+    AddMesh(floor);
+    const Vector3 velocities[] = {Vector3(-1.2f, 0, 0.9f), Vector3(0.5f, 0, -1.6f), Vector3(0, 0, 1.3f)};
+    for (const Vector3& velocity : velocities)
+    {
+        SCOPED_TRACE(velocity.x);
+        SCOPED_TRACE(velocity.z);
+        CharacterController& c = Make(Vector3(0.7f, 0.05f, -0.4f));
+        Settle();
+        const Vector3 start = Feet();
+        Walk(velocity, 60); // one second
+        EXPECT_NEAR(Feet().x - start.x, velocity.x, 0.05f);
+        EXPECT_NEAR(Feet().z - start.z, velocity.z, 0.05f);
+        EXPECT_NEAR(Feet().y, start.y, 0.01f);
+        EXPECT_TRUE(c.IsOnGround());
+    }
+}
+
+TEST_F(CharacterControllerTest, EachCornersGroundByteComesWithItsOwnWeight)
+{
+    // One triangle with a byte of its own at each corner.
+    ColbinMesh ground;
+    const uint32_t a = ground.AddVertex(-6, 0, -6);
+    const uint32_t b = ground.AddVertex(-6, 0, 10);
+    const uint32_t c = ground.AddVertex(10, 0, -6);
+    ground.AddTriangle(a, b, c);
+    ground.attributes = {11, 22, 33};
+    AddMesh(ground);
+    CharacterController& walker = Make(Vector3(2, 0.05f, -1));
+    Settle();
+    ASSERT_TRUE(walker.IsOnGround());
+    unsigned char bytes[3];
+    float weights[3];
+    ASSERT_TRUE(walker.GetCurrentGroundAttr(bytes, weights));
+    EXPECT_EQ(bytes[0], 11);
+    EXPECT_EQ(bytes[1], 22);
+    EXPECT_EQ(bytes[2], 33);
+    // At (2, -1): 8 of 16 towards the third corner, 5 of 16 towards the second.
+    EXPECT_NEAR(weights[0], 3.0f / 16.0f, 0.01f);
+    EXPECT_NEAR(weights[1], 5.0f / 16.0f, 0.01f);
+    EXPECT_NEAR(weights[2], 8.0f / 16.0f, 0.01f);
+}
+
+// Rising at 1 with the wish (0, 0, speed) along forward (0.6, 0, 0.8) on flat
+// ground, the change held to `delta`: the new local velocity turned into the
+// world, at the speed, on the platform, with the push.
+static Vector3 Held(float speed, float delta)
+{
+    const float length = std::sqrt(1.0f + speed * speed);
+    const float up = 1.0f - delta / length;
+    const float along = speed * delta / length;
+    Vector3 world(0.6f * along, up, 0.8f * along);
+    world.Normalize();
+    return world * speed + Vector3(0.3f + 0.02f, 0.2f + 0.05f, -0.5f - 0.1f);
+}
+
+TEST_F(CharacterControllerTest, MovementCarriesTheSurfacesVelocityAndTheForceOnEveryAxis)
+{
+    CharacterController& c = Make(Vector3(0, 50, 0));
+    struct Row
+    {
+        const char* what;
+        Vector3 normal;
+        float gain;
+        Vector3 rising; // own velocity over the platform's
+        Vector3 expected;
+    };
+    // Forward (0.6, 0, 0.8) at 2, on a platform moving (0.3, 0.2, -0.5), pushed by
+    // (1.2, 3, -6) over a frame of 1/60: (0.02, 0.05, -0.1).
+    const float half = 2.0f / std::sqrt(1.25f);
+    const Row rows[] = {
+        {"flat ground", Vector3(0, 1, 0), 1.0f, Vector3::ZERO,
+         Vector3(1.2f + 0.3f + 0.02f, 0.2f + 0.05f, 1.6f - 0.5f - 0.1f)},
+        // Half the gain keeps half of a rise of 1 along the ground's normal.
+        {"rising at half gain", Vector3(0, 1, 0), 0.5f, Vector3(0, 1, 0),
+         Vector3(0.6f * half + 0.3f + 0.02f, 0.5f * half + 0.2f + 0.05f, 0.8f * half - 0.5f - 0.1f)},
+        // A change held to 1: the rise of 1 less a step of 1 towards the wish, in the
+        // ground's own axes, then at the speed.
+        {"held change", Vector3(0, 1, 0), 1.0f, Vector3(0, 1, 0), Held(2.0f, 1.0f)},
+        // A wall: straight on at the speed, without the platform.
+        {"wall", Vector3(-1, 0, 0), 1.0f, Vector3::ZERO, Vector3(1.2f + 0.02f, 0.05f, 1.6f - 0.1f)},
+    };
+    for (const Row& row : rows)
+    {
+        CharacterController::MovementInput in;
+        in.forward = Vector3(0.6f, 0, 0.8f);
+        in.up = Vector3(0, 1, 0);
+        in.surfaceNormal = row.normal;
+        in.surfaceVelocity = Vector3(0.3f, 0.2f, -0.5f);
+        in.currentVelocity = in.surfaceVelocity + row.rising;
+        in.gain = row.gain;
+        in.desiredVelocity = 2.0f;
+        in.maxVelocityDelta = std::strcmp(row.what, "held change") == 0 ? 1.0f : 100.0f;
+        in.deltaTime = 1.0f / 60.0f;
+        in.currentForce = Vector3(1.2f, 3.0f, -6.0f);
+        Vector3 out;
+        c.CalculateMovement(in, out);
+        EXPECT_NEAR(out.x, row.expected.x, 1e-4f) << row.what;
+        EXPECT_NEAR(out.y, row.expected.y, 1e-4f) << row.what;
+        EXPECT_NEAR(out.z, row.expected.z, 1e-4f) << row.what;
+    }
+}
+
+TEST_F(CharacterControllerTest, AForcedPositionStopsTheFallAndMovesTheCharacterOnEveryAxis)
+{
+    // Not yet set up: nothing moves.
+    CharacterController idle(&character, true);
+    character.SetPosition(Vector3(1, 1, 1));
+    idle.ForcePosition(Vector3(9, 9, 9));
+    EXPECT_EQ(character.GetPosition(), Vector3(1, 1, 1));
+
+    CharacterController& c = Make(Vector3(0, 50, 0));
+    EXPECT_NEAR(c.GetMinSlopeDot(), std::cos(Math::PI / 4.0f), 1e-6f);
+    for (int i = 0; i < 10; ++i)
+        c.Update(FRAME, Vector3::ZERO);
+    ASSERT_LT(c.GetShape()->GetVelocity().y, -1.0f);
+    const Vector3 at(3.5f, 20.0f, -2.25f);
+    c.ForcePosition(at);
+    EXPECT_EQ(Feet(), at);
+    EXPECT_EQ(character.GetPosition(), at);
+    EXPECT_EQ(c.GetShape()->GetVelocity(), Vector3::ZERO);
+    // The next frame falls from rest, with the air gravity of one frame.
+    c.Update(FRAME, Vector3::ZERO);
+    EXPECT_NEAR(c.GetShape()->GetVelocity().y, -20.0f * FRAME, 1e-4f);
+}
+
+TEST_F(CharacterControllerTest, APushAlongATouchingSurfaceSlidesOnWithAFalloffAndHeadOnEnds)
+{
+    CharacterController& c = Make(Vector3(0, 50, 0));
+    struct Row
+    {
+        const char* what;
+        Vector3 normal;
+        float distance;
+        Vector3 expected;
+    };
+    // A push of (80, 0, 60); the controller keeps 0.036 above what it touches.
+    const Row rows[] = {
+        {"slides along", Vector3(0, 0, -1), 0.0f, Vector3(80 * 0.95f, 0, 0)},
+        {"out of reach", Vector3(0, 0, -1), 0.06f, Vector3(80, 0, 60)},
+        {"head on", Vector3(-0.8f, 0, -0.6f), 0.0f, Vector3::ZERO},
+    };
+    for (const Row& row : rows)
+    {
+        c.currentForce = Vector3(80, 0, 60);
+        ContactPoint contact;
+        contact.normalOnB = row.normal;
+        contact.distance = row.distance;
+        c.OnCollision({contact}, FRAME);
+        EXPECT_NEAR(c.currentForce.x, row.expected.x, 1e-3f) << row.what;
+        EXPECT_NEAR(c.currentForce.y, row.expected.y, 1e-3f) << row.what;
+        EXPECT_NEAR(c.currentForce.z, row.expected.z, 1e-3f) << row.what;
+    }
+}
+
+TEST_F(CharacterControllerTest, WithoutACharacterTheShapeStillSnapsDownALowLedge)
+{
+    ColbinMesh steps;
+    steps.AddFloor(-5, -5, 1, 5, 0);
+    steps.AddFloor(1, -5, 9, 5, -0.09f);
+    AddMesh(steps);
+    CharacterController& c = Make(Vector3(0, 0.05f, 0), nullptr);
+    Settle();
+    ASSERT_TRUE(c.IsOnGround());
+    Walk(Vector3(2, 0, 0), 60);
+    EXPECT_TRUE(c.IsOnGround());
+    EXPECT_NEAR(Feet().y, -0.09f + KEEP, 0.02f);
 }
 
 TEST_F(CharacterControllerTest, TheCharacterCapsuleAndIdentity)

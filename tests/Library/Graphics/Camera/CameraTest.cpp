@@ -247,6 +247,76 @@ TEST(InterpolationController, AZeroTimeGivesTheEndPoseAtTheFirstUpdate)
     EXPECT_EQ(blend.state, InterpolationController::STATE_EASEOUT);
 }
 
+// Off the half-way point, every axis of the eye and the turn between the two
+// looks take the same share of the way.
+TEST(InterpolationController, TheBlendedPoseTakesTheFactorsShareOnEveryAxis)
+{
+    Matrix4 from;
+    from.BuildLookAt(Vector3(1, 2, 3), Vector3(1, 2, 4), Vector3::Y_AXIS);
+    Matrix4 to;
+    to.BuildLookAt(Vector3(5, -2, 7), Vector3(4, -2, 7), Vector3::Y_AXIS);
+    BaseCamera source;
+    source.SetViewMatrix(from);
+    BaseCamera target;
+    target.SetViewMatrix(to);
+
+    InterpolationController blend;
+    blend.Reset();
+    blend.SetInterpolationStart(source.GetTransformation());
+    blend.SetInterpolationEnd(target.GetTransformation());
+    blend.SetInterpolationTime(2.0f);
+    Camera camera;
+    blend.Update(0.5f, &camera);
+    const float f = (1.0f - std::cos(Math::PI * 0.25f)) * 0.5f; // a quarter of the time
+    EXPECT_NEAR(blend.GetFactor(), f, 1e-6f);
+    ExpectNear(camera.position, Vector3(1 + 4 * f, 2 - 4 * f, 3 + 4 * f), 1e-4f);
+    // From looking along +Z to along -X: the share of a quarter turn.
+    const float angle = f * Math::PI * 0.5f;
+    ExpectNear(camera.direction, Vector3(-std::sin(angle), 0, std::cos(angle)), 1e-4f);
+}
+
+TEST(InterpolationController, AnEasedBlendRisesHoldsAndFallsOverItsOwnTimes)
+{
+    // Ease-in and ease-out unlike each other; steps that add up exactly.
+    InterpolationController blend;
+    blend.SetInterpolationTime(2.0f, 0.5f, 0.25f);
+    const float full = 1.0f / (2.0f - 0.375f);
+    EXPECT_FLOAT_EQ(blend.fullSpeed, full);
+    const float step = 0.125f;
+    for (int i = 0; i < 4; ++i)
+        blend.Update(step, nullptr);
+    // Speeds of a quarter, a half, three quarters and all of full speed.
+    EXPECT_NEAR(blend.GetFactor(), step * full * 2.5f, 1e-5f);
+    EXPECT_EQ(blend.state, InterpolationController::STATE_EASEIN);
+    EXPECT_NEAR(blend.currentSpeed, full, 1e-5f);
+    for (int i = 0; i < 4; ++i)
+        blend.Update(step, nullptr);
+    EXPECT_EQ(blend.state, InterpolationController::STATE_FULL_SPEED);
+    EXPECT_NEAR(blend.GetFactor(), step * full * 6.5f, 1e-5f);
+    // Full speed while the clock is at most the time less the ease-out.
+    for (int i = 0; i < 7; ++i)
+        blend.Update(step, nullptr);
+    EXPECT_EQ(blend.state, InterpolationController::STATE_FULL_SPEED);
+    blend.Update(step, nullptr);
+    EXPECT_EQ(blend.state, InterpolationController::STATE_EASEOUT);
+    EXPECT_NEAR(blend.currentSpeed, full * 0.5f, 1e-5f); // down by step / ease-out of it
+    EXPECT_FLOAT_EQ(blend.GetFactor(), 1.0f);
+
+    // Set up again over the blend that ran: it starts from rest. Steps that
+    // overshoot the ease-in are held to full speed once it is over.
+    blend.Reset();
+    blend.SetInterpolationTime(2.0f, 0.5f, 0.25f);
+    const float odd = 0.1875f;
+    for (int i = 0; i < 3; ++i)
+        blend.Update(odd, nullptr);
+    EXPECT_NEAR(blend.currentSpeed, full * 1.125f, 1e-5f);
+    EXPECT_NEAR(blend.GetFactor(), odd * full * 2.25f, 1e-5f);
+    blend.Update(odd, nullptr);
+    EXPECT_EQ(blend.state, InterpolationController::STATE_FULL_SPEED);
+    EXPECT_NEAR(blend.currentSpeed, full, 1e-5f);
+    EXPECT_NEAR(blend.GetFactor(), odd * full * 3.25f, 1e-5f);
+}
+
 TEST(ClimbCameraController, WithoutABlendTheEyeIsMirroredThroughTheStart)
 {
     ClimbCameraController climb;
