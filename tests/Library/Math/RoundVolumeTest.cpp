@@ -296,4 +296,114 @@ TEST(Capsule3dSampled, LinesCrossTheSlantedCapsuleWhereTheirSamplesDo)
     EXPECT_GT(crossingsSeen, 150);
 }
 
+// A sphere away from the origin and segments at random: a segment meets it
+// where its samples cross the surface, and the hit is the first crossing.
+TEST(SphereSampled, SegmentsMeetTheSurfaceWhereTheirSamplesCrossIt)
+{
+    const Sphere sphere(Vector3(1.25f, -2.5f, 3.75f), 1.5f);
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> value(-3.5f, 3.5f);
+    auto near = [&]() { return sphere.position + Vector3(value(random), value(random) * 0.8f, value(random) * 1.2f); };
+    int told[2] = {};
+    for (int n = 0; n < 400; ++n)
+    {
+        const Vector3 a = near();
+        const Vector3 b = near();
+        auto excess = [&](float t) { return (a + (b - a) * t - sphere.position).Length() - sphere.radius; };
+        const int steps = 4000;
+        float first = -1.0f;
+        std::vector<int> crossingSteps;
+        std::vector<int> nearSteps;
+        float previous = excess(0.0f);
+        for (int i = 1; i <= steps; ++i)
+        {
+            const float t = static_cast<float>(i) / steps;
+            const float f = excess(t);
+            if ((f <= 0.0f) != (previous <= 0.0f))
+            {
+                first = first < 0.0f ? t : first;
+                crossingSteps.push_back(i);
+            }
+            else if (std::fabs(f) < 2e-3f)
+            {
+                nearSteps.push_back(i);
+            }
+            previous = f;
+        }
+        // Near the surface away from any crossing (a graze), or at an end: too close to tell.
+        const bool unsure = std::fabs(excess(0.0f)) < 2e-3f || std::fabs(excess(1.0f)) < 2e-3f ||
+                            std::any_of(nearSteps.begin(), nearSteps.end(),
+                                        [&](int i)
+                                        {
+                                            return std::none_of(crossingSteps.begin(), crossingSteps.end(),
+                                                                [i](int c) { return std::abs(c - i) < 40; });
+                                        });
+        if (unsure)
+            continue;
+        const bool crosses = first >= 0.0f;
+        ++told[crosses];
+        const Vector3 d = b - a;
+        const Ray ray(a, d, d.Length(), true);
+        EXPECT_EQ(sphere.Intersects(ray), crosses) << n;
+        Vector3 hit;
+        EXPECT_EQ(sphere.Intersects(ray, hit), crosses) << n;
+        if (crosses)
+        {
+            EXPECT_TRUE(VectorNear(hit, a + d * first, d.Length() / steps + 1e-3f)) << n;
+        }
+    }
+    EXPECT_GT(told[0], 80);
+    EXPECT_GT(told[1], 80);
+}
+
+TEST(SphereSampled, BoxOverlapGrowthAndTheSphereAroundPointsOnEveryAxis)
+{
+    std::mt19937 random(2025);
+    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+    std::uniform_real_distribution<float> size(0.25f, 2.5f);
+    const AABB box(Vector3(-1.0f, 0.5f, 2.0f), Vector3(1.5f, 2.0f, 5.0f));
+    int overlaps[2] = {};
+    for (int n = 0; n < 300; ++n)
+    {
+        // Against a box: as far as the box's nearest point says.
+        const Sphere sphere(Vector3(value(random), value(random) + 1.0f, value(random) + 3.5f), size(random));
+        const float distance = std::sqrt(Distance::SqrDistance(sphere.position, box));
+        if (std::fabs(distance - sphere.radius) > 1e-3f)
+        {
+            const bool overlap = distance < sphere.radius;
+            ++overlaps[overlap];
+            EXPECT_EQ(sphere.Intersects(box), overlap) << n;
+        }
+
+        // Grown around another: it holds both and is no larger than needed.
+        Sphere grown(Vector3(value(random), value(random), value(random)), size(random));
+        const Sphere other(Vector3(value(random) * 0.5f, value(random) * 0.75f, value(random) * 0.25f), size(random));
+        const Sphere before = grown;
+        grown.Grow(other);
+        for (const Sphere& held : {before, other})
+            EXPECT_LE((held.position - grown.position).Length() + held.radius, grown.radius + 1e-3f) << n;
+        const float apart = (other.position - before.position).Length();
+        const float least = std::max({before.radius, other.radius, (apart + before.radius + other.radius) * 0.5f});
+        EXPECT_NEAR(grown.radius, least, 1e-3f) << n;
+
+        // Around points: centred on their mean, reaching the farthest.
+        Vector3 points[5];
+        Vector3 sum(0, 0, 0);
+        for (Vector3& point : points)
+        {
+            point = Vector3(value(random), value(random) * 2.0f, value(random) * 0.5f);
+            sum += point;
+        }
+        Sphere around;
+        Sphere::FromVertices(points, 5, around);
+        EXPECT_TRUE(VectorNear(around.position, sum * 0.2f, 1e-4f)) << n;
+        float farthest = 0.0f;
+        for (const Vector3& point : points)
+            farthest = std::max(farthest, (point - around.position).Length());
+        EXPECT_NEAR(around.radius, farthest, 1e-4f) << n;
+    }
+    EXPECT_GT(overlaps[0], 50);
+    EXPECT_GT(overlaps[1], 50);
+}
+
 } // namespace
