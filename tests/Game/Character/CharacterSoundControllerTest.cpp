@@ -367,6 +367,11 @@ TEST_F(PlayerFootstepSoundTest, FootstepsFadeWithTheCameraDistance)
         EXPECT_NEAR(VolumeOf("ZAV_01/Sfx/footsteps/stone/footstep_run"), c.volume, 1e-4f) << c.distance;
         Silence();
     }
+    // The distance is the player's own from the camera, not the origin's.
+    player->SetPosition(Vector3(0, 0, 4));
+    CameraAt(9.0f);
+    Footstep();
+    EXPECT_NEAR(VolumeOf("ZAV_01/Sfx/footsteps/stone/footstep_run"), 0.4f, 1e-4f) << "13 m away";
 }
 
 TEST_F(PlayerFootstepSoundTest, EachGroundAboveATenthSoundsByItsWeight)
@@ -409,6 +414,18 @@ TEST_F(PlayerFootstepSoundTest, OverridesReplaceOneGaitOfOneGround)
     PlayerBaseState::movementMode = PlayerBaseState::MOVEMENT_RUN;
     Footstep();
     EXPECT_GE(VolumeOf("ZAV_01/Sfx/footsteps/ice/footstep_run"), 0.0f);
+    Silence();
+
+    // Carpet, the first of the grounds, has no footstep in this project: a
+    // script's override is what it plays.
+    StandOn(240, 240, 240, 0.3f, 0.3f);
+    PlayerBaseState::movementMode = PlayerBaseState::MOVEMENT_WALK_SLOW;
+    Footstep();
+    EXPECT_TRUE(SoundKitHost::Instances().empty());
+    Silence();
+    sounds.OverrideFootstepSound(true, GameSettings::GROUND_CARPET, false, "ZAV_01/Sfx/footsteps/gravel/footstep_walk");
+    Footstep();
+    EXPECT_NEAR(VolumeOf("ZAV_01/Sfx/footsteps/gravel/footstep_walk"), 1.0f, 1e-3f);
 }
 
 TEST_F(PlayerFootstepSoundTest, FootfallsComeAtMostEveryFifthOfASecond)

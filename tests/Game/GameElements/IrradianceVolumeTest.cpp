@@ -183,6 +183,138 @@ TEST_F(IrradianceVolumeTest, ProbesInterpolateAlongTheAxesAndTheLastLayerHoldsBe
     EXPECT_NEAR(IrradianceVolume::GetIrradiance(Vector3(0.0f, 0.0f, 0.0f)).red, 1.0f, 1e-4f);
 }
 
+// A turned grid off the origin with its own count and spacing on each axis:
+// every field of the header is kept, and a lookup interpolates each axis by
+// its own fraction (x, then z, then y), folds a point behind the corner
+// back onto the grid and holds the last layer beyond the far faces.
+TEST_F(IrradianceVolumeTest, EachAxisOfATurnedGridKeepsItsOwnCountSpacingAndFraction)
+{
+    IrradianceVolume::GetIrradianceParameters().minimumLuminance = 0.0f;
+    IrradianceWriter region = Region({3, 4, 7}, 0.0f, {5, -3, 8});
+    region.SetTurn(30.0f);
+    region.SetBoxCentre(5, -3, 8);
+    region.extent = {20.0f, 15.0f, 25.0f};
+    region.spacing = {1.0f, 0.5f, 2.0f};
+    // Sizes 3, 5 and 7: probe p = x + 3 (y + 5 z) takes palette entry p, red
+    // rising evenly with p, blue not.
+    constexpr int SX = 3, SY = 5, SZ = 7;
+    for (int p = 0; p < SX * SY * SZ; ++p)
+    {
+        region.probes.push_back(static_cast<uint8_t>(p));
+        region.SetColor(p, static_cast<uint8_t>(2 * p), static_cast<uint8_t>(250 - 2 * p),
+                        static_cast<uint8_t>((p * 37) % 256));
+    }
+    IrradianceVolume& volume = Add(region);
+    EXPECT_EQ(volume.numPoints, 105u);
+    EXPECT_EQ(volume.numPointsX, 3u);
+    EXPECT_EQ(volume.numPointsY, 4u);
+    EXPECT_EQ(volume.numPointsZ, 7u);
+    EXPECT_EQ(volume.numPointsXBy2, 1u);
+    EXPECT_EQ(volume.numPointsYBy2, 2u);
+    EXPECT_EQ(volume.numPointsZBy2, 3u);
+    EXPECT_EQ(volume.origin, Vector3(5, -3, 8));
+    EXPECT_EQ(volume.samplingDistance, Vector3(1.0f, 0.5f, 2.0f));
+    EXPECT_EQ(volume.boxExtent, Vector3(20.0f, 15.0f, 25.0f));
+    EXPECT_EQ(volume.GetPosition(), Vector3(5, -3, 8));
+    const Vector3 ax(region.axisX[0], region.axisX[1], region.axisX[2]);
+    const Vector3 ay(region.axisY[0], region.axisY[1], region.axisY[2]);
+    const Vector3 az(region.axisZ[0], region.axisZ[1], region.axisZ[2]);
+    EXPECT_EQ(volume.axisX, ax);
+    EXPECT_EQ(volume.axisY, ay);
+    EXPECT_EQ(volume.axisZ, az);
+    const Vector3 corner = Vector3(5, -3, 8) - ax * 1.0f - ay * 1.0f - az * 6.0f;
+    EXPECT_NEAR((volume.cornerPoint - corner).Length(), 0.0f, 1e-5f);
+
+    // The expected colour by hand, at grid coordinates (in probes) g.
+    const auto probe = [](int x, int y, int z)
+    {
+        const int p = x + SX * (y + SY * z);
+        return Color(2 * p / 255.0f, (250 - 2 * p) / 255.0f, ((p * 37) % 256) / 255.0f, 1.0f);
+    };
+    const auto expected = [&](float gx, float gy, float gz)
+    {
+        const int sizes[3] = {SX, SY, SZ};
+        const float g[3] = {std::fabs(gx), std::fabs(gy), std::fabs(gz)};
+        int lo[3], hi[3];
+        float t[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            const float f = std::min(g[a], static_cast<float>(sizes[a]));
+            lo[a] = std::min(static_cast<int>(f), sizes[a] - 1);
+            t[a] = f - std::floor(f);
+            hi[a] = lo[a] == sizes[a] - 1 ? lo[a] : lo[a] + 1;
+        }
+        Color sum(0, 0, 0, 0);
+        float red = 0, green = 0, blue = 0;
+        for (int c = 0; c < 8; ++c)
+        {
+            const int x = c & 1 ? hi[0] : lo[0], y = c & 2 ? hi[1] : lo[1], z = c & 4 ? hi[2] : lo[2];
+            const float w = (c & 1 ? t[0] : 1 - t[0]) * (c & 2 ? t[1] : 1 - t[1]) * (c & 4 ? t[2] : 1 - t[2]);
+            const Color p = probe(x, y, z);
+            red += w * p.red;
+            green += w * p.green;
+            blue += w * p.blue;
+        }
+        return Color(red, green, blue, 1.0f);
+    };
+    const struct
+    {
+        float gx, gy, gz;
+        const char* what;
+    } cases[] = {
+        {0.25f, 1.6f, 4.45f, "inside"},
+        {1.75f, 3.2f, 0.5f, "inside, other fractions"},
+        {1.5f, 0.3f, 5.9f, "near the far z layer"},
+        {-0.4f, 2.5f, 3.25f, "behind the corner along x: folded back"},
+        {0.6f, -1.3f, 2.5f, "behind the corner along y"},
+        {1.2f, 5.75f, 6.8f, "beyond the far y face, within the last z layer"},
+        {2.5f, 1.5f, 7.5f, "beyond the far x and z faces"},
+    };
+    for (const auto& c : cases)
+    {
+        const Vector3 at = corner + ax * c.gx + ay * (0.5f * c.gy) + az * (2.0f * c.gz);
+        ASSERT_TRUE(volume.IsInside(at)) << c.what;
+        const Color got = IrradianceVolume::GetIrradiance(at);
+        const Color want = expected(c.gx, c.gy, c.gz);
+        EXPECT_NEAR(got.red, want.red, 2e-4f) << c.what;
+        EXPECT_NEAR(got.green, want.green, 2e-4f) << c.what;
+        EXPECT_NEAR(got.blue, want.blue, 2e-4f) << c.what;
+    }
+}
+
+// The box test and the distance to the box measure in the box's own turned
+// frame off the origin, on every axis, each against its own half size.
+TEST_F(IrradianceVolumeTest, TheBoxIsMeasuredInItsOwnFrameOnEveryAxis)
+{
+    IrradianceWriter region = Uniform(0, 255, 0, 1.0f, {4, -2, 7});
+    region.SetTurn(30.0f);
+    region.SetBoxCentre(4, -2, 7);
+    region.extent = {1.0f, 2.0f, 3.0f};
+    IrradianceVolume& volume = Add(region);
+    const Vector3 centre(4, -2, 7);
+    const Vector3 axes[3] = {Vector3(region.axisX[0], region.axisX[1], region.axisX[2]),
+                             Vector3(region.axisY[0], region.axisY[1], region.axisY[2]),
+                             Vector3(region.axisZ[0], region.axisZ[1], region.axisZ[2])};
+    const float extent[3] = {1.0f, 2.0f, 3.0f};
+    EXPECT_TRUE(volume.IsInside(centre));
+    EXPECT_FLOAT_EQ(volume.GetMaxDistance(centre), -1.0f) << "the nearest face, along x";
+    for (int a = 0; a < 3; ++a)
+        for (const float sign : {1.0f, -1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "axis " << a << " side " << sign);
+            const Vector3 inside = centre + axes[a] * (sign * (extent[a] - 0.05f));
+            const Vector3 outside = centre + axes[a] * (sign * (extent[a] + 0.25f));
+            EXPECT_TRUE(volume.IsInside(inside));
+            EXPECT_FALSE(volume.IsInside(outside));
+            EXPECT_NEAR(volume.GetMaxDistance(inside), -0.05f, 1e-4f);
+            EXPECT_NEAR(volume.GetMaxDistance(outside), 0.25f, 1e-4f);
+            // A sphere of radius 1 just outside: a quarter of the outside colour.
+            const Color blended = IrradianceVolume::GetIrradiance(Sphere(outside, 1.0f));
+            EXPECT_NEAR(blended.red, 0.25f + 0.75f * MIN_LUMINANCE, 1e-4f);
+            EXPECT_NEAR(blended.green, 1.0f, 1e-4f);
+        }
+}
+
 TEST_F(IrradianceVolumeTest, TheLightTakesTheAmbientTimesTheColourAlongTheSettingsDirection)
 {
     Light light;
@@ -239,6 +371,8 @@ TEST_F(IrradianceVolumeTest, FaultyFilesLeaveTheVolumeWithoutLookups)
     flat.spacing[1] = 0.0f;
     IrradianceWriter backwards = good;
     backwards.spacing[2] = -1.0f;
+    IrradianceWriter backwardsX = good;
+    backwardsX.spacing[0] = -0.5f;
     IrradianceWriter notANumber = good;
     notANumber.spacing[0] = std::numeric_limits<float>::quiet_NaN();
     IrradianceWriter endless = good;
@@ -252,6 +386,7 @@ TEST_F(IrradianceVolumeTest, FaultyFilesLeaveTheVolumeWithoutLookups)
         {"even counts need one more", evenTooFew.BuildPci(), evenTooFew.BuildIrv(), "3 x 3 x 3", "region.pci"},
         {"spacing 0", flat.BuildPci(), irv, "spacing", "region.pci"},
         {"spacing below 0", backwards.BuildPci(), irv, "spacing", "region.pci"},
+        {"spacing below 0 along x", backwardsX.BuildPci(), irv, "spacing (-0.5, 1, 1)", "region.pci"},
         {"spacing not a number", notANumber.BuildPci(), irv, "spacing", "region.pci"},
         {"spacing infinite", endless.BuildPci(), irv, "spacing", "region.pci"},
         {"palette cut short", pci, std::vector<uint8_t>(irv.begin(), irv.end() - 1), "too few", "region.irv"},

@@ -158,6 +158,8 @@ TEST_F(MixerTest, EachFacesBandHasItsOwnWidthInTheMainAndOuterBandValues)
         {-1.6f, 0.0f, 0.4f / 0.6f, 0.1f / 0.2f},         // left band
         {1.2f, 0.0f, 0.4f / 0.6f, 0.2f / 0.4f},          // right band
         {-1.6f, -9.0f, -0.05f / 0.6f, std::sqrt(0.5f)}, // left and blue corner
+        {-1.8f, -9.0f, -0.05f / 0.6f, std::sqrt(0.25f * 0.25f + 0.5f * 0.5f)},   // left and blue, unequal
+        {1.2f, 8.0f, 0.8f / 0.6f, std::sqrt(0.5f * 0.5f + 1.0f / 9.0f)},        // right and red corner
     };
     for (const auto& c : cases)
     {
@@ -308,12 +310,14 @@ TEST_F(MixerTest, TheSideReachedLoadsItsGroupsOnceTheOtherSidesAreNoLongerQueued
     box->audioSettings[MixerTransitionBox::SIDE_BLUE].loadGroups = {String(MIX_CAVE)};
     box->audioSettings[MixerTransitionBox::SIDE_RED].loadGroups = {String(MIX_OUTSIDE)};
     cave->LoadEventData(false);
+    box->loadedBlueGroups = true; // it starts on the blue side, its group loaded
     Frames(3);
 
     Walk(-12.0f, 10.0f);
     walker.SetPosition(Vector3(0, 0, 12));
     box->Update(0.1f); // out at the red end, before the engine's update
     EXPECT_EQ(cave->GetLoadedCount(), 0) << "the blue side left behind is freed";
+    EXPECT_FALSE(box->loadedBlueGroups);
     ASSERT_TRUE(cave->IsQueuedForFreeing());
     EXPECT_TRUE(box->shouldLoadRedSoundGroups);
     EXPECT_EQ(outside->GetLoadedCount(), 0) << "not while blue data waits to be freed";
@@ -327,6 +331,7 @@ TEST_F(MixerTest, TheSideReachedLoadsItsGroupsOnceTheOtherSidesAreNoLongerQueued
     ASSERT_FALSE(cave->IsQueuedForFreeing());
     box->Update(0.1f);
     EXPECT_EQ(outside->GetLoadedCount(), 1);
+    EXPECT_TRUE(box->loadedRedGroups);
     EXPECT_FALSE(box->shouldLoadRedSoundGroups);
 
     // Back to blue, with the blue group loaded by someone else meanwhile:
@@ -337,6 +342,8 @@ TEST_F(MixerTest, TheSideReachedLoadsItsGroupsOnceTheOtherSidesAreNoLongerQueued
         Step(Vector3(0, 0, -12));
     EXPECT_EQ(outside->GetLoadedCount(), 0);
     EXPECT_EQ(cave->GetLoadedCount(), 1);
+    EXPECT_FALSE(box->loadedRedGroups);
+    EXPECT_TRUE(box->loadedBlueGroups);
     EXPECT_FALSE(box->shouldLoadBlueSoundGroups);
     cave->FreeEventData(false);
 }
@@ -360,6 +367,75 @@ TEST_F(MixerTest, TheInnerAreaCrossfadesSlotZeroByTheMainValueAndBlendsItsVolume
     ASSERT_NE(ambience.ambienceSlots[0].event, nullptr);
     EXPECT_EQ(ambience.ambienceSlots[0].event->GetSystemID(), DRONE_ID) << "left on red: the red ambience stays";
     EXPECT_NEAR(ambience.ambienceSlots[0].volume, 0.2f, 1e-5f);
+}
+
+TEST_F(MixerTest, TheInnerAreaSetsSlotZerosVolumeWhenTheEntrySidesVolumesAllowIt)
+{
+    // Slot 0's volume is the blend of the two sides' volumes, given when the
+    // red volume is not negative, or when the walker came from the red end
+    // and the blue volume is not negative.
+    const struct
+    {
+        bool fromRed;
+        float red, blue;
+        bool sets;
+    } cases[] = {{false, 0.3f, 0.8f, true},
+                 {false, -1.0f, 0.8f, false},
+                 {true, -1.0f, 0.8f, true},
+                 {true, -1.0f, -1.0f, false},
+                 {true, 0.3f, -1.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.fromRed ? "from red" : "from blue") << " red " << c.red << " blue "
+                                        << c.blue);
+        ambience.SetAmbience(MIX_SLOT_0, MIX_CAVE_WIND);
+        ambience.SetVolume(MIX_SLOT_0, 0.55f, 0.0f);
+        MakeBox();
+        box->audioSettings[MixerTransitionBox::SIDE_RED].ambienceVolume = c.red;
+        box->audioSettings[MixerTransitionBox::SIDE_BLUE].ambienceVolume = c.blue;
+        box->useAmbienceVolumeSetting = true;
+        if (c.fromRed)
+            Walk(12.0f, 3.0f);
+        else
+            Walk(-12.0f, -3.0f);
+        ASSERT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_INNER_AREA);
+        EXPECT_EQ(box->enteredFromRedSide, c.fromRed);
+        const float main = box->crossMainValue;
+        EXPECT_NEAR(main, c.fromRed ? 0.64f / 0.98f : 0.34f / 0.98f, 1e-5f);
+        EXPECT_NEAR(ambience.ambienceSlots[0].nextVolume, c.sets ? c.red * main + c.blue * (1.0f - main) : 0.55f,
+                    1e-5f);
+        ambience.OnLevelExit();
+    }
+}
+
+TEST_F(MixerTest, LeavingTheInnerAreaExactlyAtTheMiddleEndsSlotZerosCrossfadeOnTheFarSide)
+{
+    // Entered from blue, the walker steps sideways into the side band: on the
+    // blue half the crossfade goes back to the blue ambience, at the middle and
+    // beyond it to the red one.
+    const struct
+    {
+        float z;
+        float end;
+    } cases[] = {{-0.5f, 0.0f}, {0.0f, 1.0f}, {0.5f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.z);
+        ambience.SetAmbience(MIX_SLOT_0, MIX_CAVE_WIND);
+        MakeBox(0.0f, 0.0f, 0.1f);
+        box->audioSettings[MixerTransitionBox::SIDE_RED].ambienceId = DRONE_ID;
+        Walk(-12.0f, -1.0f);
+        Step(Vector3(0, 0, c.z));
+        ASSERT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_INNER_AREA);
+        EXPECT_FLOAT_EQ(box->crossMainValue, 0.5f + c.z / 20.0f);
+        Step(Vector3(-1.9f, 0, c.z));
+        ASSERT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_ADDITIONAL_AREA);
+        EXPECT_FALSE(ambience.ambienceSlots[0].manualCrossFadeInProgress);
+        Frames(3);
+        ASSERT_NE(ambience.ambienceSlots[0].event, nullptr);
+        EXPECT_EQ(ambience.ambienceSlots[0].event->GetSystemID(), c.end == 1.0f ? DRONE_ID : CAVE_WIND_ID);
+        ambience.OnLevelExit();
+    }
 }
 
 TEST_F(MixerTest, TheSphereAppliesItsInnerSettingsOnceAtTheInnerRadius)
@@ -543,6 +619,13 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
         red.ambienceVolume = 0.9f;
         blue.areaType = 3;
         red.areaType = 2;
+        // Each sound as a name on the file, an id once read.
+        blue.musicId = SHORT_MUSIC_ID;
+        blue.ambienceId = CAVE_WIND_ID;
+        blue.stingerId = MixerTransitionBox::ID_SILENCE;
+        red.musicId = MixerTransitionBox::ID_DO_NOT_TOUCH;
+        red.ambienceId = DRONE_ID;
+        red.stingerId = STINGER_ID;
         blue.loadGroups = {String("ZAV_01/ambience/cave")};
         red.loadGroups = {String("ZAV_01/ambience/outside"), String("ZAV_01/music")};
         source.percentageToMiddle = 0.3f;
@@ -555,7 +638,28 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
     }
     MixerTransitionBox read;
     read.SetName("Mix");
-    SerializationTest::StringFile input(file.text);
+    // Each id is written back as its event's name, or as "none" or "do not
+    // touch"; the names as a level file gives them (whole paths) read as ids.
+    std::string text = file.text;
+    const struct
+    {
+        const char* key;
+        const char* written;
+        const char* path;
+    } names[] = {{"red Music Name", "do not touch", "do not touch"},
+                 {"red Ambience Name", "drone", "ZAV_01/ambience/outside/drone"},
+                 {"red Stinger", "STINGER", "ZAV_01/music/STINGER"},
+                 {"blue Music Name", "MUS_SHORT", "ZAV_01/music/MUS_SHORT"},
+                 {"blue Ambience Name", "wind", "ZAV_01/ambience/cave/wind"},
+                 {"blue Stinger", "none", "none"}};
+    for (const auto& name : names)
+    {
+        const std::string line = std::string("\"") + name.key + "\" \"" + name.written + "\"";
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        text.replace(at, line.size(), std::string("\"") + name.key + "\" \"" + name.path + "\"");
+    }
+    SerializationTest::StringFile input(text);
     AsciiSerializer reader(&input, false);
     read.Serialize(&reader, "Mix");
     const MixerTransitionBox::AudioSetting& blue = read.audioSettings[MixerTransitionBox::SIDE_BLUE];
@@ -574,6 +678,15 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
     ASSERT_EQ(red.loadGroups.size(), 2u);
     EXPECT_EQ(blue.loadGroups[0], String("ZAV_01/ambience/cave"));
     EXPECT_EQ(red.loadGroups[1], String("ZAV_01/music"));
+    EXPECT_EQ(blue.musicId, SHORT_MUSIC_ID);
+    EXPECT_EQ(blue.ambienceId, CAVE_WIND_ID);
+    EXPECT_EQ(blue.stingerId, MixerTransitionBox::ID_SILENCE);
+    EXPECT_EQ(red.musicId, MixerTransitionBox::ID_DO_NOT_TOUCH);
+    EXPECT_EQ(red.ambienceId, DRONE_ID);
+    EXPECT_EQ(red.stingerId, STINGER_ID);
+    for (const MixerTransitionBox::AudioSetting* side : {&blue, &red})
+        EXPECT_TRUE(side->musicName.IsEmpty() && side->ambienceName.IsEmpty() && side->stingerName.IsEmpty())
+            << "the names are let go once turned into ids";
     EXPECT_FLOAT_EQ(read.percentageToMiddle, 0.3f);
     EXPECT_FLOAT_EQ(read.additionalToBlue, 0.02f);
     EXPECT_FLOAT_EQ(read.additionalToRed, 0.03f);

@@ -9,6 +9,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/Enemy/ArenaEffects.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -97,6 +98,42 @@ TEST(RangedWeapon, TheRegenerationFractionIsFullAfterAResetAndBelowAfterARegener
     weapon.magazinRegenerateTimer = -3.0f;
     weapon.GetCurrentAmmo(loaded, fraction);
     EXPECT_FLOAT_EQ(fraction, 1.0f) << "no regeneration time: nothing to wait for";
+    // A timer beyond its time (a shorter time read meanwhile) still reads full, and one below 0 empty.
+    weapon.magazinRegenerateTime = 0.5f;
+    weapon.magazinRegenerateTimer = 0.75f;
+    weapon.GetCurrentAmmo(loaded, fraction);
+    EXPECT_FLOAT_EQ(fraction, 1.0f);
+    weapon.magazinRegenerateTimer = -0.1f;
+    weapon.GetCurrentAmmo(loaded, fraction);
+    EXPECT_FLOAT_EQ(fraction, 0.0f);
+}
+
+// Emitting by rate: the whole particles due so far, the fraction kept for later.
+TEST(RangedWeapon, EmittingByRateGivesTheWholeParticlesDueAndKeepsTheRest)
+{
+    struct Emitting : CountingWeapon
+    {
+        using RangedWeapon::EmitByRate;
+    };
+    Arena::Effects effects;
+    GeParticleSystem* element =
+        effects.Prepare(MultiParticleSystemEffects::EFFECT_WEAPON_SHARED, 0, Color::WHITE, 0.1f); // 30 a second
+    ASSERT_NE(element, nullptr);
+    const FastParticleSystem& system = *element->GetParticleSystem();
+    const struct
+    {
+        float dt;
+        unsigned emitted; // in all
+        float kept;
+    } steps[] = {{0.02f, 0u, 0.6f}, {0.1f, 3u, 0.6f}, {0.05f, 5u, 0.1f}};
+    float accumulator = 0.0f;
+    for (const auto& step : steps)
+    {
+        Emitting::EmitByRate(MultiParticleSystemEffects::EFFECT_WEAPON_SHARED, 0, Vector3(1, 2, 3), accumulator,
+                             step.dt, nullptr);
+        EXPECT_EQ(system.CountLiveParticles(), step.emitted) << step.dt;
+        EXPECT_NEAR(accumulator, step.kept, 1e-4f) << step.dt;
+    }
 }
 
 std::string WeaponSection(const char* type, const std::string& keys, const std::string& own = "")
@@ -113,7 +150,11 @@ TEST(RangedWeapon, ThePoolIsTwiceTheMagazineAndAMagazineOutsideItsRangeIsReporte
         int magazine;
         int pool;
         bool reported;
-    } cases[] = {{"3", 3, 6, false}, {"-4", 0, 0, true}, {"100000", 128, 256, true}};
+    } cases[] = {{"3", 3, 6, false},
+                 {"-4", 0, 0, true},
+                 {"100000", 128, 256, true},
+                 {"128", 128, 256, false},
+                 {"129", 128, 256, true}};
     for (const auto& c : cases)
     {
         ScopedReportCapture reports;
