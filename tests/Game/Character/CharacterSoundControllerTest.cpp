@@ -390,6 +390,13 @@ TEST_F(PlayerFootstepSoundTest, EachGroundAboveATenthSoundsByItsWeight)
     Footstep();
     EXPECT_NEAR(VolumeOf("ZAV_01/Sfx/footsteps/stone/footstep_walk"), 1.0f, 1e-3f);
     EXPECT_EQ(SoundKitHost::Instances().size(), 1u);
+    Silence();
+
+    // A faint ground ahead of the loud one in the ground order is left out too.
+    StandOn(28, 255, 255, 0.05f, 0.5f); // wood 0.05, ice 0.95
+    Footstep();
+    EXPECT_LT(VolumeOf("ZAV_01/Sfx/footsteps/wood/footstep_walk"), 0.0f);
+    EXPECT_NEAR(VolumeOf("ZAV_01/Sfx/footsteps/ice/footstep_walk"), 0.95f, 1e-3f);
 }
 
 TEST_F(PlayerFootstepSoundTest, OverridesReplaceOneGaitOfOneGround)
@@ -426,6 +433,28 @@ TEST_F(PlayerFootstepSoundTest, OverridesReplaceOneGaitOfOneGround)
     sounds.OverrideFootstepSound(true, GameSettings::GROUND_CARPET, false, "ZAV_01/Sfx/footsteps/gravel/footstep_walk");
     Footstep();
     EXPECT_NEAR(VolumeOf("ZAV_01/Sfx/footsteps/gravel/footstep_walk"), 1.0f, 1e-3f);
+}
+
+// A script's override for a ground beyond the eight is refused: no ground's
+// footstep changes, at either pace.
+TEST_F(PlayerFootstepSoundTest, AnOverrideForAGroundBeyondTheTableChangesNoGround)
+{
+    PlayerSoundController& sounds = *player->soundController;
+    auto names = [&sounds]
+    {
+        std::vector<std::string> all;
+        for (int g = 0; g < GameSettings::GROUND_COUNT; ++g)
+            for (const bool running : {false, true})
+                all.emplace_back(sounds.FootstepEventName(static_cast<GameSettings::GroundType>(g), running));
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    for (const int ground : {int(GameSettings::GROUND_COUNT), int(GameSettings::GROUND_UNDEFINED), 15})
+        for (const bool running : {false, true})
+            sounds.OverrideFootstepSound(true, static_cast<GameSettings::GroundType>(ground), running,
+                                         "ZAV_01/Sfx/footsteps/gravel/footstep_walk");
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(sounds.FootstepEventName(GameSettings::GROUND_COUNT, true), nullptr);
 }
 
 TEST_F(PlayerFootstepSoundTest, FootfallsComeAtMostEveryFifthOfASecond)

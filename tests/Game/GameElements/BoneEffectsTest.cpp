@@ -90,7 +90,8 @@ TEST(BoneEffectsData, TheCountReadsWithinZeroTo256AndAChangeSendsTheHint)
         size_t effects;
         bool changedHint;
         bool reported;
-    } cases[] = {{-3, 0, false, false}, {2, 2, true, false}, {0, 0, false, false}, {100000, 256, true, true}};
+    } cases[] = {{-3, 0, false, false},    {2, 2, true, false},     {0, 0, false, false},
+                 {100000, 256, true, true}, {256, 256, true, false}, {257, 256, true, true}};
     for (const auto& c : cases)
     {
         BoneEffects effects;
@@ -98,7 +99,12 @@ TEST(BoneEffectsData, TheCountReadsWithinZeroTo256AndAChangeSendsTheHint)
         const std::vector<std::string> hints = ReadEffects(effects, "\"EffectCount\" " + std::to_string(c.written) + "\n");
         EXPECT_EQ(effects.effects.size(), c.effects) << c.written;
         EXPECT_EQ(std::count(hints.begin(), hints.end(), "EffectCount: changed"), c.changedHint ? 1 : 0) << c.written;
-        EXPECT_EQ(reports.Contains(ReportLevel::Warning, "\"EffectCount\" 100000 above 256"), c.reported) << c.written;
+        EXPECT_EQ(reports.Contains(ReportLevel::Warning, "\"EffectCount\""), c.reported) << c.written;
+        if (c.reported)
+        {
+            EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                         "\"EffectCount\" " + std::to_string(c.written) + " above 256"));
+        }
         for (const BoneEffects::EffectInfo& info : effects.effects)
         {
             EXPECT_TRUE(info.boneName.IsEmpty());
@@ -166,6 +172,7 @@ TEST_F(BoneEffectsTest, UnrandomizedEachListedBoneMovesByStrengthTimesItsEffectA
     ASSERT_EQ(effects.bonesMoved.size(), 2u);
     EXPECT_EQ(effects.bonesMoved[1].effect, 1);
     ExpectBoneAt(effects.bonesMoved[1].offset, Vector3(0, 0.1f, -0.2f), "the account's offset");
+    EXPECT_EQ(effects.DescribeMoved(), "jHair by (0.050, 0.000, 0.000); jLeftHand by (0.000, 0.100, -0.200)");
 
     // Posed again by its clip, the figure takes the effects afresh.
     model->Update(0.1f);

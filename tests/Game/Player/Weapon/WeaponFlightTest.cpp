@@ -76,6 +76,19 @@ TEST_F(WeaponFlightTest, AGunShotAtAWallEndsThereThoughAGhostStandsBehindIt)
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"level"}));
     ASSERT_EQ(listener.levelPoints.size(), 1u);
     EXPECT_NEAR(listener.levelPoints[0].z, 4.0f, 1e-3f);
+
+    // A ghost reaching out of the wall is met in the step that also comes
+    // within reach of the wall: the ghost is hit, and nothing else.
+    listener.calls.clear();
+    listener.entities.clear();
+    SetTriangles(WallAt(4.0f));
+    ghost.SetPosition(Vector3(0, 0, 4.7f));
+    gun.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    ASSERT_TRUE(gun.GetShots()[0].levelHitOnEnd);
+    SetTriangles({});
+    FlyOut(gun, FRAME);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"ghost"}));
 }
 
 TEST_F(WeaponFlightTest, AShotFliesItsRangeAtItsSpeedAndAGhostOnTheWayIsHitOnce)
@@ -85,6 +98,19 @@ TEST_F(WeaponFlightTest, AShotFliesItsRangeAtItsSpeedAndAGhostOnTheWayIsHitOnce)
     ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
     EXPECT_NEAR(FlyOut(gun, FRAME), 10.0f / 6.0f, FRAME);
     EXPECT_TRUE(listener.calls.empty());
+    // In steps of exactly half a metre the twentieth ends on the range and
+    // the shot flies on; the twenty-first is past it.
+    gun.shotSpeed = 5.0f;
+    gun.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    int steps = 0;
+    while (gun.CountActiveShots() > 0 && steps < 100)
+    {
+        gun.Update(0.1f);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 21);
+    gun.shotSpeed = 6.0f;
 
     ghost.SetPosition(Vector3(0, 0, 3));
     EnemyManager::Instance().activeEnemies = {&ghost};

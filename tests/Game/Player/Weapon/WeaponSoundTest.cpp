@@ -126,16 +126,19 @@ TEST_F(WeaponSoundTest, AShotReachingTheWallFoundAtLaunchEndsAsAHitWithItsBursts
         Player::WeaponType weapon;
         MPSE::Effects effect;
         unsigned first, second; // the bursts' systems
-        float aside;            // the wall point off the shot's line
+        float along, aside;     // the wall point along the shot's way and off its line
         bool hit;
     } cases[] = {
-        {Player::WEAPON_ROCKET_LAUNCHER, MPSE::EFFECT_GUN, 2, 3, 0.3f, true},
-        {Player::WEAPON_ROCKET_LAUNCHER, MPSE::EFFECT_GUN, 2, 3, 0.33f, false},
-        {Player::WEAPON_SHOTGUN, MPSE::EFFECT_SHOTGUN, 1, 2, 0.3f, true},
+        {Player::WEAPON_ROCKET_LAUNCHER, MPSE::EFFECT_GUN, 2, 3, 4.0f, 0.3f, true},
+        {Player::WEAPON_ROCKET_LAUNCHER, MPSE::EFFECT_GUN, 2, 3, 4.0f, 0.33f, false},
+        // Beside the muzzle: a square distance of just below 0.1 and of 0.1 itself.
+        {Player::WEAPON_ROCKET_LAUNCHER, MPSE::EFFECT_GUN, 2, 3, 0.0f, 0.3162277f, true},
+        {Player::WEAPON_ROCKET_LAUNCHER, MPSE::EFFECT_GUN, 2, 3, 0.0f, 0.31622776f, false},
+        {Player::WEAPON_SHOTGUN, MPSE::EFFECT_SHOTGUN, 1, 2, 4.0f, 0.3f, true},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.weapon << " aside " << c.aside);
+        SCOPED_TRACE(testing::Message() << c.weapon << " along " << c.along << " aside " << c.aside);
         Arena::Effects effects;
         FastParticleSystem* first = effects.Prepare(c.effect, c.first, Color::WHITE, 0.1f)->GetParticleSystem();
         FastParticleSystem* second = effects.Prepare(c.effect, c.second, Color::WHITE, 0.1f)->GetParticleSystem();
@@ -143,10 +146,10 @@ TEST_F(WeaponSoundTest, AShotReachingTheWallFoundAtLaunchEndsAsAHitWithItsBursts
         weapon.shotCooldownTimer = 0.0f;
         weapon.currentMagazin = weapon.magazinSize;
         ASSERT_TRUE(weapon.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
-        // One shot of the volley finds the wall, 4 m along its way.
+        // One shot of the volley finds the wall.
         RangedWeapon::Shot& shot = weapon.GetShots()[0];
         const Vector3 side = shot.direction.UnitCrossProduct(Vector3::Y_AXIS);
-        const Vector3 wall = shot.direction * 4.0f + side * c.aside;
+        const Vector3 wall = shot.direction * c.along + side * c.aside;
         shot.levelHitOnEnd = true;
         shot.levelHitPosition = wall;
         float time = 0.0f;
@@ -161,7 +164,7 @@ TEST_F(WeaponSoundTest, AShotReachingTheWallFoundAtLaunchEndsAsAHitWithItsBursts
         EXPECT_EQ(second->CountLiveParticles(), c.hit ? 30u : 0u);
         if (c.hit)
         {
-            EXPECT_NEAR(time, 4.0f / 6.0f, 0.06f);
+            EXPECT_NEAR(time, c.along / 6.0f, 0.06f);
             for (unsigned i = 0; i < first->GetNumParticles(); ++i)
                 if (first->GetParticles()[i].timer > 0.0f)
                 {

@@ -117,6 +117,15 @@ TEST_F(VisualFxImageSpaceTest, TheInsideTargetsFollowOneAnotherAtTheirTiledSizes
     ASSERT_NE(blur, nullptr);
     EXPECT_TRUE(blur < base || blur >= base + 640 * 456 * 4);
     EXPECT_EQ(fx.motionBlurTarget->GetTexture()->format, FORMAT_R5G6B5);
+
+    // Once destroyed, the chain and the sky copy have nothing to copy into.
+    fx.DestroyRenderTargets();
+    EXPECT_FALSE(fx.areRenderTargetsCreated);
+    EXPECT_EQ(fx.fullScreenTarget, nullptr);
+    FlatFrame(GXColor{10, 20, 30, 255});
+    RunChain();
+    fx.OnBackgroundRendered();
+    EXPECT_TRUE(GXHostTakeCopies().empty());
 }
 
 TEST_F(VisualFxImageSpaceTest, WithEveryFaderAtZeroTheFrameStillGoesToTheBlurCopyAndTheHdrPassRuns)
@@ -273,6 +282,110 @@ TEST_F(VisualFxImageSpaceTest, AShakeRunsTheRumbleHalfASecondOnAndHalfToOneAndAH
     fx.Update(0.05f);
     EXPECT_FALSE(fx.rumbleTurnedOn);
     GXHostFillEfb(BLACK, 0xFFFFFF);
+}
+
+TEST_F(VisualFxImageSpaceTest, EachFrameTheShakeDirectionTakesTwoFreshNumbersXFirst)
+{
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Random::Seed(20 + frame);
+        const float r1 = Random::Unit();
+        const float r2 = Random::Unit();
+        ASSERT_NE(r1, r2);
+        Random::Seed(20 + frame);
+        fx.Update(0.05f);
+        EXPECT_FLOAT_EQ(fx.screenOffset.x, 2.0f * (r1 - 0.5f)) << frame;
+        EXPECT_FLOAT_EQ(fx.screenOffset.y, 2.0f * (r2 - 0.5f)) << frame;
+    }
+}
+
+// The chain's copies in order, each from its own rectangle and halved only
+// where it shrinks, none clearing what it copies: the third bloom level is
+// filled from the second's corner, not the first's. The blur passes draw
+// each level at its size with taps of half, one and a half and two of its
+// texels; the composite weighs each level by its own colour and strength.
+TEST_F(VisualFxImageSpaceTest, EachBloomLevelIsFilledFromTheOneBeforeAndBlurredAtItsOwnTexels)
+{
+    params->local->bloomColor1 = Color(1.0f, 0.5f, 0.25f, 0.8f);
+    params->local->bloomColor2 = Color(0.2f, 0.6f, 1.0f, 0.5f);
+    params->local->bloomColor3 = Color(1.0f, 1.0f, 0.0f, 0.25f);
+    fx.ResetFaders();
+    FlatFrame(GXColor{10, 20, 30, 255});
+    GXHostTakePrimitives();
+    RunChain();
+    struct Copy
+    {
+        const RenderTarget* target;
+        uint16_t width, height;
+        bool halved;
+    };
+    const Copy expected[] = {
+        {fx.motionBlurTarget, 640, 456, true}, {fx.luminanceTarget, 640, 456, true},
+        {fx.halfScreenTarget, 320, 228, false}, {fx.bloomTarget, 320, 228, false},
+        {fx.bloomTarget, 320, 228, false},      {fx.bloomTarget2, 320, 228, true},
+        {fx.bloomTarget2, 160, 114, false},     {fx.bloomTarget3, 160, 114, true},
+        {fx.bloomTarget3, 80, 57, false},
+    };
+    const GXCopyRecords copies = GXHostTakeCopies();
+    ASSERT_EQ(copies.size(), std::size(expected));
+    for (size_t i = 0; i < copies.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copies[i].destination, BufferOf(expected[i].target));
+        EXPECT_EQ(copies[i].source[0], 0);
+        EXPECT_EQ(copies[i].source[1], 0);
+        EXPECT_EQ(copies[i].source[2], expected[i].width);
+        EXPECT_EQ(copies[i].source[3], expected[i].height);
+        EXPECT_EQ(copies[i].mipmap, expected[i].halved);
+        EXPECT_FALSE(copies[i].clear);
+    }
+
+    // The blurred quads: four taps a corner, about the corner's own place.
+    struct Blur
+    {
+        float width, height, texels;
+    };
+    const Blur blurs[] = {{320, 228, 0.5f}, {160, 114, 1.5f}, {80, 57, 2.0f}};
+    std::vector<GXPrimitiveRecord> blurred;
+    for (const GXPrimitiveRecord& primitive : GXHostTakePrimitives())
+        if (primitive.vertices.size() == 4 && primitive.vertices[0].texCoord[0][0] < 0.0f)
+            blurred.push_back(primitive);
+    ASSERT_EQ(blurred.size(), 3u);
+    for (size_t level = 0; level < 3; ++level)
+    {
+        SCOPED_TRACE(level);
+        const Blur& b = blurs[level];
+        const float du = b.texels / b.width, dv = b.texels / b.height;
+        const GXVertexRecord& far = blurred[level].vertices[2];
+        EXPECT_FLOAT_EQ(far.position[0], b.width);
+        EXPECT_FLOAT_EQ(far.position[1], b.height);
+        const GXVertexRecord& origin = blurred[level].vertices[0];
+        const float taps[4][2] = {{-du, -dv}, {du, -dv}, {du, dv}, {-du, dv}};
+        for (int tap = 0; tap < 4; ++tap)
+        {
+            EXPECT_NEAR(origin.texCoord[tap][0], taps[tap][0], 1e-6f) << tap;
+            EXPECT_NEAR(origin.texCoord[tap][1], taps[tap][1], 1e-6f) << tap;
+        }
+    }
+
+    // A red frame is all bright: each level alone adds its colour times its
+    // strength to the green and blue the frame lacks.
+    const Color colours[3] = {params->local->bloomColor1, params->local->bloomColor2, params->local->bloomColor3};
+    const GXColor added[3] = {{255, 102, 51, 255}, {255, 76, 127, 255}, {255, 63, 0, 255}};
+    for (int level = 0; level < 3; ++level)
+    {
+        Color* bloom[3] = {&params->local->bloomColor1, &params->local->bloomColor2, &params->local->bloomColor3};
+        for (int other = 0; other < 3; ++other)
+        {
+            *bloom[other] = colours[other];
+            if (other != level)
+                bloom[other]->alpha = 0.0f;
+        }
+        fx.ResetFaders();
+        FlatFrame(GXColor{255, 0, 0, 255});
+        RunChain();
+        EXPECT_TRUE(Near(Pixel(500, 400), added[level], 1)) << level << ": " << Describe(Pixel(500, 400));
+    }
 }
 
 TEST_F(VisualFxImageSpaceTest, TheBrightPassKeepsWhatIsAboveTheThresholdRaisedToTheEighth)

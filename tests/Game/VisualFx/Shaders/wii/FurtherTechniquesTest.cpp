@@ -145,6 +145,318 @@ TEST_F(FurtherTechniquesTest, EachIsRegisteredUnderItsClassNameWithItsParameters
     EXPECT_EQ(Technique::GetTechnique("SnowDriftShader")->parameters.GetVector2(3).x, 1.0f);
 }
 
+// Each parameter's value before a material sets it.
+TEST_F(FurtherTechniquesTest, EachParameterStartsAtItsDefault)
+{
+    struct Case
+    {
+        const char* technique;
+        int index;
+        float x, y, z, w; // a bool or float in x, a vector in x and y, a colour in all four
+    };
+    const Case cases[] = {
+        {"AlphaBlendShader", 0, 0}, {"AlphaBlendShader", 1, 0},       {"AlphaBlendShader", 2, 0},
+        {"CloudShader", 0, 1},      {"CloudShader", 1, 1},            {"LabyrinthShader", 0, 1, 1, 1, 1},
+        {"LabyrinthShader", 1, 7},  {"ShieldShader", 0, 1, 0},        {"ShieldShader", 1, 0, 1},
+        {"ShieldShader", 2, 1},     {"ShieldShader", 3, 1, 1, 1, 1},  {"SnowDriftShader", 0, 1, 1},
+        {"SnowDriftShader", 1, 1},  {"SnowDriftShader", 2, 0},        {"SnowDriftShader", 3, 1, 0},
+        {"SnowDriftShader", 4, 0},  {"SnowDriftShader", 5, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.technique << " " << c.index);
+        const Parameters& p = Technique::GetTechnique(c.technique)->parameters;
+        switch (p.GetDataType(c.index))
+        {
+        case Parameters::TYPE_BOOL:
+            EXPECT_EQ(p.GetBool(c.index), c.x != 0.0f);
+            break;
+        case Parameters::TYPE_FLOAT:
+            EXPECT_EQ(p.GetFloat(c.index), c.x);
+            break;
+        case Parameters::TYPE_VECTOR2:
+            EXPECT_EQ(p.GetVector2(c.index).x, c.x);
+            EXPECT_EQ(p.GetVector2(c.index).y, c.y);
+            break;
+        case Parameters::TYPE_COLOR:
+            EXPECT_EQ(p.GetColor(c.index), Color(c.x, c.y, c.z, c.w));
+            break;
+        default:
+            ADD_FAILURE() << "unexpected type";
+        }
+    }
+}
+
+TEST_F(FurtherTechniquesTest, ACloudTurnsEachAxisOfItsTextureByTheSameAngle)
+{
+    CloudShader* cloud = GetTechnique<CloudShader>("CloudShader");
+    ASSERT_NE(cloud, nullptr);
+    Configure(*cloud, "Speed=20;");
+    TimeInfo::Instance().Update(1.5f, false); // 30 degrees
+    RenderStatesBuffer buffer;
+    cloud->Begin(&buffer);
+    const float c = std::sqrt(3.0f) / 2.0f;
+    EXPECT_NEAR(device.textureMatrices[0][0][0], c, 1e-5f);
+    EXPECT_NEAR(device.textureMatrices[0][0][1], 0.5f, 1e-5f);
+    EXPECT_NEAR(device.textureMatrices[0][1][0], -0.5f, 1e-5f);
+    EXPECT_NEAR(device.textureMatrices[0][1][1], c, 1e-5f);
+    EXPECT_EQ(device.textureMatrices[0][2][2], 1.0f);
+    EXPECT_EQ(device.textureMatrices[0][3][0], 0.0f);
+    cloud->End();
+    buffer.Reset();
+}
+
+TEST_F(FurtherTechniquesTest, AShieldsLayersScrollEachByItsOwnDirection)
+{
+    ShieldShader* shield = GetTechnique<ShieldShader>("ShieldShader");
+    ASSERT_NE(shield, nullptr);
+    Configure(*shield, "Dir0=0.3/-0.7; Dir1=1.1/0.4;");
+    TimeInfo::Instance().Update(2.5f, false);
+    RenderStatesBuffer buffer;
+    shield->Begin(&buffer);
+    Matrix4 first, second;
+    WaterShader::CalcMatrix(2.5f, Vector2(0.3f, -0.7f), first);
+    WaterShader::CalcMatrix(2.5f, Vector2(1.1f, 0.4f), second);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            EXPECT_FLOAT_EQ(device.textureMatrices[0][row][column], first[row][column]) << row << column;
+            EXPECT_FLOAT_EQ(device.textureMatrices[1][row][column], second[row][column]) << row << column;
+        }
+    EXPECT_NE(first[3][0], second[3][0]);
+    EXPECT_NE(first[3][1], second[3][1]);
+    shield->End();
+    EXPECT_EQ(device.textureMatrices[0][3][0], 0.0f);
+    buffer.Reset();
+}
+
+// Both axes of a drift's layer: its scale, and its place scrolled along the
+// direction, wrapped into one tile, or with gaps into the interval's range
+// of each axis.
+TEST_F(FurtherTechniquesTest, ASnowDriftScrollsEachAxisByItsOwnScaleAndDirection)
+{
+    SnowDriftShader* drift = GetTechnique<SnowDriftShader>("SnowDriftShader");
+    ASSERT_NE(drift, nullptr);
+    struct Case
+    {
+        const char* parameters;
+        float scaleX, scaleY;
+        float x, y;
+    };
+    // 1.5 a second for 1.3 s: 1.95 along (0.6, 0.8).
+    const Case cases[] = {
+        {"Scale=2/3; Speed=1.5; Interval=0; Direction=0.6/0.8;", 2.0f, 3.0f, 1.17f - 1.0f, 1.56f - 1.0f},
+        // Ranges -3.5..1 and -4.5..1: 1.95 wraps to -2.55 and -3.55.
+        {"Scale=0.5/1.5; Speed=1.5; Interval=2; Direction=0.6/0.8;", 0.5f, 1.5f, -2.55f * 0.6f, -3.55f * 0.8f},
+    };
+    for (const Case& c : cases)
+    {
+        Configure(*drift, c.parameters);
+        bool gaps = false;
+        const Matrix4 m = drift->CalcMatrix(1.3f, gaps);
+        EXPECT_FLOAT_EQ(m[0][0], c.scaleX) << c.parameters;
+        EXPECT_FLOAT_EQ(m[1][1], c.scaleY) << c.parameters;
+        EXPECT_NEAR(m[3][0], c.x, 1e-5f) << c.parameters;
+        EXPECT_NEAR(m[3][1], c.y, 1e-5f) << c.parameters;
+    }
+
+    // The wind along y turns a drift set up along x a quarter clockwise; a
+    // wind barrier's direction counts instead of the wind's while it stands.
+    WindSystem& wind = WindSystem::Instance();
+    wind.direction = Vector2(0.0f, 1.0f);
+    wind.windBarrierActive = false;
+    Configure(*drift, "Direction=0.6/0.8; WorldRefDir=3/0;");
+    Vector2 turned = drift->CalcDirection();
+    EXPECT_NEAR(turned.x, 0.8f, 1e-5f);
+    EXPECT_NEAR(turned.y, -0.6f, 1e-5f);
+    const Vector2 barrierBefore = wind.windBarrierDirection;
+    wind.windBarrierDirection = Vector2(0.0f, -1.0f);
+    wind.windBarrierActive = true;
+    turned = drift->CalcDirection();
+    EXPECT_NEAR(turned.x, -0.8f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.6f, 1e-5f);
+    wind.windBarrierDirection = barrierBefore;
+    wind.windBarrierActive = false;
+    Configure(*drift, "WorldRefDir=0/0;");
+}
+
+// A labyrinth object drawn at a lower level-of-detail weight takes that
+// share of the energy as its alpha, blended; at full weight Begin's stays.
+TEST_F(FurtherTechniquesTest, ALabyrinthObjectAtPartWeightTakesThatShareOfTheEnergy)
+{
+    LabyrinthShader* labyrinth = GetTechnique<LabyrinthShader>("LabyrinthShader");
+    ASSERT_NE(labyrinth, nullptr);
+    Configure(*labyrinth, "Color=336699FF;");
+    // At 0.8 Begin blends already; at full energy it draws unblended.
+    const struct
+    {
+        float fade;
+        float weight;
+        float alpha;
+        bool blended;
+    } cases[] = {{0.8f, 0.5f, 0.4f, true}, {1.0f, 0.5f, 0.5f, true}, {1.0f, 1.0f, 1.0f, false}};
+    for (const auto& c : cases)
+    {
+        VisualFxSensing::Instance().fadeAmount = c.fade;
+        labyrinth->blendWeight = c.weight;
+        RenderStatesBuffer buffer;
+        labyrinth->Begin(&buffer);
+        EXPECT_FLOAT_EQ(LabyrinthShader::energy, c.fade);
+        labyrinth->PreRender(&buffer);
+        const Color constant = RenderStates::UnpackColor(RenderStatesCache::Get(R::COMBINER_CONSTANT, 0));
+        EXPECT_NEAR(constant.red, 0x33 / 255.0f, 1.0f / 255.0f) << c.weight;
+        EXPECT_NEAR(constant.blue, 0x99 / 255.0f, 1.0f / 255.0f) << c.weight;
+        EXPECT_NEAR(constant.alpha, c.alpha, 1.0f / 255.0f) << c.weight;
+        EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_BLENDING), c.blended ? 1u : 0u) << c.weight;
+        labyrinth->End();
+        buffer.Reset();
+    }
+    labyrinth->blendWeight = 1.0f;
+}
+
+// What each Begin hands the render states, every state first set to
+// another value so that one left unset shows. A product's two arguments
+// may come in either order.
+TEST_F(FurtherTechniquesTest, EachBeginSetsTheStatesItsMaterialNeeds)
+{
+    struct Expect
+    {
+        R::State state;
+        unsigned char stage;
+        RsValue value;
+    };
+    struct Product
+    {
+        bool alpha;
+        unsigned char stage;
+        RsValue a, b;
+    };
+    const RsValue SA = R::BLEND_SOURCEALPHA, ISA = R::BLEND_INVSOURCEALPHA, ONE = R::BLEND_ONE;
+    const RsValue TEX = R::COMBINERARG_TEXTURE, CUR = R::COMBINERARG_CURRENT, COL = R::COMBINERARG_COLOR,
+                  KON = R::COMBINERARG_CONSTANT;
+    const RsValue MOD = R::COMBINEROP_MODULATE, SEL = R::COMBINEROP_SELECTARG1, OFF = R::COMBINEROP_DISABLE;
+    const RsValue CLAMP = R::ADDRESS_CLAMP, WRAP = R::ADDRESS_WRAP, LINEAR = R::FILTER_LINEAR;
+    const RsValue halfWhite = RenderStates::ToValue(Color(1.0f, 1.0f, 1.0f, 0.5f));
+    // Unlit, blended by source alpha, no alpha test: the transparent layers,
+    // their texture times the vertex colour through a transformed coordinate.
+    const std::vector<Expect> layer = {
+        {R::ZWRITE, 0, 0},          {R::ZTEST, 0, 1},                {R::CULLING, 0, 2},
+        {R::LIGHTING, 0, 0},        {R::ALPHA_TEST, 0, 0},           {R::ALPHA_BLENDING, 0, 1},
+        {R::SOURCE_BLEND, 0, SA},   {R::DESTINATION_BLEND, 0, ISA},  {R::COMBINER_COLOROP, 0, MOD},
+        {R::COMBINER_ALPHAOP, 0, MOD}, {R::COMBINER_TRANSFORM, 0, 1}, {R::COMBINER_TEXCOORDSOURCE, 0, 0}};
+    const std::vector<Product> layerProducts = {{false, 0, TEX, COL}, {true, 0, TEX, COL}};
+    auto with = [](std::vector<Expect> a, const std::vector<Expect>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case
+    {
+        const char* technique;
+        const char* parameters;
+        float weight;
+        std::vector<Expect> states;
+        std::vector<Product> products;
+    };
+    const Case cases[] = {
+        {"AlphaBlendShader", "VertexColors=false; Clamp U=true; Clamp V=false;", 1.0f,
+         {{R::ALPHA_BLENDING, 0, 1}, {R::SOURCE_BLEND, 0, SA}, {R::DESTINATION_BLEND, 0, ISA},
+          {R::ALPHA_TEST, 0, 0}, {R::COMBINER_COLOROP, 0, SEL}, {R::COMBINER_COLORARG1, 0, TEX},
+          {R::COMBINER_ALPHAOP, 0, SEL}, {R::COMBINER_ALPHAARG1, 0, TEX}, {R::COMBINER_COLOROP, 1, OFF},
+          {R::COMBINER_ALPHAOP, 1, OFF}, {R::SAMPLER_MINFILTER, 0, LINEAR}, {R::SAMPLER_MAGFILTER, 0, LINEAR},
+          {R::SAMPLER_MIPFILTER, 0, LINEAR}, {R::SAMPLER_ADDRESSU, 0, CLAMP}, {R::SAMPLER_ADDRESSV, 0, WRAP}},
+         {}},
+        {"AlphaBlendShader", "VertexColors=false; Clamp U=false; Clamp V=true;", 0.5f,
+         {{R::COMBINER_COLOROP, 0, SEL}, {R::COMBINER_COLORARG1, 0, TEX}, {R::COMBINER_ALPHAOP, 0, MOD},
+          {R::COMBINER_CONSTANT, 0, halfWhite}, {R::COMBINER_COLOROP, 1, OFF}, {R::SAMPLER_ADDRESSU, 0, WRAP},
+          {R::SAMPLER_ADDRESSV, 0, CLAMP}},
+         {{true, 0, TEX, KON}}},
+        {"AlphaBlendShader", "VertexColors=true; Clamp U=false; Clamp V=false;", 1.0f,
+         {{R::COMBINER_COLOROP, 0, MOD}, {R::COMBINER_ALPHAOP, 0, MOD}, {R::COMBINER_COLOROP, 1, OFF},
+          {R::COMBINER_ALPHAOP, 1, OFF}},
+         {{false, 0, TEX, COL}, {true, 0, TEX, COL}}},
+        {"AlphaBlendShader", "VertexColors=true;", 0.5f,
+         {{R::COMBINER_COLOROP, 0, MOD}, {R::COMBINER_COLOROP, 1, SEL}, {R::COMBINER_COLORARG1, 1, CUR},
+          {R::COMBINER_ALPHAOP, 1, MOD}, {R::COMBINER_CONSTANT, 1, halfWhite}, {R::COMBINER_COLOROP, 2, OFF},
+          {R::COMBINER_ALPHAOP, 2, OFF}},
+         {{true, 1, CUR, KON}}},
+        {"CloudShader", "", 1.0f,
+         with(layer, {{R::SAMPLER_ADDRESSU, 0, WRAP}, {R::SAMPLER_ADDRESSV, 0, WRAP}}), layerProducts},
+        {"SnowDriftShader", "Interval=0;", 1.0f, layer, layerProducts},
+        {"ShieldShader", "Color=336699CC;", 1.0f,
+         {{R::ZWRITE, 0, 0}, {R::ZTEST, 0, 1}, {R::CULLING, 0, 2}, {R::LIGHTING, 0, 0}, {R::ALPHA_TEST, 0, 0},
+          {R::ALPHA_BLENDING, 0, 1}, {R::SOURCE_BLEND, 0, SA}, {R::DESTINATION_BLEND, 0, ONE},
+          {R::COMBINER_COLOROP, 0, SEL}, {R::COMBINER_COLORARG1, 0, TEX}, {R::COMBINER_COLOROP, 1, MOD},
+          {R::COMBINER_COLOROP, 2, OFF}, {R::COMBINER_ALPHAOP, 0, SEL}, {R::COMBINER_ALPHAARG1, 0, TEX},
+          {R::COMBINER_ALPHAOP, 1, R::COMBINEROP_ADD}, {R::COMBINER_ALPHAOP, 2, MOD},
+          {R::COMBINER_ALPHAOP, 3, OFF},
+          {R::COMBINER_CONSTANT, 2, RenderStates::ToValue(Color(0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f,
+                                                                   0xCC / 255.0f))},
+          {R::SAMPLER_ADDRESSU, 0, WRAP}, {R::SAMPLER_ADDRESSV, 0, WRAP}, {R::SAMPLER_ADDRESSU, 1, WRAP},
+          {R::SAMPLER_ADDRESSV, 1, WRAP}, {R::COMBINER_TEXCOORDSOURCE, 0, 0}, {R::COMBINER_TEXCOORDSOURCE, 1, 1},
+          {R::COMBINER_TRANSFORM, 0, 1}, {R::COMBINER_TRANSFORM, 1, 1}},
+         {{false, 1, TEX, CUR}, {true, 1, CUR, TEX}, {true, 2, CUR, KON}}},
+        {"DetailMapShader", "", 1.0f,
+         {{R::ALPHA_BLENDING, 0, 0}, {R::ALPHA_TEST, 0, 0}, {R::COMBINER_COLOROP, 0, SEL},
+          {R::COMBINER_COLORARG1, 0, TEX}, {R::COMBINER_ALPHAOP, 0, SEL}, {R::COMBINER_ALPHAARG1, 0, TEX},
+          {R::SAMPLER_ADDRESSU, 0, CLAMP}, {R::SAMPLER_ADDRESSV, 0, CLAMP}, {R::COMBINER_COLOROP, 1, MOD},
+          {R::COMBINER_ALPHAOP, 1, OFF}, {R::SAMPLER_ADDRESSU, 1, WRAP}, {R::SAMPLER_ADDRESSV, 1, WRAP},
+          {R::COMBINER_TEXCOORDSOURCE, 1, 0}, {R::COMBINER_TRANSFORM, 1, 1}, {R::COMBINER_COLOROP, 2, OFF},
+          {R::COMBINER_ALPHAOP, 2, OFF}, {R::SAMPLER_MINFILTER, 0, LINEAR}, {R::SAMPLER_MAGFILTER, 0, LINEAR},
+          {R::SAMPLER_MINFILTER, 1, LINEAR}, {R::SAMPLER_MAGFILTER, 1, LINEAR}},
+         {{false, 1, TEX, CUR}}},
+        {"LabyrinthShader", "", 1.0f,
+         {{R::LIGHTING, 0, 0}, {R::COMBINER_COLOROP, 0, R::COMBINEROP_MODULATE_2X}, {R::COMBINER_ALPHAOP, 0, MOD},
+          {R::COMBINER_COLOROP, 1, OFF}, {R::COMBINER_ALPHAOP, 1, OFF}, {R::SAMPLER_MINFILTER, 0, LINEAR},
+          {R::SAMPLER_MAGFILTER, 0, LINEAR}, {R::ALPHA_TEST, 0, 0}},
+         {{false, 0, KON, TEX}, {true, 0, KON, TEX}}},
+        {"EnvironmentBlendShader", "", 1.0f,
+         {{R::ALPHA_BLENDING, 0, 0}, {R::ZWRITE, 0, 1}, {R::ZTEST, 0, 1}, {R::CULLING, 0, 2},
+          {R::LIGHTING, 0, 0}, {R::ALPHA_TEST, 0, 0}, {R::ALPHA_COMPARE, 0, R::COMPARE_GREATEREQUAL},
+          {R::ALPHA_REFERENCE, 0, 128}, {R::SAMPLER_ADDRESSU, 0, WRAP}, {R::SAMPLER_ADDRESSV, 2, WRAP},
+          {R::SAMPLER_MAXANISOTROPY, 0, 4}, {R::SAMPLER_MAXANISOTROPY, 2, 4}, {R::SAMPLER_ADDRESSU, 3, CLAMP},
+          {R::SAMPLER_ADDRESSV, 5, CLAMP}, {R::SAMPLER_MAXANISOTROPY, 3, 1}, {R::SAMPLER_MAXANISOTROPY, 5, 1},
+          {R::SAMPLER_MINFILTER, 3, LINEAR}, {R::SAMPLER_MAGFILTER, 5, LINEAR}},
+         {}},
+        {"EnvironmentBlendShader", "", 0.5f,
+         {{R::ALPHA_BLENDING, 0, 1}, {R::SOURCE_BLEND, 0, SA}, {R::DESTINATION_BLEND, 0, ISA}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.technique << " " << c.parameters << " weight " << c.weight);
+        Technique* technique = Technique::GetTechnique(c.technique);
+        ASSERT_NE(technique, nullptr);
+        if (c.parameters[0] != '\0')
+            Configure(*technique, c.parameters);
+        technique->blendWeight = c.weight;
+        RenderStatesBuffer other;
+        for (const Expect& e : c.states)
+            other.Set(e.state, static_cast<int>(e.value == 1 ? 2 : 1), e.stage);
+        for (const Product& p : c.products)
+            for (R::State arg : {p.alpha ? R::COMBINER_ALPHAARG1 : R::COMBINER_COLORARG1,
+                                 p.alpha ? R::COMBINER_ALPHAARG2 : R::COMBINER_COLORARG2})
+                other.Set(arg, static_cast<int>(R::COMBINERARG_COLOR2), p.stage);
+        RenderStatesBuffer buffer;
+        ASSERT_TRUE(technique->Begin(&buffer));
+        for (const Expect& e : c.states)
+            EXPECT_EQ(RenderStatesCache::Get(e.state, e.stage), e.value)
+                << "state " << e.state << " stage " << int(e.stage);
+        for (const Product& p : c.products)
+        {
+            RsValue first = RenderStatesCache::Get(p.alpha ? R::COMBINER_ALPHAARG1 : R::COMBINER_COLORARG1, p.stage);
+            RsValue second = RenderStatesCache::Get(p.alpha ? R::COMBINER_ALPHAARG2 : R::COMBINER_COLORARG2, p.stage);
+            if (first != p.a)
+                std::swap(first, second);
+            EXPECT_EQ(first, p.a) << (p.alpha ? "alpha" : "colour") << " stage " << int(p.stage);
+            EXPECT_EQ(second, p.b) << (p.alpha ? "alpha" : "colour") << " stage " << int(p.stage);
+        }
+        technique->End();
+        buffer.Reset();
+        other.Reset();
+        technique->blendWeight = 1.0f;
+    }
+}
+
 TEST_F(FurtherTechniquesTest, AlphaBlendUsesOneStageAtFullWeightAndHalvesAlphaAtHalf)
 {
     AlphaBlendShader* blend = GetTechnique<AlphaBlendShader>("AlphaBlendShader");
@@ -216,6 +528,7 @@ TEST_F(FurtherTechniquesTest, ADetailMapTakesTheLevelsDetailTextureAndScale)
         EXPECT_EQ(RenderStatesCache::GetTexture(1), withDetail ? &levelDetail.texture : &material.texture);
         EXPECT_EQ(device.textureMatrices[1][0][0], 3.0f);
         EXPECT_EQ(device.textureMatrices[1][1][1], 3.0f);
+        EXPECT_EQ(device.textureMatrices[1][2][2], 0.0f);
         detail->End();
         EXPECT_EQ(device.textureMatrices[1][0][0], 1.0f);
         buffer.Reset();
@@ -302,6 +615,12 @@ TEST_F(FurtherTechniquesTest, LabyrinthEnergyFollowsTheSensingViewUpAtOnceAndFad
     time.Update(0.01f, false);
     labyrinth->UpdateEnergy();
     EXPECT_EQ(LabyrinthShader::energy, 0.25f);
+    // Within the same moment too.
+    sensing.fadeAmount = 1.0f;
+    labyrinth->UpdateEnergy();
+    sensing.fadeAmount = 0.5f;
+    labyrinth->UpdateEnergy();
+    EXPECT_EQ(LabyrinthShader::energy, 0.5f);
 }
 
 TEST_F(FurtherTechniquesTest, AShieldWithoutAlphaAddsNothing)
@@ -340,6 +659,8 @@ TEST_F(FurtherTechniquesTest, ASnowDriftFollowsTheWindAndLeavesGapsOnlyWithAnInt
     EXPECT_NEAR(drift->CalcSpeed(), 1.0f, 1e-6f) << "speed x wind strength";
     Configure(*drift, "WindSpeedWeight=5;");
     EXPECT_NEAR(drift->CalcSpeed(), 1.0f, 1e-6f) << "the weight counts up to 1";
+    Configure(*drift, "WindSpeedWeight=0.5;");
+    EXPECT_NEAR(drift->CalcSpeed(), 1.5f, 1e-6f) << "half way to speed x wind strength";
     Configure(*drift, "WindSpeedWeight=0;");
     EXPECT_NEAR(drift->CalcSpeed(), 2.0f, 1e-6f);
 
