@@ -536,6 +536,74 @@ TEST_F(FurtherTechniquesTest, ADetailMapTakesTheLevelsDetailTextureAndScale)
     local.detailTexture = nullptr;
 }
 
+// A quad with two vertex colours and a second coordinate set of its own: the
+// first set spans 0..1, the second stands at one place everywhere.
+std::unique_ptr<Mesh> BuildBlendQuad(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+                                     float u1, float v1)
+{
+    struct Vertex
+    {
+        float x, y, z;
+        uint32_t colour0, colour1;
+        float u, v, u1, v1;
+    };
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    VertexDescriptor descriptor;
+    descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
+    for (int index = 0; index < 2; ++index)
+    {
+        AttributeDescription colour(ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0);
+        colour.usageIndex = index;
+        descriptor.Add(colour);
+    }
+    for (int index = 0; index < 2; ++index)
+    {
+        AttributeDescription coordinates(ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0);
+        coordinates.usageIndex = index;
+        descriptor.Add(coordinates);
+    }
+    const std::vector<Vertex> vertices = {{x0, y0, 0.5f, colour0, colour1, 0, 0, u1, v1},
+                                          {x1, y0, 0.5f, colour0, colour1, 1, 0, u1, v1},
+                                          {x1, y1, 0.5f, colour0, colour1, 1, 1, u1, v1},
+                                          {x0, y1, 0.5f, colour0, colour1, 0, 1, u1, v1}};
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    VertexUnit* unit = graphics.CreateVertexUnit(descriptor, 4);
+    unit->Fill(vertices.data(), descriptor, 0, 4, LOCKFLAG_SAFE);
+    AttributeStream* stream = graphics.CreateIndexStream(ATTRIBUTETYPE_U16, 6);
+    stream->Fill(indices.data(), AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0), 0, 6,
+                 LOCKFLAG_SAFE);
+    auto mesh = std::make_unique<Mesh>(unit, stream);
+    mesh->AddBatch(0, 0, 4, 0, 2, nullptr, false, nullptr, PRIMITIVETYPE_TRIANGLELIST, true);
+    return mesh;
+}
+
+// The surface textures read the second coordinate set and the lightmap the
+// first: red, green and blue weighed by the vertex colour's channels, times
+// twice the lightmap.
+TEST_F(FurtherTechniquesTest, TheEnvironmentBlendReadsEachTextureByItsOwnCoordinatesAndColour)
+{
+    EnvironmentBlendShader* environment = GetTechnique<EnvironmentBlendShader>("EnvironmentBlendShader");
+    ASSERT_NE(environment, nullptr);
+    // Left half and right half of each surface texture differ; the second set
+    // stands in the left half.
+    TestTexture red([](int x, int) { return x < 4 ? GXColor{200, 0, 0, 255} : GXColor{0, 0, 0, 255}; });
+    TestTexture green([](int x, int) { return x < 4 ? GXColor{0, 200, 0, 255} : GXColor{0, 40, 0, 255}; });
+    TestTexture blue([](int x, int) { return x < 4 ? GXColor{0, 0, 200, 255} : GXColor{0, 0, 0, 255}; });
+    TestTexture light([](int x, int) { return x < 4 ? GXColor{128, 128, 128, 255} : GXColor{64, 64, 64, 255}; });
+    std::unique_ptr<Mesh> quad = BuildBlendQuad(100, 100, 300, 200, 0xFF80FFFFu, 0x00C000FFu, 0.1f, 0.1f);
+    GXHostFillEfb(BLACK, 0xFFFFFF);
+    Draw(*environment, *quad, {&red.texture, &green.texture, &blue.texture, &light.texture});
+    // (200, 100, 200) x 2 x grey 128 on the left, x 2 x 64 on the right.
+    EXPECT_TRUE(Near(Pixel(120, 150), GXColor{200, 100, 200, 255}, 4)) << Describe(Pixel(120, 150));
+    EXPECT_TRUE(Near(Pixel(280, 150), GXColor{100, 50, 100, 255}, 4)) << Describe(Pixel(280, 150));
+    // At half weight the lightmap's alpha is halved and the blend shows half the frame.
+    environment->blendWeight = 0.5f;
+    GXHostFillEfb(GXColor{60, 60, 60, 255}, 0xFFFFFF);
+    Draw(*environment, *quad, {&red.texture, &green.texture, &blue.texture, &light.texture});
+    environment->blendWeight = 1.0f;
+    EXPECT_TRUE(Near(Pixel(120, 150), GXColor{130, 80, 130, 255}, 4)) << Describe(Pixel(120, 150));
+}
+
 TEST_F(FurtherTechniquesTest, TheEnvironmentBlendWeighsThreeTexturesByTheVertexColour)
 {
     EnvironmentBlendShader* environment = GetTechnique<EnvironmentBlendShader>("EnvironmentBlendShader");
