@@ -275,8 +275,17 @@ TEST_F(FurtherTechniquesTest, ASnowDriftScrollsEachAxisByItsOwnScaleAndDirection
     turned = drift->CalcDirection();
     EXPECT_NEAR(turned.x, -0.8f, 1e-5f);
     EXPECT_NEAR(turned.y, 0.6f, 1e-5f);
-    wind.windBarrierDirection = barrierBefore;
+    // A reference off the axes: the wind along y is 36.87 degrees clockwise of
+    // (0.6, 0.8), the barrier's against y 143.13 anticlockwise.
+    Configure(*drift, "Direction=1/0; WorldRefDir=3/4;");
+    turned = drift->CalcDirection();
+    EXPECT_NEAR(turned.x, -0.8f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.6f, 1e-5f);
     wind.windBarrierActive = false;
+    turned = drift->CalcDirection();
+    EXPECT_NEAR(turned.x, 0.8f, 1e-5f);
+    EXPECT_NEAR(turned.y, -0.6f, 1e-5f);
+    wind.windBarrierDirection = barrierBefore;
     Configure(*drift, "WorldRefDir=0/0;");
 }
 
@@ -728,7 +737,9 @@ TEST_F(FurtherTechniquesTest, ASnowDriftFollowsTheWindAndLeavesGapsOnlyWithAnInt
     Configure(*drift, "WindSpeedWeight=5;");
     EXPECT_NEAR(drift->CalcSpeed(), 1.0f, 1e-6f) << "the weight counts up to 1";
     Configure(*drift, "WindSpeedWeight=0.5;");
-    EXPECT_NEAR(drift->CalcSpeed(), 1.5f, 1e-6f) << "half way to speed x wind strength";
+    wind.currentWindStrength = 0.25f;
+    EXPECT_NEAR(drift->CalcSpeed(), 1.25f, 1e-6f) << "half way to speed x wind strength";
+    wind.currentWindStrength = 0.5f;
     Configure(*drift, "WindSpeedWeight=0;");
     EXPECT_NEAR(drift->CalcSpeed(), 2.0f, 1e-6f);
 
