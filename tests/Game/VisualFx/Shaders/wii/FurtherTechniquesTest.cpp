@@ -611,6 +611,23 @@ TEST_F(FurtherTechniquesTest, TheEnvironmentBlendReadsEachTextureByItsOwnCoordin
     Draw(*environment, *quad, {&red.texture, &green.texture, &blue.texture, &light.texture});
     environment->blendWeight = 1.0f;
     EXPECT_TRUE(Near(Pixel(120, 150), GXColor{130, 80, 130, 255}, 4)) << Describe(Pixel(120, 150));
+
+    // Split: red by the first colour's red, green by the second colour, blue
+    // by the first colour's blue, times twice the light put together from the
+    // red and alpha of the first half and the blue of the second.
+    TestTexture redAll(GXColor{200, 0, 0, 255});
+    TestTexture greenAll(GXColor{0, 200, 0, 255});
+    TestTexture blueAll(GXColor{0, 0, 200, 255});
+    TestTexture firstHalf(GXColor{100, 0, 0, 60});
+    TestTexture secondHalf(GXColor{0, 0, 90, 200});
+    firstHalf.texture.additionalHandle = &secondHalf.handle;
+    GXHostFillEfb(BLACK, 0xFFFFFF);
+    std::unique_ptr<Mesh> split = BuildBlendQuad(100, 100, 300, 200, 0xFF40807Fu, 0x10C020FFu, 0.1f, 0.1f);
+    Draw(*environment, *split, {&redAll.texture, &greenAll.texture, &blueAll.texture, &firstHalf.texture});
+    firstHalf.texture.additionalHandle = nullptr;
+    EXPECT_TRUE(environment->current32BitPalette);
+    // Surface (200, 150, 100), light (100, 60, 90) x 2.
+    EXPECT_TRUE(Near(Pixel(200, 150), GXColor{157, 71, 71, 255}, 4)) << Describe(Pixel(200, 150));
 }
 
 TEST_F(FurtherTechniquesTest, TheEnvironmentBlendWeighsThreeTexturesByTheVertexColour)
