@@ -112,6 +112,31 @@ TEST_F(ParticleBoneJointerTest, AMissingBoneIsReportedOnEveryUpdateAndTheJointer
         reports.Contains(ReportLevel::Error, "ParticleBoneJointer: Bone <jTail> is not a valid bone in this model!"));
     EXPECT_EQ(jointer.GetPosition(), Vector3(7, 7, 7));
     EXPECT_EQ(System().parent, &jointer) << "the particle system is still carried";
+
+    // The root is a bone like any other; a character without a model has none.
+    const struct
+    {
+        const char* bone;
+        bool withModel;
+        int index;
+        bool reported;
+    } cases[] = {{"root", true, BoneRig::ROOT, false}, {"jLeftHand", false, -1, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bone);
+        ScopedReportCapture once;
+        JointedFigure bare;
+        bare.SetName("BareFigure");
+        bare.SetPosition(Vector3(1, 2, 3));
+        ParticleBoneJointer on;
+        on.characterElement = String(c.withModel ? "JointerFigure" : "BareFigure");
+        on.boneName = c.bone;
+        on.SetPosition(Vector3(7, 7, 7));
+        on.Update(0.1f);
+        EXPECT_EQ(on.boneIndex, c.index);
+        EXPECT_EQ(once.Contains(ReportLevel::Error, "is not a valid bone"), c.reported);
+        EXPECT_EQ(on.GetPosition(), c.withModel ? Vector3(5, 0, 2) : Vector3(7, 7, 7));
+    }
 }
 
 TEST_F(ParticleBoneJointerTest, WithoutACharacterOrASystemItDoesThePartsItHas)
@@ -140,6 +165,15 @@ TEST_F(ParticleBoneJointerTest, ADeletedJointerLeavesItsSystemAndItsClonesWithou
     sparks.UpdateClones(); // the clones take their source's settings, its parent too
     ASSERT_EQ(System().parent, carried);
     ASSERT_EQ(clone->GetParticleSystem()->parent, carried);
+    // Another jointer on the same system, not its parent, leaves it alone.
+    auto* other = new ParticleBoneJointer();
+    other->particleSystemElement = String("JointerSparks");
+    other->Update(0.1f);
+    carried->Update(0.1f);
+    sparks.UpdateClones();
+    delete other;
+    EXPECT_EQ(System().parent, carried);
+    EXPECT_EQ(clone->GetParticleSystem()->parent, carried);
     delete carried;
     EXPECT_EQ(System().parent, nullptr);
     EXPECT_EQ(clone->GetParticleSystem()->parent, nullptr);
@@ -151,6 +185,7 @@ TEST_F(ParticleBoneJointerTest, ReadingTakesItsKeysAndLooksTheBoneUpAgain)
     jointer.objectSpace = true;
     jointer.Update(0.1f);
     ASSERT_EQ(jointer.boneIndex, BoneRig::LEFT_HAND);
+    jointer.ClearStatus(GameElement::STATUS_ENABLED, true); // the element's own keys come first
     StringFile text;
     {
         AsciiSerializer writer(&text, true);
@@ -169,6 +204,7 @@ TEST_F(ParticleBoneJointerTest, ReadingTakesItsKeysAndLooksTheBoneUpAgain)
     for (ParticleBoneJointer* copy : {&fromText, &fromBinary})
     {
         EXPECT_EQ(copy->boneIndex, -1);
+        EXPECT_FALSE(copy->HasStartStatus(GameElement::STATUS_ENABLED));
         EXPECT_STREQ(copy->boneName.c_str(), "jLeftHand");
         EXPECT_TRUE(copy->objectSpace);
         EXPECT_EQ(copy->GetCharacterElement(), &figure);
@@ -176,7 +212,10 @@ TEST_F(ParticleBoneJointerTest, ReadingTakesItsKeysAndLooksTheBoneUpAgain)
     }
     fromText.Update(0.1f);
     EXPECT_EQ(fromText.boneIndex, BoneRig::LEFT_HAND);
-    // The last reader to update is the system's parent.
+    EXPECT_EQ(System().parent, nullptr) << "read disabled";
+    // Enabled, the last reader to update is the system's parent.
+    fromText.SetEnabled(true);
+    fromText.Update(0.1f);
     EXPECT_EQ(System().parent, &fromText);
 }
 
