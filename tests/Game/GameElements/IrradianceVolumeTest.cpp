@@ -3,9 +3,11 @@
 #include "Game/GameElements/IrradianceHelper.h"
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Library/File/FileSystem.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Graphics/Lighting/Light.h"
 #include "Library/Math/Sphere.h"
 #include "tests/Library/File/FileLayerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/IrradianceText.h"
 #include "tools/Builders/IrradianceWriter.h"
@@ -333,6 +335,54 @@ TEST_F(IrradianceVolumeTest, TheLightTakesTheAmbientTimesTheColourAlongTheSettin
     const Color given(0.2f, 0.4f, 1.0f, 1.0f);
     IrradianceVolume::ConfigureLight(light, colour, &given);
     ExpectColor(light.ambient, Color(0.2f, 0.2f, 0.25f, 1.0f), "given ambient");
+}
+
+// A helper's keys: the override and the colour read back into their own
+// fields; the editor is told when the override changed, and to hide the
+// colour while it does not override.
+TEST_F(IrradianceVolumeTest, AHelpersKeysReadIntoItsOverrideAndColourWithTheEditorsHints)
+{
+    class HintedReader : public AsciiSerializer
+    {
+    public:
+        explicit HintedReader(File* file) : AsciiSerializer(file, false) {}
+        void Hint(const char* name, const char* hint) override { hints.push_back(std::string(name) + ": " + hint); }
+        std::vector<std::string> hints;
+    };
+    const struct
+    {
+        bool written;
+        Color colour;
+        bool before;
+        std::vector<std::string> hints;
+    } cases[] = {
+        {true, Color(0.1f, 0.2f, 0.3f, 0.4f), false, {"Override: changed"}},
+        {false, Color(0.6f, 0.7f, 0.8f, 0.9f), true, {"Override: changed", "Color: hide"}},
+        {false, Color(0.5f, 0.25f, 0.75f, 1.0f), false, {"Color: hide"}},
+        {true, Color(0.9f, 0.8f, 0.7f, 0.6f), true, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.written << " over " << c.before);
+        IrradianceHelper source(nullptr);
+        source.overrideIrradiance = c.written;
+        source.color = c.colour;
+        SerializationTest::StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            source.Serialize(&writer, "Prop");
+        }
+        EXPECT_NE(file.text.find("[Irradiance]"), std::string::npos) << file.text;
+        IrradianceHelper read(nullptr);
+        read.overrideIrradiance = c.before;
+        read.color = Color::WHITE;
+        SerializationTest::StringFile input(file.text);
+        HintedReader reader(&input);
+        read.Serialize(&reader, "Prop");
+        EXPECT_EQ(read.overrideIrradiance, c.written);
+        ExpectColor(read.color, c.colour, "colour");
+        EXPECT_EQ(reader.hints, c.hints);
+    }
 }
 
 TEST_F(IrradianceVolumeTest, PropsBakeTheirColourUnlessOverridden)
