@@ -15,6 +15,7 @@
 #include "tests/Support/ReportCapture.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -446,6 +447,7 @@ TEST_F(MixerTest, TheSphereAppliesItsInnerSettingsOnceAtTheInnerRadius)
     sphere->amountReverbInside = 0.5f;
     sphere->innerAmbienceName = String(MIX_DRONE);
     sphere->innerMusicVolume = 0.3f;
+    sphere->innerAmbienceVolume = 0.6f;
     engine.SetReverb("none", 0.0f);
     Step(Vector3(5, 0, 0));
     EXPECT_TRUE(sphere->enterFromOutside);
@@ -455,6 +457,7 @@ TEST_F(MixerTest, TheSphereAppliesItsInnerSettingsOnceAtTheInnerRadius)
     Step(Vector3(1.5f, 0, 0));
     EXPECT_EQ(engine.currentReverb, String("big_cave"));
     EXPECT_FLOAT_EQ(music.volumeFader.GetRequestedValue(), 0.3f);
+    EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].nextVolume, 0.6f) << "the inner ambience volume";
     engine.SetReverb("none", 0.0f);
     Step(Vector3(0.5f, 0, 0));
     Step(Vector3(1.0f, 0, 0));
@@ -569,6 +572,10 @@ TEST_F(MixerTest, TheSpheresKeysFillTheirFieldsAndSetThePreloadRadii)
         source.innerAmbienceVolume = 0.9f;
         source.innerAmbienceName = String(MIX_DRONE);
         source.stingerName = String("ZAV_01/music/stinger");
+        source.preloadInnerModule.numPreloadGroups = 1;
+        source.preloadInnerModule.preloadGroups = {String(MIX_CAVE)};
+        source.preloadOuterModule.numPreloadGroups = 2;
+        source.preloadOuterModule.preloadGroups = {String(MIX_OUTSIDE), String("ZAV_01/music")};
         AsciiSerializer writer(&file, true);
         source.Serialize(&writer, "Hut");
     }
@@ -597,6 +604,41 @@ TEST_F(MixerTest, TheSpheresKeysFillTheirFieldsAndSetThePreloadRadii)
     EXPECT_FLOAT_EQ(read.preloadOuterModule.preloadRadius, 6.0f);
     EXPECT_FLOAT_EQ(read.preloadOuterModule.unloadRadius, 2.5f);
     EXPECT_TRUE(read.preloadOuterModule.groupsLoaded);
+    EXPECT_EQ(read.preloadInnerModule.preloadGroups, (std::vector<String>{String(MIX_CAVE)}));
+    EXPECT_EQ(read.preloadOuterModule.preloadGroups,
+              (std::vector<String>{String(MIX_OUTSIDE), String("ZAV_01/music")}));
+    // The reverb section is closed before the music and ambience one opens.
+    EXPECT_NE(file.text.find("\"insideReverbAmount\" 0.750000\n}\n"), std::string::npos) << file.text;
+}
+
+// For the editor each music and ambience name offers "do not touch", "none"
+// and every event of the streams and the music; the stinger offers nothing.
+TEST_F(MixerTest, TheSpheresNameKeysOfferTheEventsToChooseFrom)
+{
+    class HintedWriter : public AsciiSerializer
+    {
+    public:
+        explicit HintedWriter(File* file) : AsciiSerializer(file, true) {}
+        void Hint(const char* name, const char* hint) override { hints[name] = hint; }
+        std::map<std::string, std::string> hints;
+    };
+    MixerTransitionSphere hut;
+    hut.SetName("Hut");
+    hut.SetScale(Vector3(6, 0, 0));
+    SerializationTest::StringFile file;
+    HintedWriter writer(&file);
+    hut.Serialize(&writer, "Hut");
+    for (const char* key : {"outer Music Name", "outer Ambience Name", "inner Music Name", "inner Ambience Name"})
+    {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(writer.hints.count(key), 1u);
+        const std::string& hint = writer.hints[key];
+        EXPECT_EQ(hint.rfind("combobox [do not touch][none]", 0), 0u) << hint;
+        EXPECT_NE(hint.find("[ZAV_01/music/MUS_SHORT]"), std::string::npos) << hint;
+        EXPECT_NE(hint.find("[ZAV_01/streams/strongwind]"), std::string::npos) << hint;
+        EXPECT_EQ(hint.find("ambience/cave"), std::string::npos) << "only streams and music: " << hint;
+    }
+    EXPECT_EQ(writer.hints.count("Stinger Name"), 0u);
 }
 
 // The box's keys give each side its own reverb, volumes, area and groups,
