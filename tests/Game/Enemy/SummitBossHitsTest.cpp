@@ -5,6 +5,8 @@
 #include "Game/Player/States/PlayerBaseState.h"
 #include "tests/Game/Enemy/SummitArena.h"
 
+#include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +58,34 @@ TEST_F(SummitBossHitsTest, Stage3BeforeThreeWeakSpotsOnlyFlashesThenTakesDamage)
     EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_ALL_WEAKSPOTS_DONE), 1);
     Shoot(boss);
     EXPECT_FLOAT_EQ(boss->currentLife, 0.9f);
+}
+
+// Once the weak spots are gone a shot at the stuck boss hurts it and makes
+// the smash recoil, and starts no wound.
+TEST_F(SummitBossHitsTest, AHitOnTheStuckBossRecoilsInsteadOfWounding)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
+    boss->SetStage(3);
+    for (int spot = 0; spot < 3; ++spot)
+        boss->OnWeakSpotDeath(boss->weakSpots[spot]);
+    boss->currentState = B::STATE3_SMASH_MELEE;
+    boss->stateMachine->SetState(M::STATE_SMASH_MELEE, nullptr);
+    boss->stateMachine->Update(0.0f);
+    auto* smash = dynamic_cast<EnemySmashMeleeState*>(boss->stateMachine->state);
+    ASSERT_NE(smash, nullptr);
+    for (const bool stuck : {false, true})
+    {
+        smash->subState = stuck ? EnemySmashMeleeState::SUBSTATE_STUCK : EnemySmashMeleeState::SUBSTATE_ATTACK;
+        ASSERT_EQ(boss->IsStuck(), stuck);
+        boss->numHits = 4;
+        boss->timeSinceLastHit = 1.0f;
+        const float life = boss->currentLife;
+        Shoot(boss);
+        EXPECT_LT(boss->currentLife, life) << stuck;
+        EXPECT_EQ(smash->subState, stuck ? EnemySmashMeleeState::SUBSTATE_STUCK_ATTACKED
+                                         : EnemySmashMeleeState::SUBSTATE_ATTACK);
+        EXPECT_EQ(boss->numHits, stuck ? 4u : 5u) << "a wound is counted only when not stuck";
+    }
 }
 
 TEST_F(SummitBossHitsTest, AHitSendsItsEventsWithTheSymbolsOfTheLifeBefore)
