@@ -2,7 +2,9 @@
 // enemy class does).
 #include "Game/Enemy/EnemyStates/EnemyMovePhasingState.h"
 
+#include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/Monk.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Math/Math.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace MovePhasingTests
 {
@@ -330,6 +333,45 @@ TEST_F(MovePhasingTest, DashesBlurTheViewWalksBetweenThemClearItAndSoDoesLeaving
     }
     if (created)
         imageSpace.Exit();
+}
+
+// The whoosh starts with the state at full volume and, when the state is
+// left, fades out over half a second (well before its own end, at 1 s).
+TEST_F(MovePhasingTest, TheWhooshStartsWithTheStateAndFadesOutOverHalfASecondWhenLeft)
+{
+    StartSounds();
+    Monk* monk = Spawn<Monk>(Vector3(0.0f, 0.0f, -12.0f));
+    monk->soundController->Activate();
+    monk->stateMachine->CreateState(M::STATE_MOVE_PHASING, monk);
+    EnemyManager::Instance().activeEnemies = {monk};
+    auto* info = new EnemyPhasingSwitchInfo;
+    info->type = S::MOVE_TO_PLAYER;
+    info->targetDistance = 2.5f;
+    monk->stateMachine->SetStateAndRestartIfCurrentState(M::STATE_MOVE_PHASING, info);
+    const auto run = [this, monk](float seconds) {
+        for (float t = 0.0f; t < seconds - 0.5f * DT; t += DT)
+        {
+            Frame(monk);
+            monk->soundController->Update(DT);
+            SoundTest::SoundFrame(DT);
+        }
+    };
+    run(0.2f);
+    std::vector<SoundKitInstance> whoosh = Arena::Sounds::Playing("Monk1", S::SOUND_PHASE);
+    ASSERT_EQ(whoosh.size(), 1u);
+    EXPECT_TRUE(whoosh[0].state & FMOD_EVENT_STATE_PLAYING);
+    EXPECT_FLOAT_EQ(whoosh[0].volume, 1.0f);
+    monk->stateMachine->SetState(M::STATE_IDLE, nullptr);
+    run(0.25f);
+    whoosh = Arena::Sounds::Playing("Monk1", S::SOUND_PHASE);
+    ASSERT_EQ(whoosh.size(), 1u);
+    EXPECT_TRUE(whoosh[0].state & FMOD_EVENT_STATE_PLAYING) << "fading";
+    EXPECT_GT(whoosh[0].volume, 0.0f);
+    EXPECT_LT(whoosh[0].volume, 1.0f);
+    run(0.35f);
+    whoosh = Arena::Sounds::Playing("Monk1", S::SOUND_PHASE);
+    ASSERT_EQ(whoosh.size(), 1u);
+    EXPECT_FALSE(whoosh[0].state & FMOD_EVENT_STATE_PLAYING) << "stopped by the fade, before its end";
 }
 
 TEST_F(MovePhasingTest, TheEnemysParameterCanForbidTheState)
