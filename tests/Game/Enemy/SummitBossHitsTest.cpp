@@ -7,6 +7,9 @@
 
 #include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
 
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,6 +89,32 @@ TEST_F(SummitBossHitsTest, AHitOnTheStuckBossRecoilsInsteadOfWounding)
                                          : EnemySmashMeleeState::SUBSTATE_ATTACK);
         EXPECT_EQ(boss->numHits, stuck ? 4u : 5u) << "a wound is counted only when not stuck";
     }
+}
+
+// A weak spot's death jolts the camera by 1 at once, dying away over 3 s.
+TEST_F(SummitBossHitsTest, AWeakSpotsDeathJoltsTheCameraByOneDyingAwayOverThreeSeconds)
+{
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    const bool created = imageSpace.GetParameters() == nullptr;
+    if (created)
+        imageSpace.Init();
+    ImageSpaceParameters& view = *imageSpace.GetParameters();
+    const float strongest = view.global->maxShakeStrength;
+    view.global->maxShakeStrength = 1.0f; // the shake as asked
+    Fader& shake = view.local->shakeAdditionalStrength;
+    shake.SetFade(0.0f);
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
+    boss->SetStage(3);
+    boss->OnWeakSpotDeath(boss->weakSpots[0]);
+    EXPECT_FLOAT_EQ(shake.GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(shake.GetRequestedValue(), 0.0f);
+    Fader copy = shake;
+    copy.Update(0.75f);
+    EXPECT_NEAR(copy.GetValue(), 0.75f, 1e-4f);
+    shake.SetFade(0.0f);
+    view.global->maxShakeStrength = strongest;
+    if (created)
+        imageSpace.Exit();
 }
 
 TEST_F(SummitBossHitsTest, AHitSendsItsEventsWithTheSymbolsOfTheLifeBefore)
@@ -189,6 +218,8 @@ TEST_F(SummitBossHitsTest, AWoundFollowsTheCountTheArmSideAfterFourSecondsAndAFr
         {0, 8, 9, 4.1f, -1.0f, -1.0f, "woundedRight", 1, 0.5f, -1.0f},
         {1, 8, 9, 4.1f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f},
         {1, 3, 9, 3.9f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f},
+        {1, 3, 9, 4.0f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f}, // 4 s is not more than 4
+        {0, 8, 9, 0.2f, -1.0f, -1.0f, nullptr, 1, -1.0f, -1.0f},      // nor 0.2 s more than 0.2
         {0, 8, 9, 0.25f, 0.3f, -1.0f, "woundedRight", 1, 0.3f, 0.5f},
         {0, 8, 9, 0.15f, -1.0f, -1.0f, nullptr, 1, -1.0f, -1.0f},
         {0, 8, 9, 3.0f, 0.3f, 0.2f, nullptr, 1, 0.3f, 0.2f},
