@@ -99,20 +99,23 @@ TEST_F(SummitBossHitsTest, AWeakSpotsDeathJoltsTheCameraByOneDyingAwayOverThreeS
     if (created)
         imageSpace.Init();
     ImageSpaceParameters& view = *imageSpace.GetParameters();
-    const float strongest = view.global->maxShakeStrength;
-    view.global->maxShakeStrength = 1.0f; // the shake as asked
     Fader& shake = view.local->shakeAdditionalStrength;
     shake.SetFade(0.0f);
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
     boss->SetStage(3);
+    // The view scales every shake by its strongest (none in a bare view).
+    const float kept = view.global->maxShakeStrength;
+    if (!(kept > 0.0f))
+        view.global->maxShakeStrength = 1.0f;
+    const float strongest = view.global->maxShakeStrength;
     boss->OnWeakSpotDeath(boss->weakSpots[0]);
-    EXPECT_FLOAT_EQ(shake.GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(shake.GetValue(), 1.0f * strongest);
     EXPECT_FLOAT_EQ(shake.GetRequestedValue(), 0.0f);
     Fader copy = shake;
     copy.Update(0.75f);
-    EXPECT_NEAR(copy.GetValue(), 0.75f, 1e-4f);
+    EXPECT_NEAR(copy.GetValue(), 0.75f * strongest, 1e-4f);
     shake.SetFade(0.0f);
-    view.global->maxShakeStrength = strongest;
+    view.global->maxShakeStrength = kept;
     if (created)
         imageSpace.Exit();
 }
