@@ -9,6 +9,7 @@
 #include "Game/Enemy/Farmer.h"
 #include "Library/AnimationSystem/Animation.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
@@ -210,5 +211,34 @@ TEST_F(DemoFarmerFigureTest, MadeOnTheRigTheFarmerSensesOnItsSpineAndStandsLarge
     ASSERT_NE(farmer->animationController, nullptr);
     for (const Farmer::AnimationName& entry : Farmer::AnimationNames())
         EXPECT_TRUE(farmer->animationController->HasAnimation(entry.id)) << entry.name;
+}
+// The end of a turn hands over to the walk; the same sync point in any other
+// clip changes nothing, and neither does another sync point in a turn.
+TEST_F(DemoFarmerFigureTest, OnlyATurnsEndHandsOverToTheWalk)
+{
+    using A = EnemyAnimationController;
+    MakeFarmer();
+    AnimationSyncPointInfo info;
+    info.model = farmer->GetModel();
+    AnimationSyncPoint endAnim(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.9f, "endAnim");
+    AnimationSyncPoint other(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.9f, "land");
+    struct Case
+    {
+        A::AnimationId playing;
+        AnimationSyncPoint* point;
+        A::AnimationId after;
+    };
+    const Case cases[] = {
+        {A::ANIM_TURN_LEFT_90, &endAnim, A::ANIM_WALK}, {A::ANIM_TURN_RIGHT_90, &endAnim, A::ANIM_WALK},
+        {A::ANIM_TURN_180, &endAnim, A::ANIM_WALK},     {A::ANIM_MELEE_LIGHT, &endAnim, A::ANIM_MELEE_LIGHT},
+        {A::ANIM_IDLE, &endAnim, A::ANIM_IDLE},         {A::ANIM_TURN_LEFT_90, &other, A::ANIM_TURN_LEFT_90},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(farmer->RequestAnimation(c.playing, true));
+        Travel(0.1f);
+        farmer->Notify(c.point, &info);
+        EXPECT_EQ(farmer->currentAnim, c.after) << c.playing << " " << c.point->GetParameter();
+    }
 }
 } // namespace

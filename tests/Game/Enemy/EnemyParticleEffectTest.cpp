@@ -402,6 +402,38 @@ TEST_F(ParticleTestingTest, TheOnceOnlyAnimationsSwitchTheParticlesOffWhenTheyEn
     }
 }
 
+// Only the death and teleport previews look at their animation: the others
+// keep their particles on even on an enemy whose animation does not play.
+TEST_F(ParticleTestingTest, OnlyTheOnceOnlyPreviewsWaitForTheirAnimation)
+{
+    other->stateMachine->CreateState(M::STATE_PARTICLE_TESTING, other);
+    auto& preview = *static_cast<P*>(other->stateMachine->GetStateImplementation(M::STATE_PARTICLE_TESTING));
+    for (const P::State state : {P::STATE_NORMAL, P::STATE_RIPPING, P::STATE_WOUNDED_LOW, P::STATE_DEATH})
+    {
+        preview.state = state;
+        preview.Init({});
+        ASSERT_EQ(preview.particleSystems, std::vector<GameElement*>{&otherSparks});
+        EXPECT_TRUE(otherSparks.IsActive()) << state;
+        preview.Update(DT);
+        EXPECT_EQ(otherSparks.IsActive(), state != P::STATE_DEATH) << state;
+        preview.Exit({});
+    }
+}
+
+// A joined system deleted during the preview is dropped from it.
+TEST_F(ParticleTestingTest, ASystemDeletedDuringThePreviewIsDropped)
+{
+    auto* extra = new GeParticleSystem;
+    Join("PreviewExtra", "PreviewedMonk", *extra);
+    extra->SetActive(false);
+    StartPreview(P::STATE_NORMAL);
+    ASSERT_EQ(Preview().particleSystems.size(), 3u);
+    delete extra;
+    EXPECT_EQ(Preview().particleSystems, (std::vector<GameElement*>{&sparks, &smoke}));
+    Preview().Exit({});
+    EXPECT_TRUE(Off());
+}
+
 TEST_F(ParticleTestingTest, LeavingThePreviewSwitchesTheParticlesOffAndForgetsThem)
 {
     StartPreview(P::STATE_WOUNDED_HIGH);
