@@ -114,6 +114,7 @@ TEST_F(SummitLightningTest, ThePreparationShakesTheScreenUpToThreeOverItsClip)
     PlacePlayer(Vector3(0.0f, 0.0f, 10.0f));
     for (int entry = 0; entry < 2; ++entry)
     {
+        VisualFxImageSpace::Instance().GetParameters()->local->shakeAdditionalStrength.SetFade(0.0f);
         auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
         EXPECT_FLOAT_EQ(Shake().GetRequestedValue(), 3.0f) << entry;
         EXPECT_FLOAT_EQ(Shake().GetValue(), 3.0f) << entry;
