@@ -1,7 +1,14 @@
 // Particle effects glued to an element's bones: where they emit, what a bone
 // list without the model's bones gives, the carried emission time of an
-// inactive effect, and a mesh emitter that takes the bones' place.
+// inactive effect, and a mesh emitter that takes the bones' place. Then the
+// particle preview of an enemy: the particle elements joined to this enemy's
+// bones (and no other's) are switched on, the previewed ghost state's
+// animation is asked for at once, the once-only animations switch the
+// particles off when they end, and leaving the preview switches them off.
 #include "Game/Enemy/EnemyParticleEffect.h"
+#include "Game/Enemy/EnemyStates/EnemyParticleTestingState.h"
+#include "Game/Enemy/Monk.h"
+#include "Game/GameElements/ParticleBoneJointer.h"
 #include "Game/Assets/AssetManager.h"
 #include "Game/Character/CharacterManager.h"
 #include "Library/GameElements/GameElement.h"
@@ -9,16 +16,20 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/CastManager.h"
+#include "Library/Math/Quaternion.h"
 #include "Library/Math/Random.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/Emitter/VectorEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,7 +37,8 @@ namespace
 
 using MPSE = MultiParticleSystemEffects;
 
-// A skeleton of a root, a spine bone one unit up and a head another unit up.
+// A skeleton of a root, a spine bone one unit up, a head another unit up and
+// a claw off the head at (0.5, 0.25, -0.75).
 AnimationFile::Content SpineModel()
 {
     using namespace AnimationFile;
@@ -39,7 +51,9 @@ AnimationFile::Content SpineModel()
     spine.local.position = {0, 1, 0};
     Bone head{"bjHead", 1, {}};
     head.local.position = {0, 1, 0};
-    s.bones = {root, spine, head};
+    Bone claw{"bjClaw", 2, {}};
+    claw.local.position = {0.5f, 0.25f, -0.75f};
+    s.bones = {root, spine, head, claw};
     c.skeletons = {s};
     AnimationFile::Model model;
     model.name = "Ghost";
@@ -144,6 +158,32 @@ TEST_F(EnemyParticleEffectTest, AnActiveEffectEmitsAtEachValidBoneIntoItsSystem)
     EXPECT_NEAR((head[0] - Vector3(10, 2, 0)).Length(), 0.0f, 1e-4f);
 }
 
+TEST_F(EnemyParticleEffectTest, TheBonesEmitWhereTheMovedAndTurnedElementCarriesThem)
+{
+    const BoneEffectIndexMapping bones[] = {{"bjClaw", 2}, {"bjSpine1", 0}, {nullptr, 0}};
+    const Quaternion turn(Vector3(0.6f, 0.8f, 0.0f), 0.9f);
+    body.SetPosition(Vector3(-3, 4, 6));
+    body.SetRotation(turn);
+    EnemyParticleEffect effect(MPSE::EFFECT_ENEMY_NORMAL, bones, &body);
+    effect.Activate();
+    effect.Update(0.15f); // one particle each, half of the next carried
+    const std::vector<Vector3> claw = Places(systems[2]);
+    const std::vector<Vector3> spine = Places(systems[0]);
+    ASSERT_EQ(claw.size(), 1u);
+    ASSERT_EQ(spine.size(), 1u);
+    EXPECT_EQ(systems[1]->CountLiveParticles(), 0u);
+    for (const auto& [place, expected] : {std::make_pair(claw[0], Vector3(0.5f, 2.25f, -0.75f)),
+                                          std::make_pair(spine[0], Vector3(0.0f, 1.0f, 0.0f))})
+    {
+        const Vector3 world = Vector3(-3, 4, 6) + turn.Rotate(expected);
+        EXPECT_NEAR(place.x, world.x, 1e-4f);
+        EXPECT_NEAR(place.y, world.y, 1e-4f);
+        EXPECT_NEAR(place.z, world.z, 1e-4f);
+    }
+    for (const EnemyParticleEffect::BoneEmitInfo& info : effect.boneEmitInfos)
+        EXPECT_NEAR(info.emitterTime, 0.05f, 1e-5f);
+}
+
 TEST_F(EnemyParticleEffectTest, ABoneListOfNoBonesOfTheModelEmitsNothing)
 {
     const BoneEffectIndexMapping bones[] = {{"bjLeftHand", 0}, {"bjRightFoot", 1}, {nullptr, 0}};
@@ -228,3 +268,196 @@ TEST_F(EnemyParticleEffectTest, GhostsAndType18GetBothLooksOthersNone)
 }
 
 } // namespace
+
+namespace ParticleTestingStateTests
+{
+using M = EnemyStateMachine;
+using A = EnemyAnimationController;
+using P = EnemyParticleTestingState;
+
+// Keeps every animation request with its force flag.
+class RecordingMonk : public Monk
+{
+public:
+    bool RequestAnimation(AnimationId id, bool force) override
+    {
+        requests.emplace_back(id, force);
+        return Monk::RequestAnimation(id, force);
+    }
+    std::vector<std::pair<AnimationId, bool>> requests;
+};
+
+class ParticleTestingTest : public EnemyArena
+{
+protected:
+    ParticleTestingTest()
+    {
+        monk = SpawnFigure<RecordingMonk>(Vector3(0.0f, 0.0f, 5.0f));
+        monk->SetName("PreviewedMonk");
+        other = Spawn<Monk>(Vector3(4.0f, 0.0f, 5.0f));
+        other->SetName("OtherMonk");
+        monk->stateMachine->CreateState(M::STATE_PARTICLE_TESTING, monk);
+        // Two systems on the previewed monk, one on the other monk, and a
+        // jointer on the previewed monk whose system is not there.
+        Join("PreviewSparks", "PreviewedMonk", sparks);
+        Join("PreviewSmoke", "PreviewedMonk", smoke);
+        Join("OtherSparks", "OtherMonk", otherSparks);
+        auto lost = std::make_unique<ParticleBoneJointer>();
+        lost->particleSystemElement = String("NoSuchSystem");
+        lost->characterElement = String("PreviewedMonk");
+        jointers.push_back(std::move(lost));
+        for (GeParticleSystem* system : {&sparks, &smoke, &otherSparks})
+            system->SetActive(false);
+    }
+    void Join(const char* system, const char* character, GeParticleSystem& element)
+    {
+        element.SetName(system);
+        auto jointer = std::make_unique<ParticleBoneJointer>();
+        jointer->particleSystemElement = String(system);
+        jointer->characterElement = String(character);
+        jointer->boneName = "bjHead";
+        jointers.push_back(std::move(jointer));
+    }
+    P& Preview() { return *static_cast<P*>(monk->stateMachine->GetStateImplementation(M::STATE_PARTICLE_TESTING)); }
+    // Starts the preview of the ghost state as a preview tool would.
+    void StartPreview(P::State state)
+    {
+        Preview().state = state;
+        monk->requests.clear();
+        Preview().Init({});
+        monk->stateMachine->overrideForParticleTesting = true;
+    }
+    // Frames of the preview with the animations running, for the seconds.
+    void Run(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 0.5f * DT; t += DT)
+        {
+            monk->GetModel()->Update(DT);
+            AnimationSystem::Instance().Update(DT);
+            Frame(monk);
+        }
+    }
+    bool On() const { return sparks.IsActive() && smoke.IsActive(); }
+    bool Off() const { return !sparks.IsActive() && !smoke.IsActive(); }
+
+    RecordingMonk* monk = nullptr;
+    Monk* other = nullptr;
+    GeParticleSystem sparks;
+    GeParticleSystem smoke;
+    GeParticleSystem otherSparks;
+    std::vector<std::unique_ptr<ParticleBoneJointer>> jointers;
+};
+
+TEST_F(ParticleTestingTest, OnlyTheSystemsJoinedToThisEnemySwitchOnAndTheStatesAnimationIsForced)
+{
+    StartPreview(P::STATE_NORMAL);
+    EXPECT_EQ(Preview().particleSystems, (std::vector<GameElement*>{&sparks, &smoke}));
+    EXPECT_TRUE(On());
+    EXPECT_FALSE(otherSparks.IsActive()) << "joined to another enemy";
+    EXPECT_EQ(monk->requests, (std::vector<std::pair<A::AnimationId, bool>>{{A::ANIM_IDLE, true}}));
+    EXPECT_STREQ(Preview().GetStateName(), "EnemyParticleTestingState");
+
+    // A second start forgets the first one's systems before it looks again.
+    StartPreview(P::STATE_NORMAL);
+    EXPECT_EQ(Preview().particleSystems.size(), 2u);
+}
+
+// Each previewed state: the animation it plays, and whether the particles
+// are still on once that animation (2 s death, 1 s teleports) is over.
+TEST_F(ParticleTestingTest, TheOnceOnlyAnimationsSwitchTheParticlesOffWhenTheyEnd)
+{
+    struct Case
+    {
+        P::State state;
+        A::AnimationId animation;
+        float length; // of the animation; 0 for the looping idle
+    };
+    const Case cases[] = {
+        {P::STATE_NORMAL, A::ANIM_IDLE, 0.0f},        {P::STATE_RIPPING, A::ANIM_IDLE, 0.0f},
+        {P::STATE_WOUNDED_LOW, A::ANIM_IDLE, 0.0f},   {P::STATE_WOUNDED_HIGH, A::ANIM_IDLE, 0.0f},
+        {P::STATE_DEATH, A::ANIM_DEATH, 2.0f},        {P::STATE_TELEPORT_IN, A::ANIM_TELEPORT_IN, 1.0f},
+        {P::STATE_TELEPORT_OUT, A::ANIM_TELEPORT_OUT, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        StartPreview(c.state);
+        ASSERT_FALSE(monk->requests.empty()) << c.state;
+        EXPECT_EQ(monk->requests.front(), std::make_pair(c.animation, true)) << c.state;
+        EXPECT_TRUE(On()) << c.state;
+        const float playing = c.length > 0.0f ? c.length - 0.3f : 2.5f;
+        Run(playing);
+        EXPECT_TRUE(On()) << c.state << " while its animation plays";
+        EXPECT_NEAR(Preview().timePassed, playing, 0.5f * DT) << c.state;
+        Run(0.6f);
+        if (c.length > 0.0f)
+        {
+            EXPECT_TRUE(Off()) << c.state << " after its animation";
+        }
+        else
+        {
+            EXPECT_TRUE(On()) << c.state;
+        }
+        Preview().Exit({});
+        monk->stateMachine->overrideForParticleTesting = false;
+    }
+}
+
+// Only the death and teleport previews look at their animation: the others
+// keep their particles on even on an enemy whose animation does not play.
+TEST_F(ParticleTestingTest, OnlyTheOnceOnlyPreviewsWaitForTheirAnimation)
+{
+    other->stateMachine->CreateState(M::STATE_PARTICLE_TESTING, other);
+    auto& preview = *static_cast<P*>(other->stateMachine->GetStateImplementation(M::STATE_PARTICLE_TESTING));
+    for (const P::State state : {P::STATE_NORMAL, P::STATE_RIPPING, P::STATE_WOUNDED_LOW, P::STATE_DEATH})
+    {
+        preview.state = state;
+        preview.Init({});
+        ASSERT_EQ(preview.particleSystems, std::vector<GameElement*>{&otherSparks});
+        EXPECT_TRUE(otherSparks.IsActive()) << state;
+        preview.Update(DT);
+        EXPECT_EQ(otherSparks.IsActive(), state != P::STATE_DEATH) << state;
+        preview.Exit({});
+    }
+}
+
+// A joined system deleted during the preview is dropped from it.
+TEST_F(ParticleTestingTest, ASystemDeletedDuringThePreviewIsDropped)
+{
+    auto* extra = new GeParticleSystem;
+    Join("PreviewExtra", "PreviewedMonk", *extra);
+    extra->SetActive(false);
+    StartPreview(P::STATE_NORMAL);
+    ASSERT_EQ(Preview().particleSystems.size(), 3u);
+    delete extra;
+    EXPECT_EQ(Preview().particleSystems, (std::vector<GameElement*>{&sparks, &smoke}));
+    Preview().Exit({});
+    EXPECT_TRUE(Off());
+}
+
+TEST_F(ParticleTestingTest, LeavingThePreviewSwitchesTheParticlesOffAndForgetsThem)
+{
+    StartPreview(P::STATE_WOUNDED_HIGH);
+    Run(0.5f);
+    ASSERT_TRUE(On());
+    Preview().Exit({});
+    EXPECT_TRUE(Off());
+    EXPECT_TRUE(Preview().particleSystems.empty());
+    // Switched on by hand afterwards, they stay on: the state holds none of them.
+    sparks.SetActive(true);
+    Preview().ActivateParticles(false);
+    EXPECT_TRUE(sparks.IsActive());
+}
+
+TEST_F(ParticleTestingTest, WithoutJoinedSystemsThePreviewOnlyPlaysTheAnimation)
+{
+    jointers.clear();
+    StartPreview(P::STATE_TELEPORT_OUT);
+    EXPECT_TRUE(Preview().particleSystems.empty());
+    EXPECT_EQ(monk->requests, (std::vector<std::pair<A::AnimationId, bool>>{{A::ANIM_TELEPORT_OUT, true}}));
+    EXPECT_TRUE(monk->animationController->IsAnimationPlaying(A::ANIM_TELEPORT_OUT));
+    Run(1.5f);
+    EXPECT_TRUE(Preview().particleSystems.empty());
+    EXPECT_NEAR(Preview().timePassed, 1.5f, 0.5f * DT);
+}
+
+} // namespace ParticleTestingStateTests

@@ -116,6 +116,58 @@ TEST_F(FarmerTest, AttacksCycleThroughTheMeleeAndHoldCounts)
     }
 }
 
+// An attack the farmer's state cannot start is not asked for, and its turn
+// in the cycle is kept.
+TEST_F(FarmerTest, AnAttackWhoseStateCannotStartIsNotAskedForAndKeepsItsTurn)
+{
+    for (const M::State kind : {M::STATE_MELEE, M::STATE_HOLD})
+    {
+        farmer->stateMachine->CreateState(kind, farmer.get());
+        farmer->stateMachine->GetStateImplementation(kind)->SetEnabled(false);
+        farmer->nextAttack = kind;
+        farmer->attackCounter = 1;
+        farmer->lastVisibleTime = 0.0f;
+        FarmerMachine().nextState = M::STATE_IDLE;
+        EXPECT_FALSE(farmer->CheckStartAttack()) << kind;
+        EXPECT_EQ(Requested(), M::STATE_IDLE) << kind;
+        EXPECT_EQ(farmer->nextAttack, kind);
+        EXPECT_EQ(farmer->attackCounter, 1);
+        farmer->stateMachine->GetStateImplementation(kind)->SetEnabled(true);
+    }
+}
+
+// After a hit the farmer flees once it has taken too much (unless fading is
+// suppressed), and otherwise moves on.
+TEST_F(FarmerTest, AfterAHitTheFarmerFleesWhenItTookTooMuchElseMovesOn)
+{
+    struct Case
+    {
+        float taken;
+        bool suppressed;
+        bool flees;
+    };
+    for (const Case c : {Case{0.35f, false, true}, Case{0.3f, false, false}, Case{0.35f, true, false}})
+    {
+        farmer->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, c.taken);
+        farmer->parameters->SetValue(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT, c.suppressed);
+        FarmerMachine().nextState = M::STATE_IDLE;
+        EXPECT_TRUE(farmer->CheckAfterHitAction());
+        const auto* fade = dynamic_cast<const EnemyFadeSwitchInfo*>(FarmerMachine().nextSwitchInfo);
+        if (c.flees)
+        {
+            ASSERT_EQ(Requested(), M::STATE_FADE) << c.taken;
+            ASSERT_NE(fade, nullptr);
+            EXPECT_EQ(fade->fademode, FADE_OUT);
+            EXPECT_TRUE(fade->teleportOnFadeOut);
+        }
+        else
+        {
+            EXPECT_NE(Requested(), M::STATE_FADE) << c.taken << c.suppressed;
+            EXPECT_NE(Requested(), M::STATE_IDLE) << "it moves on";
+        }
+    }
+}
+
 TEST_F(FarmerTest, AFarmerUnseenTooLongSwingsFromBehindAndKeepsHoldNext)
 {
     farmer->nextAttack = M::STATE_HOLD;
@@ -253,12 +305,19 @@ TEST_F(FarmerTest, ReadingAFarmerRestartsItsAttackCycle)
 {
     farmer->lastVisibleTimeForHoldAttack = 3.5f;
     farmer->useHoldAttackOnly = true;
+    farmer->characterType = CHARACTER_ENEMY_FARMER2;
     SerializationTest::StringFile written;
     {
         AsciiSerializer writer(&written, true);
         farmer->Serialize(&writer, "farmer");
     }
-    EXPECT_NE(written.text.find("[Farmer] \"farmer\""), std::string::npos) << written.text;
+    // The enemy's own keys inside the farmer's section, before the farmer's.
+    const size_t farmerAt = written.text.find("[Farmer] \"farmer\"");
+    const size_t enemyAt = written.text.find("[Enemy]");
+    ASSERT_NE(farmerAt, std::string::npos) << written.text;
+    ASSERT_NE(enemyAt, std::string::npos) << written.text;
+    EXPECT_LT(farmerAt, enemyAt);
+    EXPECT_LT(enemyAt, written.text.find("hold visible time"));
     ObservedFarmer copy;
     copy.nextAttack = M::STATE_HOLD;
     copy.attackCounter = 3;
@@ -267,6 +326,7 @@ TEST_F(FarmerTest, ReadingAFarmerRestartsItsAttackCycle)
     copy.Serialize(&reader, "farmer");
     EXPECT_FLOAT_EQ(copy.lastVisibleTimeForHoldAttack, 3.5f);
     EXPECT_TRUE(copy.useHoldAttackOnly);
+    EXPECT_EQ(copy.characterType, CHARACTER_ENEMY_FARMER2) << "read by the enemy's keys";
     EXPECT_EQ(copy.nextAttack, M::STATE_MELEE);
     EXPECT_EQ(copy.attackCounter, 0);
 }

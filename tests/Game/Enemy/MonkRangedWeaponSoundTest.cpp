@@ -55,6 +55,7 @@ TEST_F(MonkOrbSoundTest, TheImpactOnAWallSoundsAtTheMonkNotAtTheWall)
     ASSERT_FALSE(weapon->shot.active) << "the orb met the wall";
     const std::vector<SoundKitInstance> impact = Arena::Sounds::Playing("Monk1", MonkRangedWeapon::SOUND_IMPACT);
     ASSERT_EQ(impact.size(), 1u);
+    EXPECT_FLOAT_EQ(impact[0].volume, 1.0f);
     EXPECT_NEAR(impact[0].position.x, 0.0f, 1e-4f);
     EXPECT_NEAR(impact[0].position.z, 0.0f, 1e-4f) << "at the monk, 8 m from the wall";
 }
@@ -67,7 +68,9 @@ TEST_F(MonkOrbSoundTest, AnInterruptedPreparationSoundsItsStartLeavesNoShotAndSi
     const size_t preparing = Arena::Sounds::Playing("Monk1", MonkRangedWeapon::SOUND_PREPARE).size();
     weapon->StartPrepare();
     SoundTest::SoundFrame(DT);
-    EXPECT_EQ(Arena::Sounds::Playing("Monk1", MonkRangedWeapon::SOUND_PREPARE).size(), preparing + 1);
+    const std::vector<SoundKitInstance> prepare = Arena::Sounds::Playing("Monk1", MonkRangedWeapon::SOUND_PREPARE);
+    ASSERT_EQ(prepare.size(), preparing + 1);
+    EXPECT_FLOAT_EQ(prepare.back().volume, 1.0f);
     weapon->InterruptShot();
     EXPECT_FALSE(weapon->shot.active);
     EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
@@ -92,24 +95,58 @@ protected:
     Arena::Effects effects;
 };
 
+// Each type's trail goes into its own effect (the third's for any other
+// type), at the effect's rate with the fraction of a particle carried from
+// frame to frame: 12 a second over the second of flight after the hold.
 TEST_F(MonkTrailTest, EachMonkTypesOrbTrailsItsOwnEffect)
 {
     using E = MultiParticleSystemEffects;
-    GeParticleSystem* first = effects.Prepare(E::EFFECT_MONK_SHOOT, 0, Color::WHITE, 0.2f);
-    GeParticleSystem* third = effects.Prepare(E::EFFECT_MONK3_SHOOT, 0, Color::WHITE, 0.2f);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(third, nullptr);
-    Monk* monk = Spawn<Monk>(Vector3::ZERO);
+    const E::Effects trails[] = {E::EFFECT_MONK_SHOOT, E::EFFECT_MONK2_SHOOT, E::EFFECT_MONK3_SHOOT};
+    FastParticleSystem* systems[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        GeParticleSystem* element = effects.Prepare(trails[i], 0, Color::WHITE, 0.2f);
+        ASSERT_NE(element, nullptr);
+        systems[i] = element->GetParticleSystem();
+        systems[i]->emitterSpeed = 12.0f; // 0.4 of a particle a frame
+    }
+    struct Case
+    {
+        EnemySettings::EnemyType type;
+        int trail;
+    };
+    const Case cases[] = {{EnemySettings::ENEMY_MONK1, 0},
+                          {EnemySettings::ENEMY_MONK2, 1},
+                          {EnemySettings::ENEMY_MONK3, 2},
+                          {EnemySettings::ENEMY_CLIMBER1, 2}};
     PlacePlayer(Vector3(15.0f, 0.0f, -15.0f));
-    monk->type = EnemySettings::ENEMY_MONK3;
-    MonkRangedWeapon* weapon = monk->rangedWeapon;
-    weapon->StartPrepare();
-    weapon->shot.position = Vector3(0.0f, 1.5f, 0.0f);
-    weapon->Launch(Vector3(0.0f, 1.5f, 10.0f));
-    for (int frame = 0; frame < 60; ++frame)
-        weapon->Update(DT);
-    EXPECT_GT(third->GetParticleSystem()->GetActiveParticles(), 0u) << "the third monk's trail";
-    EXPECT_EQ(first->GetParticleSystem()->GetActiveParticles(), 0u) << "not the first's";
+    for (const Case& c : cases)
+    {
+        unsigned before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = systems[i]->GetActiveParticles();
+        Monk* monk = Spawn<Monk>(Vector3::ZERO);
+        monk->type = c.type;
+        MonkRangedWeapon* weapon = monk->rangedWeapon;
+        weapon->StartPrepare();
+        weapon->shot.position = Vector3(0.0f, 1.5f, 0.0f);
+        weapon->Launch(Vector3(0.0f, 1.5f, 10.0f));
+        for (int frame = 0; frame < 61; ++frame)
+            weapon->Update(DT);
+        for (int i = 0; i < 3; ++i)
+        {
+            const int emitted = static_cast<int>(systems[i]->GetActiveParticles() - before[i]);
+            if (i == c.trail)
+            {
+                EXPECT_NEAR(emitted, 12, 1) << "type " << c.type;
+            }
+            else
+            {
+                EXPECT_EQ(emitted, 0) << "type " << c.type << ", effect " << trails[i];
+            }
+        }
+        weapon->InterruptShot();
+    }
 }
 
 } // namespace MonkRangedWeaponSoundTests

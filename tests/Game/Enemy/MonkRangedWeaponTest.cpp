@@ -7,6 +7,8 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Math/Capsule3d.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
 #include "tests/Support/AnimationDisc.h"
@@ -93,6 +95,7 @@ TEST_F(MonkRangedWeaponTest, AWallOnTheFlightLineEndsTheFlightAtTheWall)
     EXPECT_GT(weapon->shot.position.z, 8.0f - std::sqrt(0.1f) - 6.5f * DT);
     EXPECT_TRUE(weapon->shot.addedHitParticles);
     EXPECT_NEAR(weapon->shot.hitParticlesTimer, 2.0f - DT, 1e-5f) << "the impact shows for 2 s";
+    EXPECT_FALSE(weapon->shot.addedTrailParticles) << "the impact ends the trail";
 }
 
 TEST_F(MonkRangedWeaponTest, AnOrbThroughThePlayersCapsuleHurtsHimOnce)
@@ -107,6 +110,8 @@ TEST_F(MonkRangedWeaponTest, AnOrbThroughThePlayersCapsuleHurtsHimOnce)
     EXPECT_TRUE(hit->hitDirection.Equals(Vector3::Z_AXIS, 1e-5f));
     EXPECT_LT(weapon->shot.distance, 5.0f);
     EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
+    EXPECT_TRUE(weapon->shot.addedHitParticles);
+    EXPECT_FALSE(weapon->shot.addedTrailParticles);
 }
 
 TEST_F(MonkRangedWeaponTest, TouchingTheWaitingOrbHits)
@@ -151,5 +156,51 @@ TEST_F(MonkRangedWeaponTest, WhilePreparingTheOrbSitsAboveAndBeforeTheHandInTheM
     monk->SetModel(nullptr, true);
     Granny::Instance().UnloadAll();
     AssetManager::Instance().Exit();
+}
+// The test every weapon uses against the player's capsule (a segment from
+// (1, 0.5, 2) up 1.8 of radius 0.4): a crossing, an end or a whole segment
+// inside counts; passing beside, stopping short or above does not.
+TEST_F(MonkRangedWeaponTest, ASegmentMeetsTheCapsuleByCrossingItOrLyingInIt)
+{
+    const Capsule3d capsule(Vector3(1.0f, 0.5f, 2.0f), Vector3(0.0f, 1.8f, 0.0f), 0.4f);
+    struct Case
+    {
+        Vector3 from;
+        Vector3 to;
+        bool meets;
+    };
+    const Case cases[] = {
+        {{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 4.0f}, true},   // straight through
+        {{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.7f}, true},   // ends just inside
+        {{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.5f}, false},  // stops short
+        {{1.0f, 1.0f, 2.1f}, {1.0f, 1.0f, 5.0f}, true},   // starts inside, leaves
+        {{1.1f, 1.0f, 2.0f}, {0.9f, 1.2f, 2.1f}, true},   // wholly inside
+        {{1.0f, 1.0f, 2.0f}, {1.0f, 1.0f, 2.0f}, true},   // a point inside
+        {{3.0f, 1.0f, 2.0f}, {3.0f, 1.0f, 2.0f}, false},  // a point outside
+        {{1.5f, 1.0f, 0.0f}, {1.5f, 1.0f, 4.0f}, false},  // beside, 0.5 off the axis
+        {{1.3f, 1.0f, 4.0f}, {1.3f, 1.0f, 0.0f}, true},   // back through, 0.3 off the axis
+        {{1.0f, 2.6f, 0.0f}, {1.0f, 2.6f, 4.0f}, true},   // through the top cap
+        {{1.0f, 2.8f, 0.0f}, {1.0f, 2.8f, 4.0f}, false},  // over it
+        {{-2.0f, 1.0f, 2.0f}, {4.0f, 1.0f, 2.0f}, true},  // across, along x
+        {{-2.0f, 1.0f, 2.0f}, {0.5f, 1.0f, 2.0f}, false}, // along x, stopping short
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnemyRangedWeapon::SegmentMeetsCapsule(c.from, c.to, capsule), c.meets)
+            << c.from.x << ", " << c.from.y << ", " << c.from.z << " to " << c.to.x << ", " << c.to.y << ", " << c.to.z;
+}
+
+// The weapon finds its owner's hand on its first update once the owner has a
+// figure, and keeps looking while it has none.
+TEST_F(MonkRangedWeaponTest, TheWeaponFindsTheOwnersHandBoneOnceItHasAFigure)
+{
+    weapon->Update(DT);
+    EXPECT_EQ(weapon->weaponBoneIdx, -1) << "no figure";
+    Monk* figured = SpawnFigure<Monk>(Vector3(2.0f, 0.0f, 3.0f));
+    ASSERT_NE(figured->GetModel(), nullptr);
+    const int hand = figured->GetModel()->GetSkeleton()->FindBone("bjRightHand", -1);
+    ASSERT_GT(hand, 0);
+    figured->rangedWeapon->weaponBoneIdx = -1;
+    figured->rangedWeapon->Update(DT);
+    EXPECT_EQ(figured->rangedWeapon->weaponBoneIdx, hand);
 }
 } // namespace MonkRangedWeaponTests

@@ -2,7 +2,11 @@
 // ring, contact with its capsules, the push after its death, the snow
 // vortex, the particle tuning and the shared effects of the summit level.
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Game/Enemy/BoneAnimator.h"
+#include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Graphics/Granny/HelperSkeleton.h"
 #include "Library/GameElements/GameElementDeletionListener.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -97,6 +101,138 @@ TEST_F(SummitBossBodyTest, BladesRestAtHalfTheirReachAndReachOutForANearPlayer)
     boss->bladeRadiusFader.SetFade(0.5f);
     boss->UpdateBlades(0.0f);
     EXPECT_NEAR(boss->boneAnimator->GetAnimatedBone(boss->blades[9].animIdRadius)->speedMultiplier, 1.5f, 1e-5f);
+}
+
+// Each blade spins about its hub at its own share of 3.2 turns, reaches
+// along its axis and turns about itself from 0.5, each driven by its own
+// coordinate of the info bone.
+TEST_F(SummitBossBodyTest, EachBladeSpinsAtItsOwnShareAndEachMotionTakesItsOwnInfoCoordinate)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f));
+    const float shares[] = {0.6654f, 0.6654f, 0.8123f, 0.8123f, 0.9238f, 0.9238f, 0.6343f, 0.6343f, 0.6891f, 0.8993f};
+    const GrannySkeleton* skeleton = boss->GetModel()->GetSkeleton();
+    const int info = skeleton->FindBone("bjSliceControl", -1);
+    for (int i = 0; i < B::NUM_BLADES; ++i)
+    {
+        const std::string end = "bjSlice" + std::to_string(i + 1) + "end";
+        const std::string hub = "bjSlice" + std::to_string(i + 1) + "hub";
+        const BoneAnimator::AnimInfo* spin = boss->boneAnimator->GetAnimatedBone(boss->blades[i].animIdSpeed);
+        const BoneAnimator::AnimInfo* reach = boss->boneAnimator->GetAnimatedBone(boss->blades[i].animIdRadius);
+        const BoneAnimator::AnimInfo* self = boss->boneAnimator->GetAnimatedBone(boss->blades[i].animIdSelfRotate);
+        ASSERT_TRUE(spin != nullptr && reach != nullptr && self != nullptr) << i;
+        EXPECT_NEAR(spin->speedMultiplier, 3.2f * shares[i], 1e-5f) << i;
+        EXPECT_EQ(spin->mode, BoneAnimator::MODE_ROTATE) << i;
+        EXPECT_EQ(spin->infoboneCoordinate, BoneAnimator::INFOBONE_TRANSLATE_X) << i;
+        EXPECT_EQ(spin->boneIdx, skeleton->FindBone(end.c_str(), -1)) << i;
+        EXPECT_EQ(spin->axisIdx, skeleton->FindBone(hub.c_str(), -1)) << i;
+        EXPECT_EQ(reach->mode, BoneAnimator::MODE_TRANSLATE_AXIS) << i;
+        EXPECT_EQ(reach->infoboneCoordinate, BoneAnimator::INFOBONE_TRANSLATE_Y) << i;
+        EXPECT_EQ(reach->axisIdx, reach->boneIdx) << i;
+        EXPECT_FLOAT_EQ(self->speedMultiplier, 0.5f) << i;
+        EXPECT_EQ(self->mode, BoneAnimator::MODE_ROTATE) << i;
+        EXPECT_EQ(self->infoboneCoordinate, BoneAnimator::INFOBONE_TRANSLATE_Z) << i;
+        EXPECT_EQ(self->boneIdx, spin->boneIdx) << i;
+        for (const BoneAnimator::AnimInfo* motion : {spin, reach, self})
+            EXPECT_EQ(motion->infoBoneIdx, info) << i;
+    }
+}
+
+// The two capsule skeletons as the body builds them on its figure: every
+// joint on its named bone at its offset, every connection between its joints
+// with its radius, none of them colliding before a stage asks for it.
+TEST_F(SummitBossBodyTest, BothCapsuleSkeletonsHangOnTheirBonesWithTheirOffsetsAndRadii)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f));
+    struct Joint
+    {
+        const char* bone;
+        Vector3 offset;
+    };
+    struct Connection
+    {
+        unsigned j0, j1;
+        float radius;
+    };
+    struct Skeleton
+    {
+        const HelperSkeleton* skeleton;
+        std::vector<Joint> joints;
+        std::vector<Connection> connections;
+        const char* name;
+    };
+    const Skeleton skeletons[] = {
+        {boss->swoopSkeleton,
+         {{"bjRightClaw", {0.1f, 0.0f, 2.15f}},
+          {"bjRightClaw", {-0.7f, 0.0f, 0.1f}},
+          {"bjRightBicep", {-0.5f, 0.0f, 0.0f}},
+          {"bjLeftClaw", {-0.1f, -0.05f, 1.62f}},
+          {"bjLeftClaw", {0.5f, 0.0f, 0.0f}},
+          {"bjLeftBicep", {0.5f, 0.2f, -0.3f}},
+          {"bjHead", {0.0f, 1.1f, 0.0f}},
+          {"bjHead", {0.0f, 0.4f, 0.7f}},
+          {"bjSpine5", {0.0f, -0.8f, 0.0f}},
+          {"bjSpine2", {0.0f, -0.6f, 0.0f}},
+          {"bjLower4", {0.0f, 0.55f, 0.0f}},
+          {"bjSlice8hub", {0.0f, 0.3f, 0.0f}}},
+         {{0, 1, 0.0f}, {1, 2, 0.0f}, {2, 5, 0.0f}, {3, 4, 0.0f}, {4, 5, 0.0f},
+          {6, 7, 0.0f}, {7, 8, 0.0f}, {8, 9, 0.0f}, {9, 10, 0.0f}, {10, 11, 0.0f}},
+         "swoop"},
+        {boss->hitSkeleton,
+         {{"bjRightClaw", {0.3f, 0.0f, 2.15f}},
+          {"bjRightClaw", Vector3::ZERO},
+          {"bjRightForeArm", Vector3::ZERO},
+          {"bjRightBicep", Vector3::ZERO},
+          {"bjLeftClaw", {-0.3f, -0.05f, 1.62f}},
+          {"bjLeftClaw", Vector3::ZERO},
+          {"bjLeftForeArm", Vector3::ZERO},
+          {"bjLeftBicep", Vector3::ZERO},
+          {"bjHead", {0.0f, 0.8f, 0.0f}},
+          {"bjHead", Vector3::ZERO},
+          {"bjSpine5", Vector3::ZERO},
+          {"bjSpine2", Vector3::ZERO},
+          {"bjLower5", Vector3::ZERO}},
+         {{0, 1, 0.2f}, {1, 2, 0.5f}, {2, 3, 0.6f}, {4, 5, 0.2f}, {5, 6, 0.45f},
+          {6, 7, 0.4f}, {8, 9, 0.9f}, {9, 10, 1.2f}, {10, 11, 1.0f}, {11, 12, 0.8f}},
+         "hit"},
+    };
+    const GrannySkeleton* bones = boss->GetModel()->GetSkeleton();
+    for (const Skeleton& expected : skeletons)
+    {
+        ASSERT_NE(expected.skeleton, nullptr);
+        const char* which = expected.name;
+        ASSERT_EQ(expected.skeleton->GetJointCount(), expected.joints.size()) << which;
+        for (unsigned i = 0; i < expected.joints.size(); ++i)
+        {
+            const HelperSkeleton::Joint& joint = expected.skeleton->GetJoint(i);
+            EXPECT_EQ(joint.boneIndex, bones->FindBone(expected.joints[i].bone, -1)) << which << " joint " << i;
+            EXPECT_GE(joint.boneIndex, 0) << which << " joint " << i;
+            EXPECT_TRUE(joint.posBoneSpace.Equals(expected.joints[i].offset, 1e-6f)) << which << " joint " << i;
+        }
+        for (unsigned i = 0; i < expected.connections.size(); ++i)
+        {
+            const HelperSkeleton::JointConnection& connection = expected.skeleton->GetConnection(i);
+            EXPECT_EQ(connection.j0, expected.connections[i].j0) << which << " connection " << i;
+            EXPECT_EQ(connection.j1, expected.connections[i].j1) << which << " connection " << i;
+            EXPECT_FLOAT_EQ(connection.radius, expected.connections[i].radius) << which << " connection " << i;
+            EXPECT_FALSE(connection.collisionBox) << which << " connection " << i << ": switched off at first";
+        }
+    }
+}
+
+// The body and the blades are shown or hidden apart: mesh 0 and meshes 1 to 10.
+TEST_F(SummitBossBodyTest, TheBodyAndTheBladesAreShownApart)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f));
+    GrannyModel* figure = boss->GetModel();
+    ASSERT_GE(figure->GetMeshCount(), B::NUM_BLADES + 1);
+    for (const auto& [body, blades] : {std::pair{false, true}, std::pair{true, false}, std::pair{false, false},
+                                       std::pair{true, true}})
+    {
+        boss->ChangeMeshVisibility(body, blades);
+        EXPECT_EQ(figure->IsMeshVisible(0), body);
+        for (int i = 1; i <= B::NUM_BLADES; ++i)
+            EXPECT_EQ(figure->IsMeshVisible(i), blades) << i;
+    }
 }
 
 TEST_F(SummitBossBodyTest, TheRingCutsAtMostOnceInOneAndAHalfSecondsScaledByTheFadeAndNeverInTheSmash)
@@ -260,6 +396,55 @@ TEST_F(SummitBossBodyTest, TheVortexSwirlsNearTheGroundAndCountsAParticleOnItsAx
     const int emitted = static_cast<int>(snow.CountLiveParticles() - before);
     EXPECT_GE(emitted, 195);
     EXPECT_LE(emitted, 205);
+}
+
+// The smash's dust waits for the claw's ground hit, then rises there at its
+// rate until the emit time is over; the shock wave starts once, raised above
+// the hit, and is not placed again.
+TEST_F(SummitBossBodyTest, TheSmashGroundHitStartsTheWaveOnceAboveItAndRaisesDustForItsTime)
+{
+    ASSERT_NE(SummitBoss::smashParticles, nullptr);
+    ASSERT_NE(SummitBoss::smashWave, nullptr);
+    FastParticleSystem& dust = *SummitBoss::smashParticles;
+    GivePool(dust, 200);
+    SummitBoss::ParticleSettings& tuning = *SummitBoss::particleSettings;
+    const SummitBoss::ParticleSettings kept = tuning;
+    tuning.smashEmitRate = 6.0f;
+    tuning.smashMaxEmitTime = 2.0f;
+    tuning.smashWaveYOffset = 0.35f;
+    SummitBoss::smashWave->SetActive(false);
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f), false);
+    boss->stateMachine->SetState(EnemyStateMachine::STATE_SMASH_MELEE, nullptr);
+    boss->stateMachine->Update(0.0f);
+    auto* smash = dynamic_cast<EnemySmashMeleeState*>(boss->stateMachine->state);
+    ASSERT_NE(smash, nullptr);
+    Random::Seed(5);
+    for (int frame = 0; frame < 10; ++frame)
+        boss->UpdateSmashParticles(DT);
+    EXPECT_FALSE(SummitBoss::smashWave->IsActive()) << "no ground hit yet";
+    EXPECT_EQ(dust.CountLiveParticles(), 0u);
+    EXPECT_FLOAT_EQ(boss->smashHitGroundTime, 0.0f);
+
+    const Vector3 ground(3.0f, 0.2f, 7.0f);
+    smash->hitGround = true;
+    smash->groundHitPosition = ground;
+    boss->UpdateSmashParticles(DT);
+    EXPECT_TRUE(SummitBoss::smashWave->IsActive());
+    EXPECT_TRUE(SummitBoss::smashWave->GetPosition().Equals(ground + Vector3(0.0f, 0.35f, 0.0f), 1e-5f));
+    EXPECT_TRUE(dust.GetPosition().Equals(ground, 1e-5f));
+    EXPECT_FLOAT_EQ(boss->smashHitGroundTime, DT);
+    // Started once: moved by hand, it stays where it was put.
+    SummitBoss::smashWave->SetPosition(Vector3(-5.0f, 0.0f, 0.0f));
+    for (int frame = 1; frame < 90; ++frame)
+        boss->UpdateSmashParticles(DT);
+    EXPECT_TRUE(SummitBoss::smashWave->GetPosition().Equals(Vector3(-5.0f, 0.0f, 0.0f), 1e-5f));
+    const int emitted = static_cast<int>(dust.CountLiveParticles());
+    EXPECT_GE(emitted, 9) << "6 a second for 2 s";
+    EXPECT_LE(emitted, 15);
+    for (int frame = 0; frame < 30; ++frame)
+        boss->UpdateSmashParticles(DT);
+    EXPECT_EQ(static_cast<int>(dust.CountLiveParticles()), emitted) << "none after the emit time";
+    tuning = kept;
 }
 
 TEST_F(SummitBossBodyTest, EmittingAFractionRoundsItByADraw)

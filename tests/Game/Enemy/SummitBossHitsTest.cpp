@@ -5,6 +5,11 @@
 #include "Game/Player/States/PlayerBaseState.h"
 #include "tests/Game/Enemy/SummitArena.h"
 
+#include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
+
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +61,63 @@ TEST_F(SummitBossHitsTest, Stage3BeforeThreeWeakSpotsOnlyFlashesThenTakesDamage)
     EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_ALL_WEAKSPOTS_DONE), 1);
     Shoot(boss);
     EXPECT_FLOAT_EQ(boss->currentLife, 0.9f);
+}
+
+// Once the weak spots are gone a shot at the stuck boss hurts it and makes
+// the smash recoil, and starts no wound.
+TEST_F(SummitBossHitsTest, AHitOnTheStuckBossRecoilsInsteadOfWounding)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
+    boss->SetStage(3);
+    for (int spot = 0; spot < 3; ++spot)
+        boss->OnWeakSpotDeath(boss->weakSpots[spot]);
+    boss->currentState = B::STATE3_SMASH_MELEE;
+    boss->stateMachine->SetState(M::STATE_SMASH_MELEE, nullptr);
+    boss->stateMachine->Update(0.0f);
+    auto* smash = dynamic_cast<EnemySmashMeleeState*>(boss->stateMachine->state);
+    ASSERT_NE(smash, nullptr);
+    for (const bool stuck : {false, true})
+    {
+        smash->subState = stuck ? EnemySmashMeleeState::SUBSTATE_STUCK : EnemySmashMeleeState::SUBSTATE_ATTACK;
+        ASSERT_EQ(boss->IsStuck(), stuck);
+        boss->numHits = 4;
+        boss->timeSinceLastHit = 1.0f;
+        const float life = boss->currentLife;
+        Shoot(boss);
+        EXPECT_LT(boss->currentLife, life) << stuck;
+        EXPECT_EQ(smash->subState, stuck ? EnemySmashMeleeState::SUBSTATE_STUCK_ATTACKED
+                                         : EnemySmashMeleeState::SUBSTATE_ATTACK);
+        EXPECT_EQ(boss->numHits, stuck ? 4u : 5u) << "a wound is counted only when not stuck";
+    }
+}
+
+// A weak spot's death jolts the camera by 1 at once, dying away over 3 s.
+TEST_F(SummitBossHitsTest, AWeakSpotsDeathJoltsTheCameraByOneDyingAwayOverThreeSeconds)
+{
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    const bool created = imageSpace.GetParameters() == nullptr;
+    if (created)
+        imageSpace.Init();
+    ImageSpaceParameters& view = *imageSpace.GetParameters();
+    Fader& shake = view.local->shakeAdditionalStrength;
+    shake.SetFade(0.0f);
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
+    boss->SetStage(3);
+    // The view scales every shake by its strongest (none in a bare view).
+    const float kept = view.global->maxShakeStrength;
+    if (!(kept > 0.0f))
+        view.global->maxShakeStrength = 1.0f;
+    const float strongest = view.global->maxShakeStrength;
+    boss->OnWeakSpotDeath(boss->weakSpots[0]);
+    EXPECT_FLOAT_EQ(shake.GetValue(), 1.0f * strongest);
+    EXPECT_FLOAT_EQ(shake.GetRequestedValue(), 0.0f);
+    Fader copy = shake;
+    copy.Update(0.75f);
+    EXPECT_NEAR(copy.GetValue(), 0.75f * strongest, 1e-4f);
+    shake.SetFade(0.0f);
+    view.global->maxShakeStrength = kept;
+    if (created)
+        imageSpace.Exit();
 }
 
 TEST_F(SummitBossHitsTest, AHitSendsItsEventsWithTheSymbolsOfTheLifeBefore)
@@ -159,6 +221,8 @@ TEST_F(SummitBossHitsTest, AWoundFollowsTheCountTheArmSideAfterFourSecondsAndAFr
         {0, 8, 9, 4.1f, -1.0f, -1.0f, "woundedRight", 1, 0.5f, -1.0f},
         {1, 8, 9, 4.1f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f},
         {1, 3, 9, 3.9f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f},
+        {1, 3, 9, 4.0f, -1.0f, -1.0f, "woundedLeft", 2, 0.5f, -1.0f}, // 4 s is not more than 4
+        {0, 8, 9, 0.2f, -1.0f, -1.0f, nullptr, 1, -1.0f, -1.0f},      // nor 0.2 s more than 0.2
         {0, 8, 9, 0.25f, 0.3f, -1.0f, "woundedRight", 1, 0.3f, 0.5f},
         {0, 8, 9, 0.15f, -1.0f, -1.0f, nullptr, 1, -1.0f, -1.0f},
         {0, 8, 9, 3.0f, 0.3f, 0.2f, nullptr, 1, 0.3f, 0.2f},

@@ -2,9 +2,13 @@
 // enemy class does).
 #include "Game/Enemy/EnemyStates/EnemyMovePhasingState.h"
 
+#include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/Monk.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Quaternion.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
@@ -12,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace MovePhasingTests
 {
@@ -86,6 +92,56 @@ TEST_F(MovePhasingTest, ARunThroughThePlayerEndsAfterFiveSecondsAtTheLatest)
     }
     EXPECT_NEAR(seconds, 5.0f, 1.5f * DT);
     EXPECT_EQ(enemy->startMoves, 1) << "no attack started, so a move was asked for";
+}
+
+// Through the player the run also ends once the enemy is within 2 of the
+// point behind him (twice its distance in front of him away at entry).
+TEST_F(MovePhasingTest, ARunThroughThePlayerEndsWithinTwoOfItsTarget)
+{
+    struct Case
+    {
+        float distance; // in front of the player
+        bool ends;      // on the first frame
+    };
+    for (const Case c : {Case{0.98f, true}, Case{1.02f, false}, Case{3.0f, false}})
+    {
+        PhasingEnemy* enemy = EnemyAt(c.distance);
+        Enter(enemy, S::MOVE_THROUGH_PLAYER, 0.5f);
+        EXPECT_EQ(enemy->startAttacks, c.ends ? 1 : 0) << c.distance;
+        EXPECT_EQ(enemy->startMoves, c.ends ? 1 : 0) << c.distance;
+    }
+}
+
+// A dash to the right goes right of the enemy's facing, or of the line from
+// the player when moving away, with the forward part of equal weight.
+TEST_F(MovePhasingTest, ADashToTheRightOrLeftIsHalfForwardHalfToThatSide)
+{
+    struct Case
+    {
+        int type;
+        float yaw; // the enemy's facing: 0 along +z, a quarter turn along +x
+        bool right;
+        Vector3 direction; // unit; the enemy 6 in front of the player along -z
+    };
+    const float h = std::sqrt(0.5f);
+    const Case cases[] = {
+        {S::MOVE_TO_PLAYER, 0.0f, true, {h, 0.0f, h}},
+        {S::MOVE_TO_PLAYER, 0.0f, false, {-h, 0.0f, h}},
+        {S::MOVE_TO_PLAYER, Math::HALF_PI, true, {h, 0.0f, -h}},
+        {S::MOVE_THROUGH_PLAYER, Math::HALF_PI, false, {h, 0.0f, h}},
+        {S::MOVE_AWAY_FROM_PLAYER, 0.0f, true, {-h, 0.0f, -h}},
+        {S::MOVE_AWAY_FROM_PLAYER, Math::HALF_PI, false, {h, 0.0f, -h}},
+    };
+    for (const Case& c : cases)
+    {
+        PhasingEnemy* enemy = EnemyAt(6.0f);
+        S& phasing = Enter(enemy, c.type, 2.5f);
+        enemy->SetRotation(Quaternion(Vector3::Y_AXIS, c.yaw));
+        phasing.zagSpeed = 3.5f;
+        const Vector3 dash = phasing.CalculateZagDirection(c.right);
+        EXPECT_TRUE(dash.Equals(c.direction * 3.5f, 1e-4f))
+            << c.type << (c.right ? " right " : " left ") << c.yaw << ": " << dash.x << ", " << dash.y << ", " << dash.z;
+    }
 }
 
 TEST_F(MovePhasingTest, TheTargetIsFixedAtEntryButTheEndTestUsesWhereThePlayerIsNow)
@@ -277,6 +333,45 @@ TEST_F(MovePhasingTest, DashesBlurTheViewWalksBetweenThemClearItAndSoDoesLeaving
     }
     if (created)
         imageSpace.Exit();
+}
+
+// The whoosh starts with the state at full volume and, when the state is
+// left, fades out over half a second (well before its own end, at 1 s).
+TEST_F(MovePhasingTest, TheWhooshStartsWithTheStateAndFadesOutOverHalfASecondWhenLeft)
+{
+    StartSounds();
+    Monk* monk = Spawn<Monk>(Vector3(0.0f, 0.0f, -12.0f));
+    monk->soundController->Activate();
+    monk->stateMachine->CreateState(M::STATE_MOVE_PHASING, monk);
+    EnemyManager::Instance().activeEnemies = {monk};
+    auto* info = new EnemyPhasingSwitchInfo;
+    info->type = S::MOVE_TO_PLAYER;
+    info->targetDistance = 2.5f;
+    monk->stateMachine->SetStateAndRestartIfCurrentState(M::STATE_MOVE_PHASING, info);
+    const auto run = [this, monk](float seconds) {
+        for (float t = 0.0f; t < seconds - 0.5f * DT; t += DT)
+        {
+            Frame(monk);
+            monk->soundController->Update(DT);
+            SoundTest::SoundFrame(DT);
+        }
+    };
+    run(0.2f);
+    std::vector<SoundKitInstance> whoosh = Arena::Sounds::Playing("Monk1", S::SOUND_PHASE);
+    ASSERT_EQ(whoosh.size(), 1u);
+    EXPECT_TRUE(whoosh[0].state & FMOD_EVENT_STATE_PLAYING);
+    EXPECT_FLOAT_EQ(whoosh[0].volume, 1.0f);
+    monk->stateMachine->SetState(M::STATE_IDLE, nullptr);
+    run(0.25f);
+    whoosh = Arena::Sounds::Playing("Monk1", S::SOUND_PHASE);
+    ASSERT_EQ(whoosh.size(), 1u);
+    EXPECT_TRUE(whoosh[0].state & FMOD_EVENT_STATE_PLAYING) << "fading";
+    EXPECT_GT(whoosh[0].volume, 0.0f);
+    EXPECT_LT(whoosh[0].volume, 1.0f);
+    run(0.35f);
+    whoosh = Arena::Sounds::Playing("Monk1", S::SOUND_PHASE);
+    ASSERT_EQ(whoosh.size(), 1u);
+    EXPECT_FALSE(whoosh[0].state & FMOD_EVENT_STATE_PLAYING) << "stopped by the fade, before its end";
 }
 
 TEST_F(MovePhasingTest, TheEnemysParameterCanForbidTheState)

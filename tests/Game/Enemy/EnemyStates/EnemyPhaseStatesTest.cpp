@@ -9,6 +9,7 @@
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
 #include "tests/Game/Enemy/EnemyArena.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace PhaseStateTests
 {
@@ -167,6 +169,52 @@ TEST_F(PhaseStateTest, OnThePlayersSpotTheClimberPhasesAlongItsFacing)
     EXPECT_TRUE(std::isfinite(climber->GetPosition().x) && std::isfinite(climber->GetPosition().z));
 }
 
+// Keeps the class's decisions instead of taking them.
+class AskedClimber : public Climber
+{
+public:
+    bool CheckStartAttack() override
+    {
+        ++attacksAsked;
+        return false;
+    }
+    bool CheckStartMove() override
+    {
+        ++movesAsked;
+        return false;
+    }
+    int attacksAsked = 0;
+    int movesAsked = 0;
+};
+
+TEST_F(PhaseStateTest, TheGlidePassesBothSwingsInTurnKeepsToTheGroundAndAsksTheClimberOnlyAtTheEnd)
+{
+    // The climber hovers above the player's level: the destination and the
+    // glide are brought down to the ground.
+    AskedClimber* climber = Spawn<AskedClimber>(Vector3(0.0f, 1.5f, -9.0f));
+    EnemyManager::Instance().activeEnemies = {climber};
+    Random::Seed(5);
+    const EnemyPhaseState& phase = EnterPhase(climber, EnemyPhaseState::MOVE_TO_PLAYER, 2.5f);
+    EXPECT_NEAR(phase.zagPositions[3].y, 0.0f, 1e-4f);
+    std::vector<int> visited{phase.currentZagPosition};
+    int frames = 0;
+    while (climber->attacksAsked == 0 && frames++ < 300)
+    {
+        Frame(climber);
+        if (phase.currentZagPosition != visited.back())
+            visited.push_back(phase.currentZagPosition);
+        EXPECT_NEAR(climber->GetPosition().y, 0.0f, 1e-4f) << frames;
+        if (climber->attacksAsked == 0)
+        {
+            EXPECT_EQ(climber->movesAsked, 0) << frames;
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(climber->attacksAsked, 1);
+    EXPECT_EQ(climber->movesAsked, 1) << "no attack started: a move is asked for";
+    EXPECT_LT(HorizontalLength(climber->GetPosition() - phase.zagPositions[3]), 0.5f);
+}
+
 class GrabberStateTest : public PhaseStateTest
 {
 protected:
@@ -241,7 +289,12 @@ TEST_F(GrabberStateTest, TheTipFliesAfterHalfASecondAndItsPullHurtsLessWithMoreE
             EnemyManager::Instance().activeEnemies.push_back(Spawn<Climber>(Vector3(12.0f, 0.0f, 4.0f * i)));
         const EnemyGrabberState& grab = Grab(climber);
         EXPECT_NEAR(Until(climber, grab, EnemyGrabberState::SUBSTATE_LAUNCH), 0.5f, 1.5f * DT);
-        const float flight = Until(climber, grab, EnemyGrabberState::SUBSTATE_PULL);
+        int frames = 0;
+        while (!grab.hitSuccesful && frames++ < 100)
+            Frame(climber);
+        // The tip that touches the player sits a metre above his feet at once.
+        EXPECT_TRUE(grab.shotPosition.Equals(player->GetPosition() + Vector3(0.0f, 1.0f, 0.0f), 1e-5f));
+        const float flight = static_cast<float>(frames) * DT + Until(climber, grab, EnemyGrabberState::SUBSTATE_PULL);
         EXPECT_NEAR(flight, grab.shotDistance / 10.0f, 1.5f * DT) << "10 m/s";
         EXPECT_LT(grab.shotDistance, 6.5f);
         const PlayerHitSwitchInfo* hit = PendingHit();
@@ -318,6 +371,27 @@ TEST_F(GrabberStateTest, AWallStopsTheTipWhichReturnsFastAndHandsTheClimberItsNe
     EXPECT_LT((grab.handPosition - grab.shotPosition).SquaredLength(), 1.0f);
     EXPECT_EQ(climber->stateMachine->nextState, M::STATE_PHASE) << "after a grab the climber phases near";
     EXPECT_EQ(climber->attackPattern, Climber::ATTACK_PHASE_NEAR);
+}
+
+TEST_F(GrabberStateTest, ThePhaseAndTheGrabTurnTheRootMotionOffUntilTheyAreLeft)
+{
+    for (const M::State state : {M::STATE_PHASE, M::STATE_GRABBER})
+    {
+        Climber* climber = SpawnFigure<Climber>(Vector3(0.0f, 0.0f, -6.0f));
+        EnemyManager::Instance().activeEnemies = {climber};
+        climber->GetModel()->EnableVda(true);
+        climber->stateMachine->SetState(state, nullptr);
+        Frame(climber, 0.0f);
+        ASSERT_EQ(climber->stateMachine->currentState, state);
+        EXPECT_FALSE(climber->GetModel()->IsVdaEnabled()) << state;
+        Frames(climber, 3);
+        EXPECT_FALSE(climber->GetModel()->IsVdaEnabled()) << state;
+        // Left (the idle state that usually follows turns it off again itself).
+        climber->stateMachine->GetStateImplementation(state)->Exit({state, nullptr});
+        EXPECT_TRUE(climber->GetModel()->IsVdaEnabled()) << state << " left";
+        climber->stateMachine->Reset();
+        climber->SetStatus(GameElement::STATUS_ACTIVE, false);
+    }
 }
 
 TEST_F(GrabberStateTest, OnlyTheSecondClimberTypesBeamDoesDamage)

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ShootCrouchedStateTests
@@ -29,8 +31,14 @@ public:
         afterAttack.push_back(state);
         return Monk::CheckAfterAttackAction(state, success);
     }
+    bool RequestAnimation(AnimationId id, bool force) override
+    {
+        animations.emplace_back(id, force);
+        return Monk::RequestAnimation(id, force);
+    }
     std::unique_ptr<ShadowBossRangedWeapon> volley;
     std::vector<State> afterAttack;
+    std::vector<std::pair<AnimationId, bool>> animations; // with the force flag
 };
 
 class ShootCrouchedTest : public EnemyArena
@@ -150,6 +158,14 @@ TEST_F(ShootCrouchedTest, TheVolleyLeavesWithoutATurnAndTheShotEndsOnceNoShotFli
     }
     ASSERT_EQ(monk->volley->state, EnemyRangedWeapon::WEAPON_LAUNCHED);
     EXPECT_NEAR(seconds, 1.0f, 1.5f * DT);
+    // The crouched launch animation, not the standing one, and not forced.
+    using A = EnemyAnimationController;
+    const auto asked = [monk](A::AnimationId id, bool force) {
+        return std::count(monk->animations.begin(), monk->animations.end(), std::make_pair(id, force));
+    };
+    EXPECT_EQ(asked(A::ANIM_SHOOT_CROUCHED_LAUNCH, false), 1);
+    EXPECT_EQ(asked(A::ANIM_SHOOT_CROUCHED_LAUNCH, true), 0);
+    EXPECT_EQ(asked(A::ANIM_SHOOT_LAUNCH, false) + asked(A::ANIM_SHOOT_LAUNCH, true), 0);
     EXPECT_TRUE(monk->volley->targetPosition.Equals(Vector3(6.0f, 0.0f, -2.0f), 1e-5f));
     // The player walks off the aim: the control waits for the volley, not for a meeting.
     PlacePlayer(Vector3(-15.0f, 0.0f, 15.0f));

@@ -44,6 +44,23 @@ TEST_F(SummitAttackTest, APlayerBehindKeepsTheWindAttackTurningUntilTheBossFaces
     EXPECT_FLOAT_EQ(boss->LastValue(GameEvent::TYPE_SUMMITBOSS_WINDATTACK_START), wind.attackTime);
 }
 
+// Turning to the player before the blow goes at a quarter of the class's
+// turn speed.
+TEST_F(SummitAttackTest, TheWindAttackTurnsToThePlayerAtAQuarterOfTheTurnSpeed)
+{
+    const float rate = Tuning(PARAM_TURN_ANGLE_PER_SECOND) * Math::PI / 180.0f;
+    const float wanted = Math::ToRadians(170.0f);
+    ASSERT_GT(rate, 0.0f);
+    ASSERT_LT(0.25f * rate, wanted);
+    Face(0.0f);
+    PlacePlayer(Vector3(10.0f * std::sin(wanted), 0.0f, 10.0f * std::cos(wanted)));
+    auto& wind = Enter<EnemyWindblowState>(M::STATE_WINDBLOW);
+    const float start = boss->GetOrientationAngleY();
+    Frames(boss, 30);
+    ASSERT_EQ(wind.subState, EnemyWindblowState::SUBSTATE_TURNING);
+    EXPECT_NEAR(Math::ShiftAngle(boss->GetOrientationAngleY() - start), 30.0f * DT * 0.25f * rate, 1e-3f);
+}
+
 TEST_F(SummitAttackTest, TheWindFirstFlowsToTheBossThenBlowsAtThePlayerFromTheWindsOwnStrength)
 {
     WindSystem& system = WindSystem::Instance();

@@ -79,6 +79,54 @@ TEST_F(SummitLightningTest, TheAimFreezesAfterTwoSecondsAndOnlyAPlayerStillThere
     }
 }
 
+// The strike's jolt dies away over what is left of the attack clip: at
+// once when the clip is over before the strike.
+TEST_F(SummitLightningTest, TheStrikesJoltDiesAwayOverWhatIsLeftOfTheAttackClip)
+{
+    struct Case
+    {
+        float clip; // of the attack; the strike comes half a second in
+        float shakeAfterAFifth;
+    };
+    for (const Case c : {Case{1.5f, 10.0f * (1.0f - 0.2f / 1.0f)}, Case{0.4f, 0.0f}})
+    {
+        PlacePlayer(Vector3(0.0f, 0.0f, 10.0f));
+        auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_HOLD, 0.1f);
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_ATTACK, c.clip);
+        int frames = 0;
+        while (!lightning.strikeDone && frames++ < 60)
+            Frame(boss);
+        ASSERT_TRUE(lightning.strikeDone);
+        Fader shake = Shake();
+        EXPECT_FLOAT_EQ(shake.GetRequestedValue(), 0.0f);
+        shake.Update(0.2f);
+        EXPECT_NEAR(shake.GetValue(), c.shakeAfterAFifth, 0.05f * 10.0f) << c.clip;
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
+    }
+}
+
+// The preparation builds the extra camera shake up to 3 over its clip: at
+// once when the clip has no length, whatever a former attack left behind.
+TEST_F(SummitLightningTest, ThePreparationShakesTheScreenUpToThreeOverItsClip)
+{
+    PlacePlayer(Vector3(0.0f, 0.0f, 10.0f));
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        VisualFxImageSpace::Instance().GetParameters()->local->shakeAdditionalStrength.SetFade(0.0f);
+        auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+        EXPECT_FLOAT_EQ(Shake().GetRequestedValue(), 3.0f) << entry;
+        EXPECT_FLOAT_EQ(Shake().GetValue(), 3.0f) << entry;
+        // Left in the middle of an attack, with time on its clip.
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_HOLD, 0.1f);
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_ATTACK, 1.0f);
+        Frames(boss, 5);
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
+    }
+}
+
 TEST_F(SummitLightningTest, TheDeadEventComesAtFiveSecondsUnlessTheTimeoutRecoversTheBossFirst)
 {
     struct Case
