@@ -8,6 +8,8 @@
 #include "Game/Player/PlayerFootstep.h"
 #include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSequence.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -788,6 +790,398 @@ TEST_F(ClimbTriggerTest, TheSnapJumpsOnceOnTheWayUpAndBackOnceOnTheWayDown)
         EXPECT_NEAR(climb.climbedDistance.y, s.after + motion, 1e-4f) << s.height;
         EXPECT_EQ(climb.hasSnappedUp, s.snapped) << s.height;
     }
+}
+
+// A zone's keys sit in its own section around the trigger's, and name the
+// zone type and the climb it acts on.
+TEST_F(ClimbTriggerTest, AZonesKeysNameItsTypeAndItsClimbAroundTheTriggersKeys)
+{
+    using SerializationTest::StringFile;
+    climb.SetName("wall climb");
+    BadClimbingZoneTrigger written;
+    written.registerPlayerOnInit = true;
+    written.climbingType = BadClimbingZoneTrigger::ZONE_CLIMB_BACK;
+    written.climbMinigame = String("wall climb");
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        written.Serialize(&writer, "Zone");
+    }
+    EXPECT_EQ(file.text.rfind("[BadClimbZoneVariables] \"Zone\"\n{\n[TriggerElement] \"Zone\"", 0), 0u);
+    BadClimbingZoneTrigger read;
+    StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Zone");
+    EXPECT_TRUE(read.registerPlayerOnInit) << "the trigger's keys";
+    EXPECT_EQ(read.climbingType, BadClimbingZoneTrigger::ZONE_CLIMB_BACK);
+    read.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+    EXPECT_TRUE(climb.climbedIntoBackTrigger) << "the climb named";
+}
+
+// Every level key of the climb reaches its member; the switches are read
+// both ways round, so that no key stands in for its neighbour.
+TEST_F(ClimbTriggerTest, EveryLevelKeyReachesItsMember)
+{
+    using SerializationTest::StringFile;
+    TriggerTest::Walker primary("Prim Cam");
+    TriggerTest::Walker secondary("Sec Cam");
+    TriggerTest::Walker top("Top Cam");
+    for (const bool on : {true, false})
+    {
+        ClimbTrigger written;
+        written.targetPosition = Vector3(1.25f, 7.5f, -2.25f);
+        written.targetRotation = Quaternion(Vector3::Y_AXIS, 0.7f);
+        written.aabbPosition = Vector3(3.5f, 4.5f, 5.5f);
+        written.aabbScale = Vector3(2.5f, 3.25f, 4.75f);
+        written.climbCenterPosition = Vector3(0.5f, 1.5f, 2.75f);
+        written.climbCenterRotation = Quaternion(Vector3::Y_AXIS, -0.3f);
+        written.cameraGameElement = String("Prim Cam");
+        written.secondaryCameraGameElement = String("Sec Cam");
+        written.topCamera = String("Top Cam");
+        written.snapPositionAndChangeCam = on;
+        written.justInitCam = !on;
+        written.topCameraAnimatedTransition = on;
+        written.invertLeftRightInput = !on;
+        written.invertUpDownInput = on;
+        written.climbDown = !on;
+        written.ladderClimb = false;
+        written.startOnEnter = on;
+        written.allowSidewaysClimbing = !on;
+        written.triggeredFinish = on;
+        written.useStandartCamera = !on;
+        written.ignoreCollisionChecks = on;
+        written.tutorialMode = !on;
+        written.snapStartHeight = 1.75f;
+        written.snapLength = 2.75f;
+        written.playerWallOffset = 0.55f;
+        written.strongWindSlowdown = 0.45f;
+        written.harmfulWindDamage = 0.07f;
+        written.timeToSave = 0.65f;
+        written.climbUpBackEndDistance = 0.35f;
+        written.climbUpEndDistance = 0.15f;
+        written.climbDownBackEndDistance = 1.85f;
+        written.climbDownEndDistance = 0.4f;
+        written.climbCollRayStartOffset = 2.2f;
+        written.iceBitsSoundName = "Bits";
+        written.icePickName = "Pick";
+        written.stepName = "Step";
+        StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            written.Serialize(&writer, "Climb");
+        }
+        ClimbTrigger read;
+        StringFile input(file.text);
+        AsciiSerializer reader(&input, false);
+        read.Serialize(&reader, "Climb");
+        EXPECT_EQ(read.targetPosition, written.targetPosition) << on;
+        EXPECT_NEAR(Math::GetAngleDifference(Math::GetAngleY(read.targetRotation), 0.7f), 0.0f, 1e-5f) << on;
+        EXPECT_EQ(read.aabbPosition, written.aabbPosition) << on;
+        EXPECT_EQ(read.aabbScale, written.aabbScale) << on;
+        EXPECT_EQ(read.climbCenterPosition, written.climbCenterPosition) << on;
+        EXPECT_NEAR(Math::GetAngleDifference(Math::GetAngleY(read.climbCenterRotation), -0.3f), 0.0f, 1e-5f) << on;
+        const auto named = [](const GameElementPointer& pointer) -> GameElement*
+        {
+            pointer.ResolveGameElements();
+            return pointer.GetCount() == 1 ? pointer.GetGameElement(0) : nullptr;
+        };
+        EXPECT_EQ(named(read.cameraGameElement), &primary) << on;
+        EXPECT_EQ(named(read.secondaryCameraGameElement), &secondary) << on;
+        EXPECT_EQ(named(read.topCamera), &top) << on;
+        EXPECT_EQ(read.snapPositionAndChangeCam, on);
+        EXPECT_EQ(read.justInitCam, !on);
+        EXPECT_EQ(read.topCameraAnimatedTransition, on);
+        EXPECT_EQ(read.invertLeftRightInput, !on);
+        EXPECT_EQ(read.invertUpDownInput, on);
+        EXPECT_EQ(read.climbDown, !on);
+        EXPECT_EQ(read.startOnEnter, on);
+        EXPECT_EQ(read.allowSidewaysClimbing, !on);
+        EXPECT_EQ(read.triggeredFinish, on);
+        EXPECT_EQ(read.useStandartCamera, !on);
+        EXPECT_EQ(read.ignoreCollisionChecks, on);
+        EXPECT_EQ(read.tutorialMode, !on);
+        EXPECT_FLOAT_EQ(read.snapStartHeight, 1.75f);
+        EXPECT_FLOAT_EQ(read.snapLength, 2.75f);
+        EXPECT_FLOAT_EQ(read.playerWallOffset, 0.55f);
+        EXPECT_FLOAT_EQ(read.strongWindSlowdown, 0.45f);
+        EXPECT_FLOAT_EQ(read.harmfulWindDamage, 0.07f);
+        EXPECT_FLOAT_EQ(read.timeToSave, 0.65f);
+        EXPECT_FLOAT_EQ(read.climbUpBackEndDistance, 0.35f);
+        EXPECT_FLOAT_EQ(read.climbUpEndDistance, 0.15f);
+        EXPECT_FLOAT_EQ(read.climbDownBackEndDistance, 1.85f);
+        EXPECT_FLOAT_EQ(read.climbDownEndDistance, 0.4f);
+        EXPECT_FLOAT_EQ(read.climbCollRayStartOffset, 2.2f);
+        EXPECT_STREQ(read.iceBitsSoundName.c_str(), "Bits");
+        EXPECT_STREQ(read.icePickName.c_str(), "Pick");
+        EXPECT_STREQ(read.stepName.c_str(), "Step");
+    }
+}
+
+// A start measures the height to the target from the element's own height,
+// and clears what the animations reported during the last climb.
+TEST_F(ClimbTriggerTest, AStartMeasuresTheTargetFromTheElementAndForgetsTheLastClimbsReports)
+{
+    Place(climb, 4.5f);
+    climb.SetPosition(Vector3(0.0f, 1.0f, 0.5f));
+    climb.topCameraAnimatedTransition = true;
+    climb.oneStepEnded = climb.toFallEnded = climb.finishAnimationEnded = true;
+    climb.cliffhangerEnded = climb.idleEnded = true;
+    climb.toIdleEnded = climb.isIdle = false;
+    StartClimbingUp(climb);
+    EXPECT_FLOAT_EQ(climb.targetHeight, 3.5f);
+    EXPECT_FALSE(climb.oneStepEnded);
+    EXPECT_FALSE(climb.toFallEnded);
+    EXPECT_FALSE(climb.finishAnimationEnded);
+    EXPECT_FALSE(climb.cliffhangerEnded);
+    EXPECT_TRUE(climb.topCameraAnimatedTransition) << "a setting, kept";
+}
+
+} // namespace
+
+namespace
+{
+
+// The player's clip of the climbing library.
+const AnimationSequence* Clip(PlayerAnimationController::AnimationId id)
+{
+    const AnimationLibrary* library = AnimationSystem::Instance().GetLibrary("PC");
+    return library != nullptr ? library->GetSequence<AnimationSequence>(PlayerAnimationController::GetAnimationName(id))
+                              : nullptr;
+}
+
+// The slide that starts a fall is that of the leading hand; the fall ends
+// fast climbing, and a fall begun again while sliding lets the slide run on.
+TEST_F(ClimbTriggerTest, AFallSlidesOnTheLeadingHandsSideAndEndsFastClimbing)
+{
+    using A = PlayerAnimationController;
+    const struct
+    {
+        ClimbTrigger::AnimationSide side;
+        A::AnimationId slide;
+    } cases[] = {{ClimbTrigger::LEFT, A::ANIM_CLIMB_SLIDE_DOWN_LEFT}, {ClimbTrigger::RIGHT, A::ANIM_CLIMB_SLIDE_DOWN_RIGHT}};
+    Place(climb, 9.0f);
+    StartClimbingUp(climb);
+    for (const auto& c : cases)
+    {
+        climb.climbedDistance = Vector3(0.0f, 4.0f, 0.0f);
+        climb.currentAnimationSide = c.side;
+        climb.conditionData.inputFastClimbing = true;
+        climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
+        climb.SetState(ClimbTrigger::STATE_LIMBO);
+        Frame(climb);
+        EXPECT_FALSE(climb.conditionData.inputFastClimbing) << c.side;
+        Frame(climb);
+        ASSERT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_FALLING) << c.side;
+        EXPECT_EQ(Playing(), c.slide) << c.side;
+        const AnimationSequence* slide = Clip(c.slide);
+        ASSERT_NE(slide, nullptr);
+        const float remaining = slide->GetRemainingTime();
+        climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
+        climb.SetState(ClimbTrigger::STATE_LIMBO);
+        Frames(climb, 2);
+        EXPECT_EQ(Playing(), c.slide) << c.side;
+        EXPECT_NEAR(slide->GetRemainingTime(), remaining - 0.2f, 1e-3f) << c.side << ": not started again";
+    }
+}
+
+// The body of a fatal fall that lies on the ground is put 0.3 m over the
+// ground found within 2 m below it, else within 2 m above it, keeping only
+// its yaw; with no ground in reach it is left to its clip. The impact clip
+// plays on from frame to frame.
+TEST_F(ClimbTriggerTest, AFatallyFallenBodyIsLaidOnTheGroundBelowOrAboveIt)
+{
+    using A = PlayerAnimationController;
+    const struct
+    {
+        const char* what;
+        float height;
+        bool laid;
+    } cases[] = {{"1.7 m over the floor", 1.7f, true}, {"1.2 m under it", -1.2f, true}, {"2.5 m over it", 2.5f, false}};
+    for (const auto& c : cases)
+    {
+        RecordingClimb fallen;
+        Stand(Vector3(0.0f, 0.0f, 0.5f));
+        Place(fallen, 9.0f);
+        StartClimbingUp(fallen);
+        fallen.climbedDistance = Vector3(0.0f, 0.2f, 0.0f); // down by the climb's measure
+        fallen.SetState(ClimbTrigger::STATE_FINISH);
+        Frame(fallen);
+        ASSERT_EQ(fallen.GetState(), ClimbTrigger::STATE_FINISH) << c.what;
+        const Vector3 at(0.7f, c.height, 1.1f);
+        player->ForcePosition(at);
+        player->ForceAngleY(0.4f);
+        player->SetRotation(Quaternion(Vector3::X_AXIS, 0.3f) * Quaternion(Vector3::Y_AXIS, 0.4f));
+        Frame(fallen);
+        EXPECT_EQ(Playing(), A::ANIM_CLIMB_IMPACT) << c.what;
+        const Vector3 now = player->GetPosition();
+        if (c.laid)
+        {
+            EXPECT_NEAR(now.x, at.x, 1e-4f) << c.what;
+            EXPECT_NEAR(now.y, 0.3f, 1e-4f) << c.what;
+            EXPECT_NEAR(now.z, at.z, 1e-4f) << c.what;
+        }
+        else
+            EXPECT_GT(now.y, 2.0f) << c.what;
+        const Vector3 look = player->GetRotation().BuildMatrix().GetLookVector();
+        EXPECT_NEAR(look.y, 0.0f, 1e-5f) << c.what << ": upright";
+        EXPECT_NEAR(Math::GetAngleY(player->GetRotation()), 0.4f, 1e-4f) << c.what;
+        const AnimationSequence* impact = Clip(A::ANIM_CLIMB_IMPACT);
+        ASSERT_NE(impact, nullptr);
+        const float remaining = impact->GetRemainingTime();
+        Frame(fallen);
+        EXPECT_NEAR(impact->GetRemainingTime(), remaining - 0.1f, 1e-3f) << c.what << ": not started again";
+        fallen.Reset();
+        Frame(fallen);
+    }
+}
+
+// Where the climb ends: at the top the player is put on the target (having
+// arrived) or back at the start (a climb down that went back) under the top
+// camera; at the foot the stop clip plays unless he fell.
+TEST_F(ClimbTriggerTest, LeavingTheWallPutsThePlayerWhereTheEndingSays)
+{
+    using A = PlayerAnimationController;
+    constexpr A::AnimationId NONE = A::ANIM_IDLE;
+    const struct
+    {
+        const char* what;
+        bool down, wentBack, succeeded, ladder, falling;
+        bool top;
+        A::AnimationId stop;
+    } cases[] = {
+        {"up, arrived", false, false, true, false, false, true, A::ANIM_CLIMB_STOP_TOP},
+        {"ladder up, arrived", false, false, true, true, false, true, A::ANIM_CLIMB_LADDER_STOP_TOP},
+        {"down, gone back", true, true, false, false, false, true, A::ANIM_CLIMB_STOP_TOP},
+        {"up, gone back", false, true, false, false, false, false, A::ANIM_CLIMB_STOP_BOTTOM},
+        {"ladder down, arrived", true, false, true, true, false, false, A::ANIM_CLIMB_LADDER_STOP_BOTTOM},
+        {"down, arrived falling", true, false, true, false, true, false, NONE},
+    };
+    CameraElement top;
+    top.SetName("Top Cam");
+    top.Create();
+    const Vector3 start(1.5f, 0.25f, -0.75f);
+    const Vector3 target(-0.5f, 4.0f, 3.0f);
+    const Vector3 standing(0.25f, 1.0f, 1.25f);
+    for (const auto& c : cases)
+    {
+        RecordingClimb ending;
+        Stand(Vector3(0.0f, 0.0f, 0.5f));
+        Place(ending, 9.0f);
+        StartClimbingUp(ending);
+        ending.topCamera = String("Top Cam");
+        ending.climbDown = c.down;
+        ending.wentBack = c.wentBack;
+        ending.succeeded = c.succeeded;
+        ending.ladderClimb = c.ladder;
+        ending.conditionData.isFalling = c.falling;
+        ending.startPosition = start;
+        ending.targetPosition = target;
+        ending.targetRotation = Quaternion(Vector3::Y_AXIS, -1.1f);
+        ending.lookVector = Vector3(0.6f, 0.0f, 0.8f);
+        Stand(standing, 2.0f);
+        ending.PrepareSwitchFromContext();
+        EXPECT_EQ(ending.endsAtUpPosition, c.top) << c.what;
+        EXPECT_EQ(player->GetPosition(), c.top ? (c.succeeded ? target : start) : standing) << c.what;
+        const float yaw = !c.top ? 2.0f : c.succeeded ? -1.1f : std::atan2(0.6f, 0.8f);
+        EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), yaw), 0.0f, 1e-4f) << c.what;
+        EXPECT_FALSE(ending.wentBack && c.top) << c.what << ": a return to the top is not kept";
+        EXPECT_FALSE(ending.conditionData.isFalling) << c.what;
+        if (c.stop != NONE)
+        {
+            EXPECT_EQ(Playing(), c.stop) << c.what;
+        }
+        EXPECT_EQ(top.active, c.top) << c.what;
+        EXPECT_EQ(CameraManager::Instance().GetActiveCamera(false) == top.GetCamera(), c.top) << c.what;
+        ending.Reset();
+        Frame(ending);
+        if (top.active)
+        {
+            top.SetActive(false);
+            CameraManager::Instance().PopCamera(top.GetCamera(), false, 0.0f, 360.0f);
+        }
+    }
+}
+
+// The top camera goes at the end, with the blend the element asks for; a
+// cliffhanger camera still up is taken down at every end.
+TEST_F(ClimbTriggerTest, TheEndTakesDownTheTopAndCliffhangerCameras)
+{
+    ClimbTrigger::AddCamerasToCast();
+    CameraElement* cliffhanger = ClimbTrigger::cliffhangerCam;
+    if (cliffhanger->GetCamera() == nullptr)
+        cliffhanger->Create();
+    CameraElement top;
+    top.SetName("Top Cam");
+    top.Create();
+    // The view the level had before the climb, for the top camera to blend back to.
+    CameraElement before;
+    before.SetName("Level Cam");
+    before.Create();
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.PushCameraAndSetActive(before.GetCamera(), false, 0.0f, 0, 360.0f);
+    const struct
+    {
+        const char* what;
+        unsigned state;
+        bool wentBack, blend;
+    } cases[] = {
+        {"top, blended", ClimbTrigger::STATE_SWITCHFROMCONTEXT, false, true},
+        {"top, cut", ClimbTrigger::STATE_SWITCHFROMCONTEXT, false, false},
+        {"foot", ClimbTrigger::STATE_SWITCHFROMCONTEXT, true, false},
+        {"fatal fall", ClimbTrigger::STATE_FINISH, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        RecordingClimb ending;
+        Stand(Vector3(0.0f, 0.0f, 0.5f));
+        Place(ending, 9.0f);
+        StartClimbingUp(ending);
+        ending.topCamera = String("Top Cam");
+        ending.topCameraAnimatedTransition = c.blend;
+        ending.succeeded = !c.wentBack;
+        ending.wentBack = c.wentBack;
+        cliffhanger->SetActive(true);
+        cameras.PushCameraAndSetActive(cliffhanger->GetCamera(), false, 0.0f, 0, 360.0f);
+        ending.SetState(c.state);
+        Frame(ending);
+        EXPECT_EQ(top.active, c.state == ClimbTrigger::STATE_SWITCHFROMCONTEXT && !c.wentBack) << c.what;
+        if (c.state == ClimbTrigger::STATE_SWITCHFROMCONTEXT)
+        {
+            Sync("finish");
+            Frame(ending);
+        }
+        ASSERT_TRUE(RunUntil(ending, ClimbTrigger::STATE_IDLE, 40)) << c.what;
+        EXPECT_FALSE(cliffhanger->active) << c.what;
+        EXPECT_FALSE(cameras.IsCameraOnStack(cliffhanger->GetCamera())) << c.what;
+        EXPECT_FALSE(top.active) << c.what;
+        EXPECT_FALSE(cameras.IsCameraOnStack(top.GetCamera())) << c.what;
+        EXPECT_EQ(cameras.IsAnimating(), c.blend) << c.what;
+        ScreenFader::Instance().SetAlpha(1.0f);
+    }
+    ClimbTrigger::RemoveCameras();
+}
+
+// At the top the screen stays black 0.3 s, then fades in over 0.7 s.
+TEST_F(ClimbTriggerTest, TheTopEndingFadesInOverSevenTenthsOfASecond)
+{
+    Place(climb, 9.0f);
+    StartClimbingUp(climb);
+    climb.succeeded = true;
+    ScreenFader::Instance().SetAlpha(0.0f);
+    climb.SetState(ClimbTrigger::STATE_SWITCHFROMCONTEXT);
+    std::vector<float> alphas;
+    for (int frame = 0; frame < 14; ++frame)
+    {
+        Frame(climb);
+        alphas.push_back(ScreenFader::Instance().GetAlpha());
+    }
+    size_t first = 0;
+    while (first < alphas.size() && alphas[first] == 0.0f)
+        ++first;
+    ASSERT_LT(first + 1, alphas.size());
+    EXPECT_NEAR(alphas[first], 0.1f / 0.7f, 1e-4f);
+    EXPECT_NEAR(alphas[first + 1], 0.2f / 0.7f, 1e-4f);
+    EXPECT_EQ(alphas.back(), 1.0f);
 }
 
 } // namespace
