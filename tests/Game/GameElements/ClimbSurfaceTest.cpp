@@ -259,4 +259,24 @@ TEST_F(ClimbSurfaceTest, EachFootRayFindsALedgeUnderItAlone)
     }
 }
 
+// Looking down a leaning face, the probe for a blocker still runs level: it
+// meets the wall half a metre below the feet, not lower.
+TEST_F(ClimbSurfaceTest, LookingDownTheFaceTheBlockerProbeRunsLevel)
+{
+    const Vector3 look(0.0f, -0.6f, 0.8f);
+    const struct
+    {
+        int blockerRow;
+        bool expected;
+    } cases[] = {{2, true}, {3, false}};
+    for (const auto& c : cases)
+    {
+        UseLevelMesh(ClimbTest::Wall([&](int, int row) { return row == c.blockerRow; }));
+        Hang(Vector3(-1.0f, 3.7f, 1.35f));
+        EXPECT_EQ(climb.CanClimbDirection(Vector3::Y_AXIS, Vector3::X_AXIS, look, ClimbTrigger::CLIMB_DOWN),
+                  c.expected)
+            << "blocker row " << c.blockerRow;
+    }
+}
+
 } // namespace

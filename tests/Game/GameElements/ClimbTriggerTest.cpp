@@ -967,17 +967,23 @@ TEST_F(ClimbTriggerTest, AFallSlidesOnTheLeadingHandsSideAndEndsFastClimbing)
         climb.currentAnimationSide = c.side;
         climb.conditionData.inputFastClimbing = true;
         climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
-        climb.SetState(ClimbTrigger::STATE_LIMBO);
-        Frame(climb);
+        climb.UpdateLimbo(0.1f);
         EXPECT_FALSE(climb.conditionData.inputFastClimbing) << c.side;
+        EXPECT_EQ(climb.GetNextState(), ClimbTrigger::STATE_CLIMB_FALLING) << c.side;
+        // The fall places him by the slide's root motion at its start and in
+        // each update, at 0.8 of it: 0.08 m in a frame of the clip's 1 m/s.
+        const float before = climb.climbedDistance.y;
         Frame(climb);
         ASSERT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_FALLING) << c.side;
+        EXPECT_NEAR(climb.climbedDistance.y, before - 0.16f, 1e-4f) << c.side;
+        Frame(climb);
+        EXPECT_NEAR(climb.climbedDistance.y, before - 0.24f, 1e-4f) << c.side;
         EXPECT_EQ(Playing(), c.slide) << c.side;
         const AnimationSequence* slide = Clip(c.slide);
         ASSERT_NE(slide, nullptr);
         const float remaining = slide->GetRemainingTime();
         climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
-        climb.SetState(ClimbTrigger::STATE_LIMBO);
+        climb.UpdateLimbo(0.1f);
         Frames(climb, 2);
         EXPECT_EQ(Playing(), c.slide) << c.side;
         EXPECT_NEAR(slide->GetRemainingTime(), remaining - 0.2f, 1e-3f) << c.side << ": not started again";

@@ -200,6 +200,8 @@ TEST_F(GhostbirdTest, MadeByTheFactoryAndBuiltFromTheCountsRead)
     ASSERT_NE(madeBirds, nullptr);
     EXPECT_EQ(madeBirds->GetParameters()->FindParameterByName("startBirdAnim"), 0);
     EXPECT_EQ(madeBirds->GetParameters()->FindParameterByName("startAction"), 1);
+    EXPECT_FALSE(madeBirds->parameters.GetBool(GhostbirdTrigger::PARAM_START_BIRD_ANIM)) << "off until a script";
+    EXPECT_FALSE(madeBirds->parameters.GetBool(GhostbirdTrigger::PARAM_START_ACTION));
     EXPECT_FALSE(madeBirds->setToStartPosition);
     EXPECT_FALSE(madeBirds->startAutomatically);
 
