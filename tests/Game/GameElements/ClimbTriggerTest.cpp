@@ -18,12 +18,16 @@
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Game/GameElements/ClimbTestSupport.h"
+#include "tests/Game/GameElements/MinigameSoundFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1188,6 +1192,121 @@ TEST_F(ClimbTriggerTest, TheTopEndingFadesInOverSevenTenthsOfASecond)
     EXPECT_NEAR(alphas[first], 0.1f / 0.7f, 1e-4f);
     EXPECT_NEAR(alphas[first + 1], 0.2f / 0.7f, 1e-4f);
     EXPECT_EQ(alphas.back(), 1.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+constexpr const char* CLIMB_STEP = "ZAV_01/lvl_ice/mg_climb/SFX_GENER_1102";
+constexpr const char* CLIMB_BITS = "ZAV_01/lvl_ice/mg_climb/SFX_ENVIR_1110";
+constexpr const char* CLIMB_PICK = "ZAV_01/lvl_ice/mg_climb/SFX_ENVIR_1109";
+constexpr const char* CLIMB_PICK_HARD = "ZAV_01/lvl_ice/mg_climb/SFX_IcePick";
+constexpr const char* CLIMB_DEATH = "ZAV_01/Sfx/player_foley/Dravin_Death_02";
+
+// The test sound project with the climb's events; it counts the starts of
+// each event as the kit tells them.
+class ClimbSounds
+{
+public:
+    explicit ClimbSounds(TempFolder& disc)
+    {
+        Lines().clear();
+        SoundKitHost::SetObserver(&Tell);
+        SoundProjectDesc project = SoundTest::Project();
+        uint32_t id = 700;
+        for (const char* path : {CLIMB_STEP, CLIMB_BITS, CLIMB_PICK, CLIMB_PICK_HARD, CLIMB_DEATH})
+            MinigameSound::AddEventByPath(project, path, id++, false);
+        EXPECT_TRUE(SoundTest::StartTestSoundEngine(disc, sound, project));
+    }
+    ~ClimbSounds()
+    {
+        SoundTest::StopTestSoundEngine(sound);
+        SoundKitHost::SetObserver(nullptr);
+        Lines().clear();
+    }
+    ClimbSounds(const ClimbSounds&) = delete;
+    ClimbSounds& operator=(const ClimbSounds&) = delete;
+
+    // The starts of each event so far, in the order of the paths given; the
+    // instances asked for are given a few updates to load and start first.
+    static std::vector<int> Starts(std::initializer_list<const char*> paths)
+    {
+        for (int update = 0; update < 3; ++update)
+            SoundTest::SoundFrame(0.01f);
+        std::vector<int> counts;
+        for (const char* path : paths)
+        {
+            const std::string started = std::string("sound event ") + path + " started";
+            counts.push_back(static_cast<int>(std::count(Lines().begin(), Lines().end(), started)));
+        }
+        return counts;
+    }
+
+    std::optional<ScopedSoundEngine> sound;
+
+private:
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Tell(const char* line) { Lines().emplace_back(line); }
+};
+
+// The climbs of these tests are their own, made after the engine and gone before it.
+class ClimbSoundTest : public ClimbTriggerTest
+{
+protected:
+    ClimbSounds sounds{disc.disc};
+};
+
+// A sound point of the player's clips plays the step, the end of a step the
+// falling bits and the hard pick; points of another model play nothing. A
+// fall that meets the ground plays the death cry.
+TEST_F(ClimbSoundTest, TheClipsPointsPlayTheStepsSoundsAndTheGroundTheDeathCry)
+{
+    RecordingClimb climb;
+    Place(climb, 9.0f);
+    StartClimbingUp(climb);
+    const std::initializer_list<const char*> all = {CLIMB_STEP, CLIMB_BITS, CLIMB_PICK, CLIMB_PICK_HARD, CLIMB_DEATH};
+    const std::vector<int> none = ClimbSounds::Starts(all);
+    const struct
+    {
+        const char* what;
+        AnimationSyncPoint::Type type;
+        const char* parameter;
+        bool players;
+        std::vector<int> more;
+    } cases[] = {
+        {"a sound point", AnimationSyncPoint::ASPT_SOUND_EVENT, "any", true, {1, 0, 0, 0, 0}},
+        {"a step's end", AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, "oneStep", true, {0, 1, 0, 1, 0}},
+        {"another end", AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, "toIdle", true, {0, 0, 0, 0, 0}},
+        {"another model's step", AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, "oneStep", false, {0, 0, 0, 0, 0}},
+    };
+    std::vector<int> before = none;
+    for (const auto& c : cases)
+    {
+        AnimationSyncPoint point(c.type, 0.0f, c.parameter);
+        AnimationSyncPointInfo info;
+        info.model = c.players ? player->GetModel() : nullptr;
+        AnimationSystem::Instance().NotifySyncListeners(&point, &info);
+        const std::vector<int> after = ClimbSounds::Starts(all);
+        std::vector<int> more;
+        for (size_t i = 0; i < after.size(); ++i)
+            more.push_back(after[i] - before[i]);
+        EXPECT_EQ(more, c.more) << c.what;
+        before = after;
+    }
+
+    climb.climbedDistance = Vector3(0.0f, 0.3f, 0.0f);
+    climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
+    climb.SetState(ClimbTrigger::STATE_LIMBO);
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_FINISH, 4));
+    EXPECT_EQ(ClimbSounds::Starts({CLIMB_DEATH}), std::vector<int>{1}) << "the cry as he meets the ground";
+    climb.Reset();
+    Frame(climb);
 }
 
 } // namespace
