@@ -17,6 +17,7 @@
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
+#include "Library/Util/Parameters.h"
 #include "tests/Game/GameElements/ClimbTestSupport.h"
 #include "tests/Game/GameElements/MinigameSoundFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
@@ -1113,7 +1114,7 @@ TEST_F(ClimbTriggerTest, LeavingTheWallPutsThePlayerWhereTheEndingSays)
 }
 
 // The top camera goes at the end, with the blend the element asks for; a
-// cliffhanger camera still up is taken down at every end.
+// snap's camera and a cliffhanger camera still up are taken down at every end.
 TEST_F(ClimbTriggerTest, TheEndTakesDownTheTopAndCliffhangerCameras)
 {
     ClimbTrigger::AddCamerasToCast();
@@ -1123,6 +1124,12 @@ TEST_F(ClimbTriggerTest, TheEndTakesDownTheTopAndCliffhangerCameras)
     CameraElement top;
     top.SetName("Top Cam");
     top.Create();
+    CameraElement primary;
+    primary.SetName("Wall Cam");
+    primary.Create();
+    CameraElement secondary;
+    secondary.SetName("Snap Cam");
+    secondary.Create();
     // The view the level had before the climb, for the top camera to blend back to.
     CameraElement before;
     before.SetName("Level Cam");
@@ -1143,6 +1150,8 @@ TEST_F(ClimbTriggerTest, TheEndTakesDownTheTopAndCliffhangerCameras)
     for (const auto& c : cases)
     {
         RecordingClimb ending;
+        ending.cameraGameElement = String("Wall Cam");
+        ending.secondaryCameraGameElement = String("Snap Cam");
         Stand(Vector3(0.0f, 0.0f, 0.5f));
         Place(ending, 9.0f);
         StartClimbingUp(ending);
@@ -1150,6 +1159,16 @@ TEST_F(ClimbTriggerTest, TheEndTakesDownTheTopAndCliffhangerCameras)
         ending.topCameraAnimatedTransition = c.blend;
         ending.succeeded = !c.wentBack;
         ending.wentBack = c.wentBack;
+        // Snapped up to the secondary camera, and the cliffhanger's still up.
+        ending.snapPositionAndChangeCam = true;
+        ending.snapStartHeight = 1.0f;
+        ending.snapLength = 2.0f;
+        ending.climbedDistance = Vector3(0.0f, 1.2f, 0.0f);
+        ending.isIdle = false;
+        ending.oneStepEnded = true;
+        ending.UpdateClimbCore(0.0f);
+        ASSERT_TRUE(secondary.active) << c.what;
+        ASSERT_FALSE(primary.active) << c.what;
         cliffhanger->SetActive(true);
         cameras.PushCameraAndSetActive(cliffhanger->GetCamera(), false, 0.0f, 0, 360.0f);
         ending.SetState(c.state);
@@ -1165,13 +1184,19 @@ TEST_F(ClimbTriggerTest, TheEndTakesDownTheTopAndCliffhangerCameras)
         EXPECT_FALSE(cameras.IsCameraOnStack(cliffhanger->GetCamera())) << c.what;
         EXPECT_FALSE(top.active) << c.what;
         EXPECT_FALSE(cameras.IsCameraOnStack(top.GetCamera())) << c.what;
+        EXPECT_FALSE(secondary.active) << c.what;
+        EXPECT_FALSE(cameras.IsCameraOnStack(secondary.GetCamera())) << c.what;
+        EXPECT_FALSE(cameras.IsCameraOnStack(primary.GetCamera())) << c.what;
         EXPECT_EQ(cameras.IsAnimating(), c.blend) << c.what;
         ScreenFader::Instance().SetAlpha(1.0f);
     }
     ClimbTrigger::RemoveCameras();
 }
 
-// At the top the screen stays black 0.3 s, then fades in over 0.7 s.
+// At the top the screen stays black until more than 0.3 s have passed, then
+// fades in over 0.7 s. In frames of 0.15 s (the switch's own frame counts no
+// time) the wait is 0.3 s exactly after the third: the fade is asked for in
+// the fifth and shows in the sixth.
 TEST_F(ClimbTriggerTest, TheTopEndingFadesInOverSevenTenthsOfASecond)
 {
     Place(climb, 9.0f);
@@ -1180,17 +1205,18 @@ TEST_F(ClimbTriggerTest, TheTopEndingFadesInOverSevenTenthsOfASecond)
     ScreenFader::Instance().SetAlpha(0.0f);
     climb.SetState(ClimbTrigger::STATE_SWITCHFROMCONTEXT);
     std::vector<float> alphas;
-    for (int frame = 0; frame < 14; ++frame)
+    for (int frame = 0; frame < 10; ++frame)
     {
-        Frame(climb);
+        Frame(climb, 0.15f);
         alphas.push_back(ScreenFader::Instance().GetAlpha());
     }
     size_t first = 0;
     while (first < alphas.size() && alphas[first] == 0.0f)
         ++first;
+    EXPECT_EQ(first, 5u);
     ASSERT_LT(first + 1, alphas.size());
-    EXPECT_NEAR(alphas[first], 0.1f / 0.7f, 1e-4f);
-    EXPECT_NEAR(alphas[first + 1], 0.2f / 0.7f, 1e-4f);
+    EXPECT_NEAR(alphas[first], 0.15f / 0.7f, 1e-4f);
+    EXPECT_NEAR(alphas[first + 1], 0.3f / 0.7f, 1e-4f);
     EXPECT_EQ(alphas.back(), 1.0f);
 }
 
@@ -1307,6 +1333,96 @@ TEST_F(ClimbSoundTest, TheClipsPointsPlayTheStepsSoundsAndTheGroundTheDeathCry)
     EXPECT_EQ(ClimbSounds::Starts({CLIMB_DEATH}), std::vector<int>{1}) << "the cry as he meets the ground";
     climb.Reset();
     Frame(climb);
+}
+
+} // namespace
+
+namespace
+{
+
+// The editor's handles: 0 the element with the start, 1 the target, 2 the
+// box the wall's normals are smoothed in, 3 the climb centre; rotations for
+// 0, 1 and 3, scales for 0 and 2.
+TEST_F(ClimbTriggerTest, EachEditorHandleMovesItsOwnPlacement)
+{
+    ClimbTrigger handles;
+    const Vector3 at[4] = {Vector3(1.5f, 2.5f, 3.5f), Vector3(-4.25f, 6.5f, 0.75f), Vector3(2.25f, -1.5f, 5.75f),
+                           Vector3(0.5f, 3.25f, -2.5f)};
+    for (unsigned i = 0; i < 4; ++i)
+        handles.SetSubPosition(at[i], i);
+    EXPECT_EQ(handles.GetPosition(), at[0]);
+    EXPECT_EQ(handles.startPosition, at[0]);
+    EXPECT_EQ(handles.targetPosition, at[1]);
+    EXPECT_EQ(handles.aabbPosition, at[2]);
+    EXPECT_EQ(handles.climbCenterPosition, at[3]);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(handles.GetSubPosition(i), at[i]) << i;
+    EXPECT_EQ(handles.GetSubPosition(4), Vector3::ZERO);
+
+    const float yaw[4] = {0.4f, -1.2f, 2.0f, 0.9f};
+    for (unsigned i = 0; i < 4; ++i)
+        handles.SetSubRotation(Quaternion(Vector3::Y_AXIS, yaw[i]), i);
+    const auto near = [](const Quaternion& rotation, float expected)
+    { return std::fabs(Math::GetAngleDifference(Math::GetAngleY(rotation), expected)) < 1e-5f; };
+    EXPECT_TRUE(near(handles.GetRotation(), 0.4f));
+    EXPECT_TRUE(near(handles.startRotation, 0.4f));
+    EXPECT_TRUE(near(handles.targetRotation, -1.2f));
+    EXPECT_TRUE(near(handles.climbCenterRotation, 0.9f));
+    for (unsigned i : {0u, 1u, 3u})
+        EXPECT_TRUE(near(handles.GetSubRotation(i), yaw[i])) << i;
+    EXPECT_EQ(handles.GetSubRotation(2), Quaternion::IDENTITY) << "the box does not turn";
+
+    handles.SetSubScale(Vector3(1.5f, 2.0f, 2.5f), 0);
+    handles.SetSubScale(Vector3(3.0f, 4.0f, 5.0f), 2);
+    handles.SetSubScale(Vector3(7.0f, 8.0f, 9.0f), 1);
+    EXPECT_EQ(handles.GetScale(), Vector3(1.5f, 2.0f, 2.5f));
+    EXPECT_EQ(handles.aabbScale, Vector3(3.0f, 4.0f, 5.0f));
+    EXPECT_EQ(handles.GetSubScale(0), Vector3(1.5f, 2.0f, 2.5f));
+    EXPECT_EQ(handles.GetSubScale(2), Vector3(3.0f, 4.0f, 5.0f));
+    EXPECT_EQ(handles.GetSubScale(1), Vector3(1.0f, 1.0f, 1.0f)) << "the target has no size";
+}
+
+// The level's own camera for the climb is pushed at the start and popped at
+// the end; with "Just activate Cam-Smoothing" only its smoothing is switched
+// on for the climb and off after it.
+TEST_F(ClimbTriggerTest, ThePrimaryCameraIsCutInForTheClimbOrOnlySmoothed)
+{
+    CameraElement primary;
+    primary.SetName("Climb Cam");
+    primary.Create();
+    CameraElement level;
+    level.SetName("Level Cam");
+    level.Create();
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.PushCameraAndSetActive(level.GetCamera(), false, 0.0f, 0, 360.0f);
+    const Parameters* parameters = primary.GetParameters();
+    ASSERT_NE(parameters, nullptr);
+    const int smoothing = parameters->FindParameterByName("Smoothen Movement");
+    ASSERT_GE(smoothing, 0);
+    for (const bool onlySmoothed : {false, true})
+    {
+        RecordingClimb c;
+        c.cameraGameElement = String("Climb Cam");
+        c.justInitCam = onlySmoothed;
+        Stand(Vector3(0.0f, 0.0f, 0.5f));
+        Place(c, 8.0f);
+        StartClimbingUp(c);
+        EXPECT_EQ(primary.active, !onlySmoothed) << onlySmoothed;
+        EXPECT_EQ(cameras.GetActiveCamera(false), onlySmoothed ? level.GetCamera() : primary.GetCamera())
+            << onlySmoothed;
+        EXPECT_EQ(parameters->GetBool(smoothing), onlySmoothed) << onlySmoothed;
+
+        Stick(0.0f, -1.0f);
+        ASSERT_TRUE(RunUntil(c, ClimbTrigger::STATE_SWITCHFROMCONTEXT, 20)) << onlySmoothed;
+        Stick(0.0f, 0.0f);
+        Sync("finish");
+        Frame(c);
+        ASSERT_EQ(c.GetState(), ClimbTrigger::STATE_IDLE) << onlySmoothed;
+        EXPECT_FALSE(primary.active) << onlySmoothed;
+        EXPECT_FALSE(cameras.IsCameraOnStack(primary.GetCamera())) << onlySmoothed;
+        EXPECT_EQ(cameras.GetActiveCamera(false), level.GetCamera()) << onlySmoothed;
+        EXPECT_FALSE(parameters->GetBool(smoothing)) << onlySmoothed;
+    }
 }
 
 } // namespace
