@@ -997,8 +997,8 @@ TEST_F(ClimbTriggerTest, AFallSlidesOnTheLeadingHandsSideAndEndsFastClimbing)
 
 // The body of a fatal fall that lies on the ground is put 0.3 m over the
 // ground found within 2 m below it, else within 2 m above it, keeping only
-// its yaw; with no ground in reach it is left to its clip. The impact clip
-// plays on from frame to frame.
+// its yaw; with no ground in reach its controller moves it by the clip. The
+// impact clip plays on from frame to frame.
 TEST_F(ClimbTriggerTest, AFatallyFallenBodyIsLaidOnTheGroundBelowOrAboveIt)
 {
     using A = PlayerAnimationController;
@@ -1041,6 +1041,18 @@ TEST_F(ClimbTriggerTest, AFatallyFallenBodyIsLaidOnTheGroundBelowOrAboveIt)
         const float remaining = impact->GetRemainingTime();
         Frame(fallen);
         EXPECT_NEAR(impact->GetRemainingTime(), remaining - 0.1f, 1e-3f) << c.what << ": not started again";
+        // Out of reach of the ground the body moves by the impact's 0.03 m back from the wall, and falls.
+        const Vector3 later = player->GetPosition();
+        EXPECT_NEAR(later.x, at.x, 1e-4f) << c.what;
+        EXPECT_NEAR(later.z, c.laid ? at.z : at.z - 0.03f, 1e-4f) << c.what;
+        if (c.laid)
+        {
+            EXPECT_NEAR(later.y, 0.3f, 1e-4f) << c.what;
+        }
+        else
+        {
+            EXPECT_LT(later.y, at.y - 0.5f) << c.what;
+        }
         fallen.Reset();
         Frame(fallen);
     }
