@@ -1,7 +1,8 @@
 // The climb: its start (the prompt, facing the wall, start on enter, the
 // climb down's wait at the top), the command the controller gives, fast
 // climbing and thin ice, the zones, the falls with the pick and the
-// tutorial's second chance, and the endings with their outcome events.
+// tutorial's second chance, and the endings with their outcome events,
+// placements and cameras; the level keys, the editor's handles and the sounds.
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/HUD/HudGesture.h"
 #include "Game/HUD/HudLegend.h"
