@@ -87,6 +87,23 @@ TEST(BeatControlTest, AMissedBeatLapsesOnceItsWindowHasPassed)
     EXPECT_FALSE(control.isInRhythm);
 }
 
+// A beat struck early keeps the rhythm although the beat before it went
+// unstruck; with a window wider than the gesture's last 0.35 s, the strike
+// comes before that beat's gesture is settled.
+TEST(BeatControlTest, AnEarlyStrikeIsNotLapsedByTheUnstruckBeatBeforeIt)
+{
+    BeatControl control(BeatControl::MODE_BEAT_ON_TIME);
+    control.Start(15, 0.5f);
+    RunTo(control, 3.55f);
+    control.OnBeat();
+    ASSERT_TRUE(control.isInRhythm);
+    ASSERT_FALSE(control.lastBeat.used) << "the beat at 0";
+    RunTo(control, 3.6f);
+    EXPECT_TRUE(control.isInRhythm);
+    RunTo(control, 4.4f);
+    EXPECT_TRUE(control.isInRhythm) << "the struck beat is now the last";
+}
+
 TEST(BeatControlTest, TheLeftGestureShowsFromBeforeEachBeatAndGoesAfterIt)
 {
     Hud& hud = Hud::Instance();

@@ -8,6 +8,7 @@
 #include "Game/GameElements/BurialSiteEvent.h"
 #include "Game/Character/CharacterManager.h"
 #include "Game/Player/PlayerAnimationController.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Technique.h"
@@ -301,11 +302,16 @@ TEST_F(BurialTest, ShakingOneControllerCountsNothingAndEveryStabTakesAQuarterOfT
         EXPECT_EQ(burial->events, (Events{{SUB, 0x1000}, {SUB, codes[stab]}, {SUB, 0x1001}})) << stab;
         EXPECT_NEAR(player->currentLife, std::max(1.0f - 0.26f * static_cast<float>(stab + 1), 0.0f), 1e-5f)
             << stab;
+        EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_SKYBURIAL_IDLE_PASSIVE) << stab << ": idle for the pause";
         burial->events.clear();
         Resume(*burial);
     }
     EXPECT_EQ(burial->GetState(), BurialSiteEvent::STATE_EXIT);
     EXPECT_FALSE(player->isAlive) << "killed once the scripts resume";
+    ASSERT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_DEATH);
+    const auto* death = dynamic_cast<const PlayerDeathStateSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(death, nullptr);
+    EXPECT_FALSE(death->playDeathAnimation) << "the scene's stab was the death";
     EXPECT_TRUE(player->contextActions.empty());
 }
 

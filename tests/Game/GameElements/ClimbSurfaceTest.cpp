@@ -230,4 +230,53 @@ TEST_F(ClimbSurfaceTest, ClearanceBelowAboveAndBesideThePlayerIsKept)
     }
 }
 
+// Each of the three rays under the feet (the middle and 0.15 to either side)
+// finds a ledge under it alone; a ledge between them lets him climb down.
+TEST_F(ClimbSurfaceTest, EachFootRayFindsALedgeUnderItAlone)
+{
+    UseLevelMesh(ClimbTest::Wall());
+    const Vector3 feet(0.5f, 3.0f, 1.35f);
+    const struct
+    {
+        const char* what;
+        float from, to;
+        bool expected;
+    } cases[] = {
+        {"under the middle", -0.05f, 0.05f, false},
+        {"under the right foot", 0.1f, 0.2f, false},
+        {"under the left foot", -0.2f, -0.1f, false},
+        {"between the feet", 0.06f, 0.09f, true},
+    };
+    for (const auto& c : cases)
+    {
+        ColbinMesh ledge;
+        ledge.AddFloor(feet.x + c.from, 0.5f, feet.x + c.to, ClimbTest::WALL_Z, feet.y - 0.05f, ClimbTest::STONE);
+        AddOtherMesh(ledge);
+        Hang(feet);
+        EXPECT_EQ(Can(ClimbTrigger::CLIMB_DOWN), c.expected) << c.what;
+        Physics::Instance().RemoveStaticTriangleMesh(others.back().get());
+        others.pop_back();
+    }
+}
+
+// Looking down a leaning face, the probe for a blocker still runs level: it
+// meets the wall half a metre below the feet, not lower.
+TEST_F(ClimbSurfaceTest, LookingDownTheFaceTheBlockerProbeRunsLevel)
+{
+    const Vector3 look(0.0f, -0.6f, 0.8f);
+    const struct
+    {
+        int blockerRow;
+        bool expected;
+    } cases[] = {{2, true}, {3, false}};
+    for (const auto& c : cases)
+    {
+        UseLevelMesh(ClimbTest::Wall([&](int, int row) { return row == c.blockerRow; }));
+        Hang(Vector3(-1.0f, 3.7f, 1.35f));
+        EXPECT_EQ(climb.CanClimbDirection(Vector3::Y_AXIS, Vector3::X_AXIS, look, ClimbTrigger::CLIMB_DOWN),
+                  c.expected)
+            << "blocker row " << c.blockerRow;
+    }
+}
+
 } // namespace

@@ -2,7 +2,8 @@
 // A climbing wall for the climb's tests: a player on the figure of the
 // player's tests, whose library holds every climbing clip, each with a
 // constant root motion (the moves one step of half a metre a second, the
-// slide and the fall a metre a second down); the level's collision mesh is
+// slide and the fall a metre a second down, the impact 0.3 m a second back
+// from the wall); the level's collision mesh is
 // a wall of 1 m cells 6 m wide and 10 m high over a floor, cells chosen by
 // the test carrying the climb-blocker attribute 26. Sync points reach the
 // climb as the animation system sends them, naming the player's model.
@@ -72,6 +73,8 @@ inline Vector3 ClipMotion(PlayerAnimationController::AnimationId id)
     case A::ANIM_CLIMB_SLIDE_DOWN_RIGHT:
     case A::ANIM_CLIMB_FALL:
         return Vector3(0.0f, -1.0f, 0.0f);
+    case A::ANIM_CLIMB_IMPACT:
+        return Vector3(0.0f, 0.0f, -0.3f);
     default:
         return Vector3::ZERO;
     }

@@ -20,6 +20,8 @@
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -198,6 +200,8 @@ TEST_F(GhostbirdTest, MadeByTheFactoryAndBuiltFromTheCountsRead)
     ASSERT_NE(madeBirds, nullptr);
     EXPECT_EQ(madeBirds->GetParameters()->FindParameterByName("startBirdAnim"), 0);
     EXPECT_EQ(madeBirds->GetParameters()->FindParameterByName("startAction"), 1);
+    EXPECT_FALSE(madeBirds->parameters.GetBool(GhostbirdTrigger::PARAM_START_BIRD_ANIM)) << "off until a script";
+    EXPECT_FALSE(madeBirds->parameters.GetBool(GhostbirdTrigger::PARAM_START_ACTION));
     EXPECT_FALSE(madeBirds->setToStartPosition);
     EXPECT_FALSE(madeBirds->startAutomatically);
 
@@ -486,6 +490,57 @@ TEST_F(GhostbirdTest, SaveDataKeepsTheTriggersOwnStateAndTheStart)
     loaded->Reset();
     EXPECT_FALSE(loaded->parameters.GetBool(GhostbirdTrigger::PARAM_START_ACTION));
     EXPECT_FALSE(loaded->quickActionDone);
+}
+
+// Every key of the swarm, as the editor names it, reaches its member.
+TEST_F(GhostbirdTest, EachLevelKeyReachesItsMember)
+{
+    auto birds = Read({{"Fade in outer radius", "12.5"},
+                       {"Fade in inner radius", "4.25"},
+                       {"Fly duration", "3.75"},
+                       {"Model Count", "3"},
+                       {"Opacity", "0.35"},
+                       {"spline index for player", "1"},
+                       {"num times a necessary", "7"},
+                       {"max path distance", "1.25"},
+                       {"max z offset", "0.45"},
+                       {"damage", "0.15"},
+                       {"No Real action", "1"}});
+    EXPECT_FLOAT_EQ(birds->fadeinOuterRadius, 12.5f);
+    EXPECT_FLOAT_EQ(birds->fadeinInnerRadius, 4.25f);
+    EXPECT_FLOAT_EQ(birds->flyTime, 3.75f);
+    EXPECT_EQ(birds->birds.size(), 3u);
+    EXPECT_FLOAT_EQ(birds->opacity, 0.35f);
+    EXPECT_EQ(birds->splineIndexPointForPlayer, 1);
+    EXPECT_EQ(birds->numTimesANecessary, 7);
+    EXPECT_FLOAT_EQ(birds->maxPathDistance, 1.25f);
+    EXPECT_FLOAT_EQ(birds->maxFloatBack, 0.45f);
+    EXPECT_FLOAT_EQ(birds->damage, 0.15f);
+    EXPECT_TRUE(birds->onlyFlyby);
+    EXPECT_FALSE(birds->parameters.GetBool(GhostbirdTrigger::PARAM_START_BIRD_ANIM)) << "scripts start the flight";
+    EXPECT_FALSE(birds->parameters.GetBool(GhostbirdTrigger::PARAM_START_ACTION)) << "and the game";
+}
+
+// Each bird starts at its own random phase and angle around the path, and
+// rolls a third of the sideways part of that angle.
+TEST_F(GhostbirdTest, EachBirdFliesAtItsOwnPhaseAndRollsAThirdOfItsAngle)
+{
+    auto birds = Read();
+    birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_BIRD_ANIM, true);
+    Frame(*birds);
+    const auto& flock = birds->birds;
+    ASSERT_EQ(flock.size(), 4u);
+    for (size_t i = 0; i < flock.size(); ++i)
+    {
+        const GhostbirdTrigger::Bird& bird = flock[i];
+        EXPECT_GT(bird.timer, BIRD_FRAME) << i;
+        EXPECT_LT(bird.timer, Math::DOUBLE_PI + BIRD_FRAME) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(bird.timer, flock[j].timer) << i << " " << j;
+        // The path runs level along Z: the tilt of the bird's up is its roll alone.
+        const Vector3 up = bird.model->GetRotation() * Vector3::Y_AXIS;
+        EXPECT_NEAR(std::acos(std::min(1.0f, up.y)), std::fabs(std::sin(bird.angle)) / 3.0f, 1e-3f) << i;
+    }
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Game/Player/PlayerControls.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Script/ScriptTestClasses.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <memory>
 #include <string>
@@ -230,6 +232,78 @@ TEST_F(TriggerElementTest, ResetEmptiesTheRegistryAndTheComponents)
     EXPECT_TRUE(trigger->GetRegistry().empty());
     EXPECT_EQ(trigger->flags.GetFlags(), 0u);
     EXPECT_EQ(trigger->counter.Get(), 0u);
+}
+
+// The level keys in the trigger's own section around the shape's; the camera
+// element is a key only while the link is set, and a change of the link tells
+// the editor. The save data, too, is in the trigger's section.
+TEST_F(TriggerElementTest, TheLevelKeysReachTheirMembersAndTheCameraKeyComesWithTheLink)
+{
+    using SerializationTest::StringFile;
+    struct HintedReader : AsciiSerializer
+    {
+        explicit HintedReader(File* file) : AsciiSerializer(file, false) {}
+        void Hint(const char* key, const char* hint) override { hints.push_back(std::string(key) + ": " + hint); }
+        Entries hints;
+    };
+    const struct
+    {
+        bool linked, registerOnInit, unregisterOnLeave;
+    } cases[] = {{true, false, true}, {false, true, false}};
+    CameraElement camera;
+    camera.SetName("Cam A");
+    for (const auto& c : cases)
+    {
+        TriggerElement written;
+        written.SetScale(Vector3(1.5f, 2.5f, 3.5f));
+        written.isLinkedToCameraElement = c.linked;
+        written.linkedToCameraElement = String("Cam A");
+        written.registerPlayerOnInit = c.registerOnInit;
+        written.unregisterPlayerOnTriggerLeave = c.unregisterOnLeave;
+        StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            written.Serialize(&writer, "Trig");
+        }
+        EXPECT_EQ(file.text.rfind("[TriggerElement] \"Trig\"\n{\n", 0), 0u) << "the trigger's section around the rest";
+        EXPECT_EQ(file.text.find("\"Camera-Element\"") != std::string::npos, c.linked) << c.linked;
+        TriggerElement read;
+        StringFile input(file.text);
+        HintedReader reader(&input);
+        read.Serialize(&reader, "Trig");
+        EXPECT_EQ(read.GetScale(), Vector3(1.5f, 2.5f, 3.5f)) << "the shape's keys";
+        EXPECT_EQ(read.isLinkedToCameraElement, c.linked);
+        EXPECT_EQ(read.registerPlayerOnInit, c.registerOnInit);
+        EXPECT_EQ(read.unregisterPlayerOnTriggerLeave, c.unregisterOnLeave);
+        EXPECT_EQ(reader.hints, c.linked ? Entries{"Link To Camera-Element: changed"} : Entries{});
+        if (c.linked)
+        {
+            EXPECT_EQ(read.GetLinkedCameraElement(), &camera);
+        }
+
+        StringFile save;
+        {
+            AsciiSerializer writer(&save, true);
+            written.SerializeSaveData(&writer, "Trig");
+        }
+        EXPECT_EQ(save.text.rfind("[TriggerElement] \"Trig\"\n{\n", 0), 0u);
+    }
+}
+
+// A reset starts a script that was left waiting from its first command again.
+TEST_F(TriggerElementTest, AResetStartsAWaitingScriptFromItsFirstCommand)
+{
+    auto trigger = std::make_unique<TriggerElement>();
+    auto* script = new Script();
+    script->SetEventType(GameEvent::TYPE_TRIGGERENTER);
+    script->AddCommand(new TestCommand(5, ScriptCommand::COMMAND_FINISHED));
+    script->AddCommand(new TestCommand(6, ScriptCommand::COMMAND_NOTYETFINISHED));
+    trigger->script.AddScript(script);
+    trigger->OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+    EXPECT_EQ(Take(), (Entries{"exec 5", "exec 6"}));
+    trigger->Reset();
+    trigger->OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER));
+    EXPECT_EQ(Take(), (Entries{"exec 5", "exec 6"}));
 }
 
 } // namespace

@@ -347,15 +347,21 @@ TEST_F(TruckTest, TheRayKeepsThePlayerOnTheFloor)
     Physics& physics = Physics::Instance();
     physics.Init();
     Start();
+    // With a second floor below the first, the ray going down meets the upper one.
+    constexpr float NONE = 100.0f;
     const struct
     {
         float floor;
+        float below;
         float y;
-    } cases[] = {{0.5f, 0.5f}, {0.9f, 0.9f}, {-0.9f, -0.9f}, {1.2f, 0.0f}, {-1.2f, 0.0f}};
+    } cases[] = {{0.5f, NONE, 0.5f},  {0.9f, NONE, 0.9f}, {-0.9f, NONE, -0.9f},
+                 {1.2f, NONE, 0.0f},  {-1.2f, NONE, 0.0f}, {0.4f, -0.6f, 0.4f}};
     for (const auto& c : cases)
     {
         ColbinMesh floor;
         floor.AddFloor(-5, -5, 5, 10, c.floor);
+        if (c.below != NONE)
+            floor.AddFloor(-5, -5, 5, 10, c.below);
         const std::vector<uint8_t> file = BuildColbin(floor, {});
         StaticTriangleMesh mesh(file.data(), file.size(), "floor.colbin");
         ASSERT_TRUE(mesh.IsLoaded());
@@ -408,6 +414,48 @@ TEST_F(TruckTest, TheLevelKeysSetTheRunsFigures)
     EXPECT_FLOAT_EQ(written.maxPlayerSpeedFactor, 0.125f);
     EXPECT_FLOAT_EQ(written.maxPlayerSpeed, 2.0f);
     EXPECT_FALSE(written.forceIdleOnFinish);
+}
+
+// The required rate is the level's own: a full shake below a high one still
+// loses once the allowance is spent, and above a low one it never does.
+TEST_F(TruckTest, TheRequiredRateIsTheLevelsAndAFullShakeBelowItLoses)
+{
+    const struct
+    {
+        float required, allowance;
+        Codes codes;
+    } cases[] = {{30.0f, 1.0f, {0, 2, 1}}, {6.0f, 1.0f, {0}}};
+    for (const auto& c : cases)
+    {
+        truck.Reset();
+        truck.codes.clear();
+        truck.firstPartNecessaryInputsPerSecond = c.required;
+        truck.firstPartMaximumTimeBelowNecessaryInputs = c.allowance;
+        player->SetPosition(Vector3(0, 0, 1));
+        Start();
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            player->SetPosition(Vector3(0, 0, 1));
+            Frame(0.05f, true, true);
+        }
+        EXPECT_FLOAT_EQ(truck.necessaryInputsPerSecond, c.required) << c.required;
+        EXPECT_EQ(truck.codes, c.codes) << c.required;
+    }
+}
+
+// Only the path's report of its last node wins, not another event that
+// carries the same number.
+TEST_F(TruckTest, OnlyThePathsReportOfItsLastNodeWins)
+{
+    Start();
+    ScriptParameter last;
+    last.SetInt(3);
+    truck.OnEvent(GameEvent(GameEvent::TYPE_MINIGAME_EVENT, last));
+    EXPECT_FALSE(truck.shouldFinish);
+    EXPECT_FALSE(truck.succesful);
+    truck.OnEvent(GameEvent(GameEvent::TYPE_PATH_NODE_REACHED, last));
+    EXPECT_TRUE(truck.shouldFinish);
+    EXPECT_TRUE(truck.succesful);
 }
 
 } // namespace
