@@ -151,6 +151,34 @@ TEST_F(AnimationCommandTest, ResumeContinuesARunningTrackerAndStartsAStoppedOneF
     EXPECT_EQ(element->GetPrimaryTracker(), 1);
 }
 
+// Playing from the start restarts a running tracker at 0 with the command's
+// speed and loop count; resuming hands its own on as well.
+TEST_F(AnimationCommandTest, PlayRestartsARunningTrackerWithItsSpeedAndLoops)
+{
+    std::unique_ptr<CommandPlayAnimation> play(Play(0, false));
+    RunAs(*play, element.get());
+    model->Update(0.5f);
+    AnimationTracker* walk = element->GetTracker(0);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_GT(walk->GetLocalClock(), 0.0f);
+    play->speed.SetFloat(0.75f);
+    play->loopCount.SetInt(3);
+    EXPECT_EQ(RunAs(*play, element.get()), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(walk->GetLocalClock(), 0.0f);
+    EXPECT_FLOAT_EQ(walk->GetSpeed(), 0.75f);
+    EXPECT_EQ(walk->GetLoopCount(), 3);
+
+    model->Update(0.5f);
+    const float reached = walk->GetLocalClock();
+    play->type.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    play->speed.SetFloat(1.25f);
+    play->loopCount.SetInt(4);
+    RunAs(*play, element.get());
+    EXPECT_EQ(walk->GetLocalClock(), reached);
+    EXPECT_FLOAT_EQ(walk->GetSpeed(), 1.25f);
+    EXPECT_EQ(walk->GetLoopCount(), 4);
+}
+
 TEST_F(AnimationCommandTest, PlayStartsTheAnimationOfARealDollyOnItsModel)
 {
     DollyProp dolly;
@@ -226,6 +254,40 @@ TEST_F(AnimationCommandTest, HideMeshTogglesANamedMeshAndIgnoresAMissingOne)
     EXPECT_STREQ(hide.availableMeshes[1].c_str(), "Hat");
 }
 
+// Each action on the hat from either state, named through the owner and
+// through the element itself; the body keeps its state, which stands the
+// other way.
+TEST_F(AnimationCommandTest, EachMeshActionFromEitherStateTouchesOnlyTheNamedMesh)
+{
+    const int hat = model->FindGrannyMesh("Hat");
+    const int body = model->FindGrannyMesh("Body");
+    ASSERT_GE(hat, 0);
+    ASSERT_GE(body, 0);
+    struct Case
+    {
+        int action;
+        bool before, after;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, true},  {1, true, false}, {1, false, false},
+                          {2, true, false}, {2, false, true}, {3, true, true},  {3, false, false}};
+    for (const bool byName : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("action " + std::to_string(c.action) + " from " + std::to_string(c.before) +
+                         (byName ? " by name" : " as owner"));
+            model->SetMeshVisible(hat, c.before);
+            model->SetMeshVisible(body, !c.before);
+            CommandHideMesh command;
+            command.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+            command.meshName.SetString("Hat", ScriptParameter::TYPE_DYNAMICENUMERATION);
+            if (byName)
+                command.gameElement.SetGameElement(element.get());
+            EXPECT_EQ(RunAs(command, byName ? nullptr : element.get()), ScriptCommand::COMMAND_FINISHED);
+            EXPECT_EQ(model->IsMeshVisible(hat), c.after);
+            EXPECT_EQ(model->IsMeshVisible(body), !c.before);
+        }
+}
+
 class SwitchDollyTest : public ScriptCommandTest
 {
 protected:
@@ -267,6 +329,56 @@ TEST_F(SwitchDollyTest, ARealDollyHandsItsPlaceAndFacingToThePlayerAndIsDisabled
     EXPECT_TRUE(player.IsEnabled());
     EXPECT_FALSE(dolly.IsEnabled());
     EXPECT_EQ(dolly.leftIcePick, nullptr);
+}
+
+// Another character takes the dolly's place and turn on every axis, is
+// enabled and shown, and only then is the dolly disabled; the player stays.
+TEST_F(SwitchDollyTest, AnotherCharacterTakesThePlaceAndTurnBeforeTheDollyIsDisabled)
+{
+    std::vector<std::string> order;
+    class Logged : public StateElement
+    {
+    public:
+        Logged(const char* name, std::vector<std::string>& log_) : StateElement(name), log(log_) {}
+        void OnEvent(const GameEvent& event) override
+        {
+            const char* what = event.type == GameEvent::TYPE_ENABLED_CHANGED      ? " enabled changed"
+                               : event.type == GameEvent::TYPE_VISIBILITY_CHANGED ? " visibility changed"
+                                                                                  : nullptr;
+            if (what != nullptr)
+                log.push_back(std::string(GetName()) + what);
+            StateElement::OnEvent(event);
+        }
+        std::vector<std::string>& log;
+    };
+    Logged dolly("Dolly", order);
+    Logged character("Character", order);
+    const Quaternion turn(Vector3(0.36f, 0.48f, 0.8f), 0.7f);
+    dolly.SetPosition(Vector3(7.0f, -1.5f, 2.25f));
+    dolly.SetRotation(turn);
+    character.SetPosition(Vector3(-4.0f, 3.0f, 9.0f));
+    character.SetEnabled(false);
+    character.SetVisible(false);
+    player.SetPosition(Vector3(11.0f, 12.0f, 13.0f));
+    order.clear();
+
+    CommandSwitchDollyPropToCharacter toCharacter;
+    toCharacter.dollyProp.SetGameElement(&dolly);
+    toCharacter.character.SetGameElement(&character);
+    EXPECT_EQ(RunAs(toCharacter, nullptr), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(character.GetPosition(), Vector3(7.0f, -1.5f, 2.25f));
+    const Quaternion taken = character.GetRotation();
+    EXPECT_FLOAT_EQ(taken.x, turn.x);
+    EXPECT_FLOAT_EQ(taken.y, turn.y);
+    EXPECT_FLOAT_EQ(taken.z, turn.z);
+    EXPECT_FLOAT_EQ(taken.w, turn.w);
+    EXPECT_EQ(order, (std::vector<std::string>{"Character enabled changed", "Character visibility changed",
+                                               "Dolly enabled changed"}));
+    EXPECT_TRUE(character.IsEnabled());
+    EXPECT_TRUE(character.IsVisible());
+    EXPECT_FALSE(dolly.IsEnabled());
+    EXPECT_TRUE(dolly.IsVisible()) << "the dolly is only disabled";
+    EXPECT_EQ(player.GetPosition(), Vector3(11.0f, 12.0f, 13.0f));
 }
 
 TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ScriptTest;
 using SerializationTest::StringFile;
@@ -75,6 +76,153 @@ TEST_F(ElementStateTest, ActivateTogglesOnlyTheActiveBitAndAnUnchangedStateSends
     unknownChoice.objectsToEnable.SetGameElement(&element);
     RunAs(unknownChoice, nullptr);
     EXPECT_TRUE(element.events.empty());
+}
+
+// Each choice of the three state commands from either state of its own bit;
+// the element's two other bits stand the other way, so a command that read
+// or wrote a neighbour's bit shows.
+TEST_F(ElementStateTest, EachChoiceSetsItsOwnBitFromEitherStateWithOneEventPerChange)
+{
+    enum Kind
+    {
+        ACTIVE,
+        ENABLED,
+        VISIBLE
+    };
+    const GameEvent::Type eventOf[] = {GameEvent::TYPE_ACTIVE_CHANGED, GameEvent::TYPE_ENABLED_CHANGED,
+                                       GameEvent::TYPE_VISIBILITY_CHANGED};
+    const auto bit = [](const GameElement& e, int kind)
+    { return kind == ACTIVE ? e.IsActive() : kind == ENABLED ? e.IsEnabled() : e.IsVisible(); };
+    const auto set = [](GameElement& e, int kind, bool on)
+    {
+        if (kind == ACTIVE)
+            e.SetActive(on);
+        else if (kind == ENABLED)
+            e.SetEnabled(on);
+        else
+            e.SetVisible(on);
+    };
+    struct Case
+    {
+        int choice;
+        bool before, after;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, true},  {1, true, false}, {1, false, false},
+                          {2, true, false}, {2, false, true}, {3, true, true},  {3, false, false}};
+    for (int kind : {ACTIVE, ENABLED, VISIBLE})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " choice " + std::to_string(c.choice) + " from " +
+                         std::to_string(c.before));
+            StateElement element("Element");
+            for (int other : {ACTIVE, ENABLED, VISIBLE})
+                set(element, other, other == kind ? c.before : !c.before);
+            element.events.clear();
+            CommandActivate activate;
+            activate.activateOrDeactivate.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+            activate.objectsToActivate.SetGameElement(&element);
+            CommandEnable enable;
+            enable.enableOrDisable.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+            enable.objectsToEnable.SetGameElement(&element);
+            CommandHide hide;
+            hide.showOrHide.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+            hide.objectsToHide.SetGameElement(&element);
+            ScriptCommand* const commands[] = {&activate, &enable, &hide};
+            EXPECT_EQ(RunAs(*commands[kind], nullptr), ScriptCommand::COMMAND_FINISHED);
+            for (int other : {ACTIVE, ENABLED, VISIBLE})
+                EXPECT_EQ(bit(element, other), other == kind ? c.after : !c.before) << "bit " << other;
+            const int changes = c.after != c.before ? 1 : 0;
+            EXPECT_EQ(element.Count(eventOf[kind]), changes);
+            EXPECT_EQ(element.events.size(), static_cast<size_t>(changes));
+        }
+}
+
+// Several targets are visited in their list order: the events they send
+// arrive in that order.
+TEST_F(ElementStateTest, SeveralTargetsChangeInTheirListOrder)
+{
+    std::vector<std::string> order;
+    class Logged : public StateElement
+    {
+    public:
+        Logged(const char* name, std::vector<std::string>& log_) : StateElement(name), log(log_) {}
+        void OnEvent(const GameEvent& event) override
+        {
+            if (event.type == GameEvent::TYPE_ENABLED_CHANGED)
+                log.push_back(GetName());
+            StateElement::OnEvent(event);
+        }
+        std::vector<std::string>& log;
+    };
+    Logged first("First", order), second("Second", order), third("Third", order);
+    CommandEnable disable;
+    disable.enableOrDisable.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    disable.objectsToEnable = Names({"Third", "First", "Second"}, true);
+    EXPECT_EQ(RunAs(disable, nullptr), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(order, (std::vector<std::string>{"Third", "First", "Second"}));
+    EXPECT_FALSE(first.IsEnabled());
+    EXPECT_FALSE(second.IsEnabled());
+    EXPECT_FALSE(third.IsEnabled());
+}
+
+// Every choice on flag 5 of a word whose other bits are set around it, from
+// either state of the bit: the flag's event goes out on every write, also
+// when the bit does not change; an unknown choice writes nothing.
+TEST_F(ElementStateTest, EachFlagChoiceWritesOnlyItsBitAndNotifiesEachWrite)
+{
+    struct Case
+    {
+        int choice;
+        bool before, after;
+        int setEvents, clearedEvents;
+    };
+    const Case cases[] = {{0, false, true, 1, 0},  {0, true, true, 1, 0},  {1, true, false, 0, 1},
+                          {1, false, false, 0, 1}, {2, true, false, 0, 1}, {2, false, true, 1, 0},
+                          {3, true, true, 0, 0},   {3, false, false, 0, 0}};
+    const unsigned others = 0xA000000Fu | (1u << 4) | (1u << 6); // the neighbours of bit 5 set
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + " from " + std::to_string(c.before));
+        StateElement element("Element");
+        for (int b = 0; b < 32; ++b)
+            if (((others | (c.before ? 1u << 5 : 0u)) >> b & 1u) != 0)
+                element.flags->SetFlag(b, true);
+        element.events.clear();
+        CommandSetFlag command;
+        command.setOrClear.SetInt(c.choice, ScriptParameter::TYPE_ENUMERATION);
+        command.flagToSet.SetInt(5);
+        EXPECT_EQ(RunAs(command, &element), ScriptCommand::COMMAND_FINISHED);
+        EXPECT_EQ(element.flags->GetFlags(), others | (c.after ? 1u << 5 : 0u));
+        EXPECT_EQ(element.Count(GameEvent::TYPE_FLAGSET), c.setEvents);
+        EXPECT_EQ(element.Count(GameEvent::TYPE_FLAGCLEARED), c.clearedEvents);
+    }
+}
+
+// Every counter action from 7, with a value to set unlike it, its
+// neighbours and 0: only a change is announced, and a reset never is.
+TEST_F(ElementStateTest, EachCounterActionFromSevenAndOnlyChangesAnnounced)
+{
+    struct Case
+    {
+        int action;
+        unsigned after;
+        int events;
+    };
+    const Case cases[] = {{0, 8u, 1}, {1, 6u, 1}, {2, 0u, 0}, {3, 12u, 1}, {4, 7u, 0}, {-1, 7u, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("action " + std::to_string(c.action));
+        StateElement element("Element");
+        element.counter->Set(7);
+        element.events.clear();
+        CommandChangeCounter command;
+        command.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+        command.valueToSet.SetInt(12);
+        EXPECT_EQ(RunAs(command, &element), ScriptCommand::COMMAND_FINISHED);
+        EXPECT_EQ(element.counter->Get(), c.after);
+        EXPECT_EQ(element.Count(GameEvent::TYPE_COUNTER_CHANGED), c.events);
+        EXPECT_EQ(element.events.size(), static_cast<size_t>(c.events));
+    }
 }
 
 TEST_F(ElementStateTest, TogglingAFlagTwiceSendsSetAndClearedOnce)
