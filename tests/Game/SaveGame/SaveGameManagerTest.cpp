@@ -103,6 +103,51 @@ TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
     EXPECT_EQ(reports.Count(ReportLevel::Warning), 2) << "none when there is room";
 }
 
+// With the settings and the banner in place and two slot files gone, the
+// check asks for one slot-sized and one settings-sized file: 5 + 1 blocks
+// and two files, no more.
+TEST_F(SaveManager, MissingSlotsAloneAreCountedInTheSpaceCheck)
+{
+    Prepared();
+    for (const char* gone : {"zav02.sav", "zav04.sav"})
+        std::filesystem::remove(flash.String() + "/" + HOME + gone);
+    NANDSetFreeSpace(5, 100);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.PrepareProfiles());
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(saves.blocksNeeded, 6);
+    NANDSetFreeSpace(6, 1);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.PrepareProfiles());
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_INODES);
+    NANDSetFreeSpace(6, 2);
+    EXPECT_TRUE(saves.PrepareProfiles());
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_OK);
+    EXPECT_EQ(FlashFile("zav04.sav").size(), 81888u) << "made again";
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_UNUSED);
+    EXPECT_EQ(saves.profiles[3].status, ProfileInfo::PROFILE_UNUSED);
+}
+
+// The error screen counts the console's blocks of 128 KB: eight flash
+// blocks each, rounded up.
+TEST_F(SaveManager, TheErrorScreenRoundsTheBlocksUpToWholeConsoleBlocks)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {8, 1}, {9, 2}, {16, 2}, {28, 4}};
+    saves.status = SaveGameManager::STATUS_NOT_ENOUGH_SPACE;
+    for (const auto& [needed, shown] : cases)
+    {
+        saves.blocksNeeded = needed;
+        int title = 0, body = 0, blocks = -1, button = 0;
+        saves.GetErrorTextIDs(title, body, blocks, button);
+        EXPECT_EQ(blocks, shown) << needed;
+        EXPECT_EQ(button, 22064);
+    }
+}
+
 TEST_F(SaveManager, ABannerPictureTooSmallFailsTheBannerNotTheRead)
 {
     for (const auto& [banner, icon] : {std::pair{21504u, 4608u}, std::pair{24576u, 3840u}})
