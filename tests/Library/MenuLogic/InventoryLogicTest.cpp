@@ -798,6 +798,68 @@ TEST_F(InventoryTest, ReadingTheLastUnreadNoteHidesTheBooksMarkAndItsDot)
     EXPECT_TRUE(IsOpen());
 }
 
+// A note laid out in three pages: the counter and Next appear, the arrows
+// and the two buttons turn its pages without wrapping, and the pressed
+// button that goes takes its highlight with it.
+TEST_F(InventoryTest, ALongNoteTurnsItsPagesByArrowAndButton)
+{
+    game.Hold(6300);
+    InventoryLogic& logic = Open();
+    Page("Books");
+    Send("OnBookEnter Book4");
+    Send("OnBookConfirm Book4");
+    Flash();
+    Send("OnBookPageConfirm 1");
+    ASSERT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_DETAILS);
+    MenuText* body = TextItem("BookDetailBody");
+    EXPECT_FALSE(Visible("BookDetailNext"));
+    EXPECT_FALSE(Visible("BookDetailPage"));
+    EXPECT_FALSE(Visible("Confirm"));
+    body->pageCount = 3;
+    Frame();
+    EXPECT_TRUE(Visible("BookDetailNext"));
+    EXPECT_FALSE(Visible("BookDetailPrevious"));
+    EXPECT_EQ(Shown("BookDetailPage"), "1/3");
+    EXPECT_TRUE(Visible("Confirm"));
+    const struct
+    {
+        char step;
+        int page;
+    } walk[] = {{'R', 1}, {'D', 2}, {'R', 2}, {'L', 1}, {'U', 0}, {'U', 0}, {'D', 1}};
+    for (const auto& w : walk)
+    {
+        body->pageCount = 3; // drawing lays the (missing) text out anew
+        Walk(std::string(1, w.step));
+        EXPECT_EQ(body->GetCurrentPage(), w.page) << w.step;
+        EXPECT_EQ(Shown("BookDetailPage"), std::to_string(w.page + 1) + "/3") << w.step;
+    }
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_DETAILS);
+
+    body->pageCount = 3;
+    Send("OnBookDetailEnter BookDetailNext");
+    EXPECT_TRUE(Visible("BookDetailNextButtonHighlight"));
+    Send("OnBookDetailConfirm BookDetailNext");
+    EXPECT_EQ(body->GetCurrentPage(), 2);
+    EXPECT_EQ(Shown("BookDetailPage"), "3/3");
+    EXPECT_FALSE(Visible("BookDetailNext"));
+    EXPECT_FALSE(Visible("BookDetailNextButtonHighlight"));
+    EXPECT_TRUE(Visible("BookDetailPrevious"));
+    body->pageCount = 3;
+    Send("OnBookDetailEnter BookDetailPrevious");
+    Send("OnBookDetailConfirm BookDetailPrevious");
+    EXPECT_EQ(body->GetCurrentPage(), 1);
+    EXPECT_TRUE(Visible("BookDetailNext"));
+    EXPECT_TRUE(Visible("BookDetailPreviousButtonHighlight")) << "a button that stays keeps its highlight";
+
+    Send("OnBack");
+    EXPECT_FALSE(Visible("BookDetails"));
+    EXPECT_FALSE(Visible("BookDetailNextButtonHighlight"));
+    EXPECT_FALSE(Visible("BookDetailPreviousButtonHighlight"));
+    EXPECT_TRUE(Visible("BookInfoBackground"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_INFO);
+    EXPECT_TRUE(Visible("Confirm"));
+}
+
 TEST_F(InventoryTest, TheLogPagesSevenMissionsAndStrikesAchievedOnesAtASlant)
 {
     for (int i = 0; i < 14; ++i)

@@ -163,6 +163,50 @@ TEST_F(PopupTest, TheAnswerSendsItsCommandsInTurn)
     EXPECT_TRUE(none.received.empty());
 }
 
+// The callback hears the answer after its commands have gone out; a new
+// popup starts with the result, the listener, the default button and both
+// switches back at their defaults.
+TEST_F(PopupTest, TheCallbackHearsTheAnswerAfterItsCommandsAndANewPopupStartsAfresh)
+{
+    class Told : public PopupMessageCallback
+    {
+    public:
+        explicit Told(const CommandLog& log_) : log(log_) {}
+        void OnPopupMessageClosed() override { commandsBefore.push_back(log.received.size()); }
+        const CommandLog& log;
+        std::vector<size_t> commandsBefore;
+    };
+    CommandLog log;
+    Told told(log);
+    PopupMessage::Initialize(String("Body"), String("Title"), PopupMessage::TYPE_OKCANCEL, String("SetMode A"),
+                             String("SwitchToMode"), &told);
+    PopupMessage::messageListener = &log;
+    PopupMessage::OnOk();
+    EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_OK);
+    EXPECT_EQ(told.commandsBefore, std::vector<size_t>{1});
+    PopupMessage::Initialize(String("Body"), String("Title"), PopupMessage::TYPE_OKCANCEL, String("SetMode A"),
+                             String("SwitchToMode"), &told);
+    PopupMessage::messageListener = &log;
+    PopupMessage::OnCancel();
+    EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_CANCEL);
+    EXPECT_EQ(told.commandsBefore, (std::vector<size_t>{1, 2}));
+    const std::vector<std::pair<std::string, std::string>> sent = {{"SetMode", "A"}, {"SwitchToMode", ""}};
+    EXPECT_EQ(log.received, sent);
+
+    PopupMessage::onBackAllowed = false;
+    PopupMessage::showHelper = false;
+    PopupMessage::defaultButton = 1;
+    PopupMessage::Initialize(String("Again"), String("Head"), PopupMessage::TYPE_YESNO, String(), String(), nullptr);
+    EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_NONE_YET);
+    EXPECT_EQ(PopupMessage::messageListener, nullptr);
+    EXPECT_EQ(PopupMessage::defaultButton, 0);
+    EXPECT_TRUE(PopupMessage::onBackAllowed);
+    EXPECT_TRUE(PopupMessage::showHelper);
+    EXPECT_EQ(PopupMessage::popupType, PopupMessage::TYPE_YESNO);
+    EXPECT_STREQ(PopupMessage::popupMessage.c_str(), "Again");
+    EXPECT_STREQ(PopupMessage::popupHeader.c_str(), "Head");
+}
+
 TEST_F(PopupTest, WithoutBackOrHelperTheScreenHasNeither)
 {
     PopupMessage::Initialize(String("Body"), String("Title"), PopupMessage::TYPE_OKCANCEL, String(), String(),
