@@ -223,7 +223,9 @@ TEST_F(AnimationCommandTest, PlayStoresItsKeysInOrderAndNamesTheTrackersInItsIte
     int field = 1;
     play.StartInPlaceEditing(field, false);
     Script::PopActive();
-    EXPECT_NE(text.find(" the animation "), std::string::npos);
+    const std::string f = "\x0D<2080e0>\x07\x08<DefaultFontUnderlined>\x07<|clickable>\x08<DefaultFont>\x0D<default>";
+    EXPECT_EQ(text, "\x07\x0C<TickBoxTicked>\x07<This command is active|clickable> Play the Animation of Element " + f +
+                        " the animation " + f + ", type: " + f + ", loopCount: " + f + ", speed: " + f + ", " + f);
     EXPECT_EQ(field, -6);
     ASSERT_EQ(play.currentAnimations.size(), 2u);
     EXPECT_STREQ(play.currentAnimations[1].c_str(), "run");
@@ -286,6 +288,57 @@ TEST_F(AnimationCommandTest, EachMeshActionFromEitherStateTouchesOnlyTheNamedMes
             EXPECT_EQ(model->IsMeshVisible(hat), c.after);
             EXPECT_EQ(model->IsMeshVisible(body), !c.before);
         }
+}
+
+// A copy, and a command read back from its written text, keep the action,
+// the mesh and the element: each toggles the hat as the original does.
+TEST_F(AnimationCommandTest, ACopyAndAReadBackMeshCommandToggleTheSameMesh)
+{
+    const int hat = model->FindGrannyMesh("Hat");
+    ASSERT_GE(hat, 0);
+    CommandHideMesh original;
+    original.action.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    original.meshName.SetString("Hat", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    std::unique_ptr<ScriptCommand> copy(original.Copy());
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        original.Serialize(&writer, "Command");
+    }
+    CommandHideMesh read;
+    {
+        StringFile in(file.text);
+        AsciiSerializer reader(&in, false);
+        read.Serialize(&reader, "Command");
+    }
+    EXPECT_EQ(read.action.GetType(), ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(read.action.GetInt(), 2);
+    EXPECT_EQ(read.gameElement.GetType(), ScriptParameter::TYPE_THISGAMEELEMENT);
+    EXPECT_STREQ(read.meshName.GetString(), "Hat");
+    for (ScriptCommand* command : {static_cast<ScriptCommand*>(&original), copy.get(), static_cast<ScriptCommand*>(&read)})
+    {
+        const bool shown = model->IsMeshVisible(hat);
+        EXPECT_EQ(RunAs(*command, element.get()), ScriptCommand::COMMAND_FINISHED);
+        EXPECT_EQ(model->IsMeshVisible(hat), !shown) << command->GetClassName();
+    }
+}
+
+// A fresh play command restarts the first animation once at normal speed
+// and does not wait.
+TEST_F(AnimationCommandTest, AFreshPlayCommandStartsOnceAtNormalSpeedWithoutWaiting)
+{
+    CommandPlayAnimation play;
+    EXPECT_EQ(play.type.GetInt(), 0);
+    EXPECT_EQ(play.loopCount.GetType(), ScriptParameter::TYPE_INT);
+    EXPECT_EQ(play.loopCount.GetInt(), 0);
+    EXPECT_EQ(play.waitUntilFinished.GetType(), ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(play.waitUntilFinished.GetInt(), 0);
+    EXPECT_FLOAT_EQ(play.speed.GetFloat(), 1.0f);
+    EXPECT_EQ(RunAs(play, element.get()), ScriptCommand::COMMAND_FINISHED);
+    AnimationTracker* walk = element->GetTracker(0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(walk->GetSpeed(), 1.0f);
+    EXPECT_EQ(walk->GetLoopCount(), 0);
 }
 
 class SwitchDollyTest : public ScriptCommandTest
@@ -362,10 +415,11 @@ TEST_F(SwitchDollyTest, AnotherCharacterTakesThePlaceAndTurnBeforeTheDollyIsDisa
     player.SetPosition(Vector3(11.0f, 12.0f, 13.0f));
     order.clear();
 
-    CommandSwitchDollyPropToCharacter toCharacter;
-    toCharacter.dollyProp.SetGameElement(&dolly);
-    toCharacter.character.SetGameElement(&character);
-    EXPECT_EQ(RunAs(toCharacter, nullptr), ScriptCommand::COMMAND_FINISHED);
+    CommandSwitchDollyPropToCharacter original;
+    original.dollyProp.SetGameElement(&dolly);
+    original.character.SetGameElement(&character);
+    std::unique_ptr<ScriptCommand> toCharacter(original.Copy()); // a copy names both as well
+    EXPECT_EQ(RunAs(*toCharacter, nullptr), ScriptCommand::COMMAND_FINISHED);
     EXPECT_EQ(character.GetPosition(), Vector3(7.0f, -1.5f, 2.25f));
     const Quaternion taken = character.GetRotation();
     EXPECT_FLOAT_EQ(taken.x, turn.x);
@@ -395,6 +449,13 @@ TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
     EXPECT_EQ(character.GetPosition(), Vector3(1.0f, 2.0f, 3.0f));
     EXPECT_FALSE(character.IsEnabled());
     EXPECT_TRUE(player.IsEnabled());
+
+    CommandSwitchDollyPropToCharacter noCharacter; // the dolly is there, the character is not
+    noCharacter.character.SetGameElement(nullptr);
+    StateElement dolly("Dolly");
+    EXPECT_EQ(RunAs(noCharacter, &dolly), ScriptCommand::COMMAND_FAILED);
+    EXPECT_TRUE(dolly.IsEnabled());
+    EXPECT_TRUE(dolly.events.empty());
 
     CommandPlayOverlayAnimation overlay; // a value past the list names no animation
     overlay.animName.SetInt(40, ScriptParameter::TYPE_ENUMERATION);

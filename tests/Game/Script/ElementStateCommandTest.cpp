@@ -225,6 +225,65 @@ TEST_F(ElementStateTest, EachCounterActionFromSevenAndOnlyChangesAnnounced)
     }
 }
 
+// A command told that its target is gone forgets it: run afterwards it
+// touches nothing (a command that kept the pointer would reach freed memory).
+TEST_F(ElementStateTest, EachCommandForgetsADeletedTarget)
+{
+    CommandActivate activate;
+    CommandEnable enable;
+    CommandHide hide;
+    CommandHideMesh mesh;
+    CommandSetFlag flag;
+    CommandChangeCounter counter;
+    CommandForwardEvent forward;
+    struct Case
+    {
+        ScriptCommand* command;
+        ScriptParameter* target;
+        ScriptCommand::CommandResult result;
+    };
+    const Case cases[] = {
+        {&activate, &activate.objectsToActivate, ScriptCommand::COMMAND_FINISHED},
+        {&enable, &enable.objectsToEnable, ScriptCommand::COMMAND_FINISHED},
+        {&hide, &hide.objectsToHide, ScriptCommand::COMMAND_FINISHED},
+        {&mesh, &mesh.gameElement, ScriptCommand::COMMAND_FINISHED},
+        {&flag, &flag.objectToSetFlagIn, ScriptCommand::COMMAND_FINISHED},
+        {&counter, &counter.objectToChangeCounterIn, ScriptCommand::COMMAND_FINISHED},
+        {&forward, &forward.targetObject, ScriptCommand::COMMAND_FAILED},
+    };
+    StateElement trigger("Trigger");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command->GetClassName());
+        auto* gone = new StateElement("Gone");
+        c.target->SetGameElement(gone);
+        c.command->OnGameElementDeleted(gone);
+        delete gone;
+        EXPECT_EQ(c.target->GetGameElement(), nullptr);
+        EXPECT_EQ(RunAs(*c.command, &trigger), c.result);
+    }
+    EXPECT_TRUE(trigger.events.empty()) << "the owner is not taken instead";
+}
+
+// A fresh flag command sets bit 0 and a fresh counter command sets the
+// value 0: both numbers are plain integers of 0.
+TEST_F(ElementStateTest, FreshCommandsHoldTheirDefaultNumbers)
+{
+    CommandSetFlag flag;
+    EXPECT_EQ(flag.flagToSet.GetType(), ScriptParameter::TYPE_INT);
+    EXPECT_EQ(flag.flagToSet.GetInt(), 0);
+    CommandChangeCounter counter;
+    EXPECT_EQ(counter.valueToSet.GetType(), ScriptParameter::TYPE_INT);
+    EXPECT_EQ(counter.valueToSet.GetInt(), 0);
+    StateElement owner("Owner");
+    counter.action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    owner.counter->Set(6);
+    RunAs(flag, &owner);
+    RunAs(counter, &owner);
+    EXPECT_EQ(owner.flags->GetFlags(), 1u);
+    EXPECT_EQ(owner.counter->Get(), 0u);
+}
+
 TEST_F(ElementStateTest, TogglingAFlagTwiceSendsSetAndClearedOnce)
 {
     StateElement owner("Owner");

@@ -2,6 +2,8 @@
 // game, saving the profile from a script and the retired commands.
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameSettings.h"
+#include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/ScriptCommands/CommandEndGame.h"
 #include "Game/Script/ScriptCommands/CommandPlayCutscene.h"
@@ -95,6 +97,41 @@ TEST_F(ProgressCommandTest, EachActionAsksTheCutscenePlayerItsWay)
         cutscene.parametersChanged = false;
         EXPECT_TRUE(command.IsFinished()) << what;
     }
+}
+
+// A fresh command fades to a video over a second each way, stays in the
+// level and does not wait: each member holds its own kind of value.
+TEST_F(ProgressCommandTest, AFreshCutsceneCommandHoldsItsDefaults)
+{
+    CommandPlayCutscene command;
+    const struct
+    {
+        const char* what;
+        const ScriptParameter& parameter;
+        ScriptParameter::Type type;
+    } kinds[] = {
+        {"action", command.action, ScriptParameter::TYPE_ENUMERATION},
+        {"fadeOutTime", command.fadeOutTime, ScriptParameter::TYPE_FLOAT},
+        {"videoName", command.videoName, ScriptParameter::TYPE_STRING},
+        {"color", command.color, ScriptParameter::TYPE_ENUMERATION},
+        {"switchLevel", command.switchLevel, ScriptParameter::TYPE_ENUMERATION},
+        {"nextLevel", command.nextLevel, ScriptParameter::TYPE_INT},
+        {"fadeInTime", command.fadeInTime, ScriptParameter::TYPE_FLOAT},
+        {"waitUntilFinished", command.waitUntilFinished, ScriptParameter::TYPE_BOOL},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(k.parameter.GetType(), k.type) << k.what;
+    EXPECT_EQ(command.action.GetInt(), 0);
+    EXPECT_EQ(command.color.GetInt(), 0);
+    EXPECT_EQ(command.switchLevel.GetInt(), 0);
+    EXPECT_EQ(command.nextLevel.GetInt(), 0);
+    EXPECT_FLOAT_EQ(command.fadeOutTime.GetFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(command.fadeInTime.GetFloat(), 1.0f);
+    EXPECT_STREQ(command.videoName.GetString(), "");
+    EXPECT_FALSE(command.waitUntilFinished.GetBool());
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(cutscene.nextLevelId, -1);
+    EXPECT_FLOAT_EQ(cutscene.fadeInTime, 1.0f);
 }
 
 TEST_F(ProgressCommandTest, ARequestWhileACutsceneRunsIsIgnoredAndTheWaitEndsWithIt)
@@ -294,7 +331,12 @@ protected:
 
 TEST_F(SaveProfileCommandTest, TheSavedProfileHoldsTheOwnerDisabledWhileItStaysEnabledUntilTheEnd)
 {
+    HudSaveMessage message;
+    Hud::Instance().saveMessage = &message;
     EXPECT_EQ(Execute(command), ScriptCommand::COMMAND_NOTYETFINISHED);
+    Hud::Instance().saveMessage = nullptr;
+    EXPECT_TRUE(message.isVisible) << "the HUD says it saves";
+    EXPECT_FLOAT_EQ(message.displayTimer, 3.0f);
     EXPECT_EQ(command.state, CommandSaveProfile::STATE_SAVING);
     EXPECT_TRUE(point.IsEnabled()) << "enabled while the save runs";
     WaitForWrite(command);
