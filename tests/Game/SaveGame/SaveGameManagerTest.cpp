@@ -251,6 +251,40 @@ TEST_F(SaveManager, DeletingAGoodSlotRewritesItEmpty)
     EXPECT_EQ(saves.status, SaveGameManager::STATUS_DELETE_ERROR);
 }
 
+// The close makes the new file the file: a close that fails is a failed
+// save, and flash keeps the old one. A damaged slot deleted on a flash with
+// no room asks for one settings-sized file and fails the delete.
+TEST_F(SaveManager, AFailedCloseFailsTheSaveAndAFullFlashFailsADelete)
+{
+    Prepared();
+    stick.value = 5;
+    ASSERT_TRUE(saves.SaveProfile(0, false));
+    const std::string saved = FlashFile("zav01.sav");
+    stick.value = 9;
+    NANDInjectResult(NANDCall::Close, NAND_RESULT_ACCESS, 1);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.SaveProfile(0, false));
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_WRITE_ERROR);
+    EXPECT_EQ(FlashFile("zav01.sav"), saved);
+    stick.value = 0;
+    ASSERT_TRUE(saves.LoadProfile(0));
+    ASSERT_TRUE(saves.SerializeFromSaveData());
+    EXPECT_EQ(stick.value, 5) << "the old save";
+
+    saves.status = SaveGameManager::STATUS_OK;
+    saves.blocksNeeded = 0;
+    saves.profiles[2].status = ProfileInfo::PROFILE_CORRUPTED;
+    NANDSetFreeSpace(0, 100);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.DeleteProfile(2));
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_DELETE_ERROR);
+    EXPECT_EQ(saves.blocksNeeded, 1) << "one file, counted at the settings' size";
+}
+
 TEST_F(SaveManager, LoadingSwitchesToTheSavedLevelAndAppliesTheSlotThere)
 {
     Prepared();
