@@ -593,6 +593,10 @@ TEST_F(InventoryTest, TheItemGridStepsInPairsAndWraps)
     Walk("U");
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS) << "up from the top row";
     EXPECT_EQ(logic.selectedMainButtonId, 1);
+    EXPECT_EQ(logic.selectedItemId, -1);
+    EXPECT_TRUE(Visible("ItemsButtonHighlight")) << "the cursor on the items button";
+    EXPECT_EQ(manager.GetMenu("Inventory")->GetSelectedItem(), Item("ItemsButtonImage"));
+    EXPECT_FALSE(Visible("ItemImageHighlight03"));
 
     Send("OnItemConfirm 03");
     Flash();
@@ -631,6 +635,34 @@ TEST_F(InventoryTest, TheItemGridStepsInPairsAndWraps)
     EXPECT_TRUE(Visible("ItemImageHighlight03"));
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_ITEMS);
     EXPECT_EQ(TextItem("Back")->textId, 73130);
+}
+
+// A main button confirmed without the cursor brought to it first flashes
+// all the same; when the flash ends the pulse moves to it. Opened again, the
+// inventory starts on the weapons page, whichever page it was left on.
+TEST_F(InventoryTest, AMainButtonConfirmedStraightAwayFlashesAndTheNextOpeningStartsOnTheWeapons)
+{
+    InventoryLogic& logic = Open();
+    Page("Items");
+    EXPECT_EQ(logic.cursorSelectedImage, Item("ItemsButtonHighlight")) << "the pulse on the new page's button";
+    logic.SelectItem(0);
+    Send("OnMainButtonConfirmed Books", Item("BooksButtonImage"));
+    EXPECT_EQ(logic.flashItem, Item("BooksButtonHighlight"));
+    Flash();
+    EXPECT_TRUE(Visible("BooksScreen"));
+    EXPECT_FALSE(Visible("ItemsScreen"));
+    EXPECT_EQ(logic.currentScreen, 2);
+
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    Open();
+    EXPECT_EQ(logic.currentScreen, 0);
+    EXPECT_TRUE(Visible("WeaponsScreen"));
+    EXPECT_FALSE(Visible("BooksScreen"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS);
+    Walk("U");
+    Walk("D");
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS) << "down goes into the weapons, not the books";
+    EXPECT_EQ(logic.selectedWeaponId, 0);
 }
 
 TEST_F(InventoryTest, WithoutItemsDownFromTheItemsButtonStaysThere)
@@ -696,6 +728,24 @@ TEST_F(InventoryTest, TheNoteListTurnsPagesAtItsEnds)
     Walk("R");
     EXPECT_EQ(logic.currentBookPage, 1);
     EXPECT_EQ(Shown("BookInfoPage"), "2/2");
+
+    // Next pressed on the first of two pages goes, and its highlight with it.
+    Walk("L");
+    Send("OnBookInfoEnter BookInfoNext");
+    EXPECT_TRUE(Visible("BookInfoNextButtonHighlight"));
+    Send("OnBookInfoConfirm BookInfoNext");
+    EXPECT_EQ(logic.currentBookPage, 1);
+    EXPECT_FALSE(Visible("BookInfoNext"));
+    EXPECT_FALSE(Visible("BookInfoNextButtonHighlight"));
+    EXPECT_TRUE(Visible("BookInfoPrevious"));
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6007);
+
+    // Left open, the list disabled every book; the inventory opened again
+    // offers all five.
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    Open();
+    for (int number = 1; number <= InventoryLogic::BOOK_COUNT; ++number)
+        EXPECT_TRUE(Item(ScreenName("Book%i", number))->GetBoolState(MenuItem::STATE_ENABLED)) << number;
 }
 
 TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOpened)
@@ -836,16 +886,16 @@ TEST_F(InventoryTest, ALongNoteTurnsItsPagesByArrowAndButton)
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_DETAILS);
 
     body->pageCount = 3;
-    Send("OnBookDetailEnter BookDetailNext");
-    EXPECT_TRUE(Visible("BookDetailNextButtonHighlight"));
-    Send("OnBookDetailConfirm BookDetailNext");
+    Send("OnBookDetailConfirm BookDetailNext"); // pressed without the cursor brought to it first
     EXPECT_EQ(body->GetCurrentPage(), 2);
     EXPECT_EQ(Shown("BookDetailPage"), "3/3");
+    EXPECT_EQ(logic.flashItem, Item("BookDetailNextButtonHighlight")) << "the pressed button flashes";
     EXPECT_FALSE(Visible("BookDetailNext"));
     EXPECT_FALSE(Visible("BookDetailNextButtonHighlight"));
     EXPECT_TRUE(Visible("BookDetailPrevious"));
     body->pageCount = 3;
     Send("OnBookDetailEnter BookDetailPrevious");
+    EXPECT_TRUE(Visible("BookDetailPreviousButtonHighlight"));
     Send("OnBookDetailConfirm BookDetailPrevious");
     EXPECT_EQ(body->GetCurrentPage(), 1);
     EXPECT_TRUE(Visible("BookDetailNext"));

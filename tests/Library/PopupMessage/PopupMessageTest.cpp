@@ -91,6 +91,7 @@ TEST_F(PopupTest, AYesNoQuestionAnswersYesOrNo)
     EXPECT_EQ(Variable("%cancel%"), "No");
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_NONE_YET);
     Send("OkPopupMessage");
+    EXPECT_TRUE(IsOpen("PopupMessage")) << "the popup closes with its hide effect";
     Frame();
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_YES);
     EXPECT_FALSE(IsOpen("PopupMessage"));
@@ -137,6 +138,15 @@ TEST_F(PopupTest, TheDefaultButtonIsPreselected)
     Display(PopupMessage::TYPE_NOTHING, 0);
     EXPECT_FALSE(Shows("okButton"));
     EXPECT_FALSE(Shows("cancelButton"));
+    Send("OkPopupMessage");
+    Frame();
+
+    // Shown with its own listener, the default button holds as well.
+    CommandLog log;
+    PopupMessage::DisplayMessage(&log, String("Title"), String("Body"), PopupMessage::TYPE_OKCANCEL, 1, String(),
+                                 String());
+    EXPECT_EQ(PopupMessage::messageListener, &log);
+    EXPECT_EQ(Selected(), "cancelButton");
 }
 
 TEST_F(PopupTest, TheAnswerSendsItsCommandsInTurn)
@@ -231,6 +241,7 @@ TEST_F(PopupTest, ASystemNoticeShownAgainOnlyChangesItsMessage)
     EXPECT_STREQ(notice->PrepareString("%header%").c_str(), "marked") << "not filled again";
 
     SystemPopupMessage::HideSystemMessage();
+    EXPECT_FALSE(IsOpen("SystemMessage")) << "closed at once, without its hide effect";
     Frame();
     EXPECT_FALSE(IsOpen("SystemMessage"));
     EXPECT_STREQ(SystemPopupMessage::popupMessage.c_str(), "");
