@@ -291,13 +291,13 @@ TEST_F(AnimationCommandTest, EachMeshActionFromEitherStateTouchesOnlyTheNamedMes
 }
 
 // A copy, and a command read back from its written text, keep the action,
-// the mesh and the element: each toggles the hat as the original does.
+// the mesh and the element: each hides the hat as the original does.
 TEST_F(AnimationCommandTest, ACopyAndAReadBackMeshCommandToggleTheSameMesh)
 {
     const int hat = model->FindGrannyMesh("Hat");
     ASSERT_GE(hat, 0);
     CommandHideMesh original;
-    original.action.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    original.action.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
     original.meshName.SetString("Hat", ScriptParameter::TYPE_DYNAMICENUMERATION);
     std::unique_ptr<ScriptCommand> copy(original.Copy());
     StringFile file;
@@ -312,14 +312,14 @@ TEST_F(AnimationCommandTest, ACopyAndAReadBackMeshCommandToggleTheSameMesh)
         read.Serialize(&reader, "Command");
     }
     EXPECT_EQ(read.action.GetType(), ScriptParameter::TYPE_ENUMERATION);
-    EXPECT_EQ(read.action.GetInt(), 2);
+    EXPECT_EQ(read.action.GetInt(), 1);
     EXPECT_EQ(read.gameElement.GetType(), ScriptParameter::TYPE_THISGAMEELEMENT);
     EXPECT_STREQ(read.meshName.GetString(), "Hat");
     for (ScriptCommand* command : {static_cast<ScriptCommand*>(&original), copy.get(), static_cast<ScriptCommand*>(&read)})
     {
-        const bool shown = model->IsMeshVisible(hat);
+        model->SetMeshVisible(hat, true);
         EXPECT_EQ(RunAs(*command, element.get()), ScriptCommand::COMMAND_FINISHED);
-        EXPECT_EQ(model->IsMeshVisible(hat), !shown) << command->GetClassName();
+        EXPECT_FALSE(model->IsMeshVisible(hat));
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,72 @@ TEST_F(ElementStateTest, FreshCommandsHoldTheirDefaultNumbers)
     RunAs(counter, &owner);
     EXPECT_EQ(owner.flags->GetFlags(), 1u);
     EXPECT_EQ(owner.counter->Get(), 0u);
+
+    // Left at their first choice, the state commands make their element
+    // active, enabled and visible.
+    owner.SetActive(false);
+    owner.SetEnabled(false);
+    owner.SetVisible(false);
+    CommandActivate activate;
+    activate.objectsToActivate.SetGameElement(&owner);
+    CommandEnable enable;
+    enable.objectsToEnable.SetGameElement(&owner);
+    CommandHide show;
+    show.objectsToHide.SetGameElement(&owner);
+    for (ScriptCommand* command : std::initializer_list<ScriptCommand*>{&activate, &enable, &show})
+        RunAs(*command, nullptr);
+    EXPECT_TRUE(owner.IsActive());
+    EXPECT_TRUE(owner.IsEnabled());
+    EXPECT_TRUE(owner.IsVisible());
+}
+
+// A copy keeps the choice and the target of each state command: it acts on
+// the named element as the original would, not on the owner.
+TEST_F(ElementStateTest, CopiesActOnTheirTargetsAsTheOriginalsDo)
+{
+    StateElement owner("Owner");
+    StateElement target("Target");
+    CommandActivate deactivate;
+    deactivate.activateOrDeactivate.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    deactivate.objectsToActivate.SetGameElement(&target);
+    CommandEnable disable;
+    disable.enableOrDisable.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    disable.objectsToEnable.SetGameElement(&target);
+    CommandHide hide;
+    hide.showOrHide.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    hide.objectsToHide.SetGameElement(&target);
+    CommandSetFlag flag;
+    flag.flagToSet.SetInt(7);
+    flag.objectToSetFlagIn.SetGameElement(&target);
+    CommandChangeCounter counter;
+    counter.action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    counter.valueToSet.SetInt(42);
+    counter.objectToChangeCounterIn.SetGameElement(&target);
+    CommandForwardEvent forward;
+    forward.targetObject.SetGameElement(&target);
+    for (GameElement* e : {static_cast<GameElement*>(&owner), static_cast<GameElement*>(&target)})
+    {
+        e->SetActive(true);
+        e->SetEnabled(true);
+        e->SetVisible(true);
+    }
+    for (ScriptCommand* original : std::initializer_list<ScriptCommand*>{&deactivate, &disable, &hide, &flag, &counter})
+    {
+        std::unique_ptr<ScriptCommand> copy(original->Copy());
+        EXPECT_EQ(RunAs(*copy, &owner), ScriptCommand::COMMAND_FINISHED) << original->GetClassName();
+    }
+    EXPECT_FALSE(target.IsActive());
+    EXPECT_FALSE(target.IsEnabled());
+    EXPECT_FALSE(target.IsVisible());
+    EXPECT_EQ(target.flags->GetFlags(), 1u << 7);
+    EXPECT_EQ(target.counter->Get(), 42u);
+    EXPECT_TRUE(owner.IsActive());
+    EXPECT_TRUE(owner.IsEnabled());
+    EXPECT_TRUE(owner.IsVisible());
+    EXPECT_EQ(owner.flags->GetFlags(), 0u);
+    EXPECT_EQ(owner.counter->Get(), 0u);
+    std::unique_ptr<ScriptCommand> forwardCopy(forward.Copy());
+    EXPECT_EQ(static_cast<CommandForwardEvent*>(forwardCopy.get())->targetObject.GetGameElement(), &target);
 }
 
 TEST_F(ElementStateTest, TogglingAFlagTwiceSendsSetAndClearedOnce)
@@ -394,6 +462,16 @@ TEST_F(ElementStateTest, ForwardingPassesTheTriggeringEventWithItsElement)
 
     EXPECT_EQ(receivedType, 256);
     EXPECT_EQ(received, &entering);
+
+    // Inside a running script a forward to no element fails, and the script
+    // goes on with its next command.
+    StateElement lonely("Lonely");
+    Journal::onExecute[2] = [] {};
+    lonely.AddScript(GameEvent::TYPE_TRIGGERENTER,
+                     {new CommandForwardEvent(), new TestCommand(2, ScriptCommand::COMMAND_FINISHED)});
+    Journal::entries.clear();
+    lonely.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER, who));
+    EXPECT_EQ(Journal::entries, std::vector<std::string>{"exec 2"});
 
     CommandForwardEvent outsideAScript; // no running script, no event to pass on
     outsideAScript.targetObject.SetGameElement(&target);
