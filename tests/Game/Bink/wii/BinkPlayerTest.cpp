@@ -177,6 +177,7 @@ TEST_F(BinkPlayerTest, TheFrameIsCentredWithBarsIn4By3AndStretchedInWideScreen)
     ExpectRect(quads[0].rect, 0.0f, 60.0f, 640.0f, 368.0f); // unscaled; the 8 rows below are black
     ExpectRect(quads[1].rect, 0.0f, 0.0f, 640.0f, 60.0f);
     ExpectRect(quads[2].rect, 0.0f, 420.0f, 640.0f, 60.0f);
+    ExpectRect(handle->area, 0.0f, 60.0f, 640.0f, 360.0f);
     for (size_t i = 1; i < 3; ++i)
     {
         EXPECT_EQ(quads[i].texture, nullptr);
@@ -194,6 +195,7 @@ TEST_F(BinkPlayerTest, TheFrameIsCentredWithBarsIn4By3AndStretchedInWideScreen)
     Frame(1.0 / 30);
     quads = ::Render2d::Instance().TakeQuads();
     ASSERT_EQ(quads.size(), 1u) << "no bars";
+    ExpectRect(handle->area, 0.0f, 0.0f, 640.0f, 480.0f);
     EXPECT_EQ(quads[0].rect.y, 0.0f);
     EXPECT_FLOAT_EQ(quads[0].rect.height * 360.0f / 368.0f, 480.0f) << "the picture's rows fill the frame";
     EXPECT_FLOAT_EQ(quads[0].color.alpha, 128.0f / 255.0f);
