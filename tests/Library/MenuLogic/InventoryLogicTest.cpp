@@ -740,10 +740,10 @@ TEST_F(InventoryTest, TheNoteListTurnsPagesAtItsEnds)
     EXPECT_TRUE(Visible("BookInfoPrevious"));
     EXPECT_EQ(TextItem("BookPages01")->textId, 6007);
 
-    // Left open, the list disabled every book; the inventory opened again
-    // offers all five.
-    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
-    Open();
+    // The open list disabled every book; the kept menu filled anew offers
+    // all five again.
+    ASSERT_FALSE(Item("Book5")->GetBoolState(MenuItem::STATE_ENABLED));
+    logic.InitLogic();
     for (int number = 1; number <= InventoryLogic::BOOK_COUNT; ++number)
         EXPECT_TRUE(Item(ScreenName("Book%i", number))->GetBoolState(MenuItem::STATE_ENABLED)) << number;
 }
