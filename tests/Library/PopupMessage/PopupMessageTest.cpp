@@ -121,6 +121,13 @@ TEST_F(PopupTest, AnOkOnlyNoticeCannotBeCancelled)
     Frame();
     EXPECT_TRUE(IsOpen("PopupMessage"));
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_NONE_YET);
+    // The logic answers that it did not handle it, nor a message of others.
+    MenuLogic* logic = manager.GetLogic("PopupMessageMenuLogic");
+    ASSERT_NE(logic, nullptr);
+    MessageServer& server = MessageServer::Instance();
+    EXPECT_EQ(logic->OnMessage(server.GetMessageId("CancelPopupMessage"), nullptr), 0);
+    EXPECT_EQ(logic->OnMessage(server.GetMessageId("OnSomethingElse"), nullptr), 0);
+    EXPECT_TRUE(IsOpen("PopupMessage"));
     Send("OkPopupMessage");
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_OK);
 }
@@ -245,6 +252,11 @@ TEST_F(PopupTest, ASystemNoticeShownAgainOnlyChangesItsMessage)
     Frame();
     EXPECT_FALSE(IsOpen("SystemMessage"));
     EXPECT_STREQ(SystemPopupMessage::popupMessage.c_str(), "");
+
+    SystemPopupMessage::Initialize(String("Disc error"), String("Notice"));
+    SystemPopupMessage::CleanUp();
+    EXPECT_STREQ(SystemPopupMessage::popupMessage.c_str(), "");
+    EXPECT_STREQ(SystemPopupMessage::popupHeader.c_str(), "") << "both texts are freed";
 }
 
 } // namespace
