@@ -3,8 +3,10 @@
 #include "Game/SaveGame/GameOptions.h"
 #include "Game/SaveGame/ProfileInfo.h"
 #include "Game/SaveGame/SaveGameManager.h"
+#include "Game/SaveGame/SaveGameSerializer.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/SaveGame/SaveGameFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tools/Builders/SaveFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +177,43 @@ TEST_F(SaveFiles, ARecordOrLineThatWouldBeCutFailsTheSave)
         EXPECT_EQ(FlashFile("zav01.sav"), before) << "the old save stays";
         EXPECT_EQ(saves.profiles[0].status, ProfileInfo::PROFILE_OK) << "flash still holds the old save";
     }
+}
+
+// The save writer prints the class line and the save data only of an
+// object that keeps save data; an object without, or none, writes nothing
+// and is not read either.
+TEST(SaveWriter, OnlyObjectsThatKeepSaveDataAreWrittenAndRead)
+{
+    class Plain : public SavedThing
+    {
+    public:
+        bool IsUsingSaveData() const override { return false; }
+    };
+    SavedThing kept;
+    kept.value = 31;
+    Plain plain;
+    plain.value = 47;
+    SerializationTest::StringFile out;
+    {
+        SaveGameSerializer writer(&out, true);
+        writer.Update("Plain", static_cast<Object*>(&plain));
+        writer.Update("Nothing", static_cast<Object*>(nullptr));
+        writer.Update("Kept", static_cast<Object*>(&kept));
+    }
+    EXPECT_EQ(out.text, "class type: \"SavedThing\"\n[SavedThing] \"Kept\"\n{\n\"Value\" 31\n\"Label\" \"\"\n}\n\n");
+
+    const std::string text = "[SavedThing] \"Kept\"\n{\n\"Value\" 58\n}\n\n";
+    SavedThing readKept;
+    Plain readPlain;
+    {
+        SerializationTest::StringFile in(text);
+        SaveGameSerializer reader(&in, false);
+        reader.Update("Kept", static_cast<Object*>(&readPlain));
+        reader.Update("Kept", static_cast<Object*>(nullptr));
+        reader.Update("Kept", static_cast<Object*>(&readKept));
+    }
+    EXPECT_EQ(readPlain.value, 0) << "not read";
+    EXPECT_EQ(readKept.value, 58);
 }
 
 TEST_F(SaveFiles, TheSlotLabelFollowsItsStatus)
