@@ -3,8 +3,10 @@
 #include "Game/SaveGame/GameOptions.h"
 #include "Game/SaveGame/ProfileInfo.h"
 #include "Game/SaveGame/SaveGameManager.h"
+#include "Game/SaveGame/SaveGameSerializer.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/SaveGame/SaveGameFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tools/Builders/SaveFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,43 @@ TEST_F(SaveFiles, ARecordOrLineThatWouldBeCutFailsTheSave)
     }
 }
 
+// The save writer prints the class line and the save data only of an
+// object that keeps save data; an object without, or none, writes nothing
+// and is not read either.
+TEST(SaveWriter, OnlyObjectsThatKeepSaveDataAreWrittenAndRead)
+{
+    class Plain : public SavedThing
+    {
+    public:
+        bool IsUsingSaveData() const override { return false; }
+    };
+    SavedThing kept;
+    kept.value = 31;
+    Plain plain;
+    plain.value = 47;
+    SerializationTest::StringFile out;
+    {
+        SaveGameSerializer writer(&out, true);
+        writer.Update("Plain", static_cast<Object*>(&plain));
+        writer.Update("Nothing", static_cast<Object*>(nullptr));
+        writer.Update("Kept", static_cast<Object*>(&kept));
+    }
+    EXPECT_EQ(out.text, "class type: \"SavedThing\"\n[SavedThing] \"Kept\"\n{\n\"Value\" 31\n\"Label\" \"\"\n}\n\n");
+
+    const std::string text = "[SavedThing] \"Kept\"\n{\n\"Value\" 58\n}\n\n";
+    SavedThing readKept;
+    Plain readPlain;
+    {
+        SerializationTest::StringFile in(text);
+        SaveGameSerializer reader(&in, false);
+        reader.Update("Kept", static_cast<Object*>(&readPlain));
+        reader.Update("Kept", static_cast<Object*>(nullptr));
+        reader.Update("Kept", static_cast<Object*>(&readKept));
+    }
+    EXPECT_EQ(readPlain.value, 0) << "not read";
+    EXPECT_EQ(readKept.value, 58);
+}
+
 TEST_F(SaveFiles, TheSlotLabelFollowsItsStatus)
 {
     ProfileInfo profile;
@@ -188,6 +227,20 @@ TEST_F(SaveFiles, TheSlotLabelFollowsItsStatus)
     EXPECT_STREQ(profile.GetFormattedText().c_str(), "The Fountain");
     profile.status = ProfileInfo::PROFILE_CORRUPTED;
     EXPECT_STREQ(profile.GetFormattedText().c_str(), "Damaged");
+
+    // A reset clears every value a save left, not only the first.
+    profile.isInUse = true;
+    profile.levelId = 7;
+    profile.playerPosition = Vector3(1.5f, -2.5f, 3.25f);
+    profile.playerAngleY = 0.75f;
+    profile.virtualTimeStamp = 9;
+    profile.Reset();
+    EXPECT_EQ(profile.status, ProfileInfo::PROFILE_UNUSED);
+    EXPECT_FALSE(profile.isInUse);
+    EXPECT_EQ(profile.levelId, -1);
+    EXPECT_EQ(profile.playerPosition, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(profile.playerAngleY, 0.0f);
+    EXPECT_EQ(profile.virtualTimeStamp, 0);
 }
 
 class SettingsFile : public ::testing::Test
@@ -273,6 +326,62 @@ TEST_F(SettingsFile, ADamagedOrImpossibleFileLeavesTheOptions)
     Restore({1, 1, 1, true, false});
     ASSERT_TRUE(GameOptions::Instance().LoadSettings(two.data(), 5088));
     EXPECT_FALSE(GameSettings::Instance().invertY) << "only 1 means inverted";
+}
+
+// Shares of exactly 0 and 1 are taken; of the two flags only a word of 1
+// means on; off is written as 0; a file too short for the subtitles word
+// still sets the others and leaves the subtitles, one shorter is refused.
+TEST_F(SettingsFile, SharesReachTheirEndsAndOnlyAWordOfOneIsOn)
+{
+    struct Case
+    {
+        float sfx, music, gamma;
+        uint32_t invert, subtitles;
+        bool invertOn, subtitlesOn;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, 0, 2, false, false},
+        {1.0f, 0.0f, 1.0f, 1, 0, true, false},
+        {0.125f, 0.625f, 0.875f, 3, 1, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.invert) + " " + std::to_string(c.subtitles));
+        Restore({0.5f, 0.5f, 0.5f, !c.invertOn, !c.subtitlesOn});
+        std::vector<unsigned char> file = SaveFileWriter::Settings(c.sfx, c.music, c.gamma, c.invert, c.subtitles);
+        ASSERT_TRUE(GameOptions::Instance().LoadSettings(file.data(), 5088));
+        const Options read = Keep();
+        EXPECT_EQ(read.sfx, c.sfx);
+        EXPECT_EQ(read.music, c.music);
+        EXPECT_EQ(read.gamma, c.gamma);
+        EXPECT_EQ(read.invert, c.invertOn);
+        EXPECT_EQ(read.subtitles, c.subtitlesOn);
+    }
+
+    Restore({0.375f, 0.25f, 0.75f, false, false});
+    std::vector<unsigned char> buffer(5088, 0xEE);
+    std::fill(buffer.begin() + 24, buffer.end(), 0);
+    ASSERT_TRUE(GameOptions::Instance().SaveSettings(buffer.data(), 5088));
+    EXPECT_EQ(buffer, SaveFileWriter::Settings(0.375f, 0.25f, 0.75f, 0, 0)) << "off is the word 0";
+
+    std::vector<unsigned char> shortFile = SaveFileWriter::Settings(0.25f, 0.75f, 0.5f, 1, 0);
+    shortFile.resize(20);
+    const uint32_t crc = Math::CalculateCrc(shortFile.data() + 4, 16);
+    for (int i = 0; i < 4; ++i)
+        shortFile[static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    Restore({1.0f, 1.0f, 1.0f, false, true});
+    ASSERT_TRUE(GameOptions::Instance().LoadSettings(shortFile.data(), 20));
+    Options read = Keep();
+    EXPECT_EQ(read.sfx, 0.25f);
+    EXPECT_EQ(read.music, 0.75f);
+    EXPECT_EQ(read.gamma, 0.5f);
+    EXPECT_TRUE(read.invert);
+    EXPECT_TRUE(read.subtitles) << "no word for them: the subtitles keep their value";
+    Restore({1.0f, 1.0f, 1.0f, false, true});
+    EXPECT_FALSE(GameOptions::Instance().LoadSettings(shortFile.data(), 19));
+    read = Keep();
+    EXPECT_EQ(read.sfx, 1.0f);
+    EXPECT_FALSE(read.invert);
 }
 
 } // namespace

@@ -103,6 +103,51 @@ TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
     EXPECT_EQ(reports.Count(ReportLevel::Warning), 2) << "none when there is room";
 }
 
+// With the settings and the banner in place and two slot files gone, the
+// check asks for one slot-sized and one settings-sized file: 5 + 1 blocks
+// and two files, no more.
+TEST_F(SaveManager, MissingSlotsAloneAreCountedInTheSpaceCheck)
+{
+    Prepared();
+    for (const char* gone : {"zav02.sav", "zav04.sav"})
+        std::filesystem::remove(flash.String() + "/" + HOME + gone);
+    NANDSetFreeSpace(5, 100);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.PrepareProfiles());
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(saves.blocksNeeded, 6);
+    NANDSetFreeSpace(6, 1);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.PrepareProfiles());
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_INODES);
+    NANDSetFreeSpace(6, 2);
+    EXPECT_TRUE(saves.PrepareProfiles());
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_OK);
+    EXPECT_EQ(FlashFile("zav04.sav").size(), 81888u) << "made again";
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_UNUSED);
+    EXPECT_EQ(saves.profiles[3].status, ProfileInfo::PROFILE_UNUSED);
+}
+
+// The error screen counts the console's blocks of 128 KB: eight flash
+// blocks each, rounded up.
+TEST_F(SaveManager, TheErrorScreenRoundsTheBlocksUpToWholeConsoleBlocks)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {8, 1}, {9, 2}, {16, 2}, {28, 4}};
+    saves.status = SaveGameManager::STATUS_NOT_ENOUGH_SPACE;
+    for (const auto& [needed, shown] : cases)
+    {
+        saves.blocksNeeded = needed;
+        int title = 0, body = 0, blocks = -1, button = 0;
+        saves.GetErrorTextIDs(title, body, blocks, button);
+        EXPECT_EQ(blocks, shown) << needed;
+        EXPECT_EQ(button, 22064);
+    }
+}
+
 TEST_F(SaveManager, ABannerPictureTooSmallFailsTheBannerNotTheRead)
 {
     for (const auto& [banner, icon] : {std::pair{21504u, 4608u}, std::pair{24576u, 3840u}})
@@ -204,6 +249,40 @@ TEST_F(SaveManager, DeletingAGoodSlotRewritesItEmpty)
     NANDInjectResult(NANDCall::Delete, NAND_RESULT_ACCESS, 1);
     EXPECT_FALSE(saves.DeleteProfile(3));
     EXPECT_EQ(saves.status, SaveGameManager::STATUS_DELETE_ERROR);
+}
+
+// The close makes the new file the file: a close that fails is a failed
+// save, and flash keeps the old one. A damaged slot deleted on a flash with
+// no room asks for one settings-sized file and fails the delete.
+TEST_F(SaveManager, AFailedCloseFailsTheSaveAndAFullFlashFailsADelete)
+{
+    Prepared();
+    stick.value = 5;
+    ASSERT_TRUE(saves.SaveProfile(0, false));
+    const std::string saved = FlashFile("zav01.sav");
+    stick.value = 9;
+    NANDInjectResult(NANDCall::Close, NAND_RESULT_ACCESS, 1);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.SaveProfile(0, false));
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_WRITE_ERROR);
+    EXPECT_EQ(FlashFile("zav01.sav"), saved);
+    stick.value = 0;
+    ASSERT_TRUE(saves.LoadProfile(0));
+    ASSERT_TRUE(saves.SerializeFromSaveData());
+    EXPECT_EQ(stick.value, 5) << "the old save";
+
+    saves.status = SaveGameManager::STATUS_OK;
+    saves.blocksNeeded = 0;
+    saves.profiles[2].status = ProfileInfo::PROFILE_CORRUPTED;
+    NANDSetFreeSpace(0, 100);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.DeleteProfile(2));
+    }
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_DELETE_ERROR);
+    EXPECT_EQ(saves.blocksNeeded, 1) << "one file, counted at the settings' size";
 }
 
 TEST_F(SaveManager, LoadingSwitchesToTheSavedLevelAndAppliesTheSlotThere)

@@ -151,6 +151,34 @@ TEST_F(AnimationCommandTest, ResumeContinuesARunningTrackerAndStartsAStoppedOneF
     EXPECT_EQ(element->GetPrimaryTracker(), 1);
 }
 
+// Playing from the start restarts a running tracker at 0 with the command's
+// speed and loop count; resuming hands its own on as well.
+TEST_F(AnimationCommandTest, PlayRestartsARunningTrackerWithItsSpeedAndLoops)
+{
+    std::unique_ptr<CommandPlayAnimation> play(Play(0, false));
+    RunAs(*play, element.get());
+    model->Update(0.5f);
+    AnimationTracker* walk = element->GetTracker(0);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_GT(walk->GetLocalClock(), 0.0f);
+    play->speed.SetFloat(0.75f);
+    play->loopCount.SetInt(3);
+    EXPECT_EQ(RunAs(*play, element.get()), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(walk->GetLocalClock(), 0.0f);
+    EXPECT_FLOAT_EQ(walk->GetSpeed(), 0.75f);
+    EXPECT_EQ(walk->GetLoopCount(), 3);
+
+    model->Update(0.5f);
+    const float reached = walk->GetLocalClock();
+    play->type.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    play->speed.SetFloat(1.25f);
+    play->loopCount.SetInt(4);
+    RunAs(*play, element.get());
+    EXPECT_EQ(walk->GetLocalClock(), reached);
+    EXPECT_FLOAT_EQ(walk->GetSpeed(), 1.25f);
+    EXPECT_EQ(walk->GetLoopCount(), 4);
+}
+
 TEST_F(AnimationCommandTest, PlayStartsTheAnimationOfARealDollyOnItsModel)
 {
     DollyProp dolly;
@@ -195,7 +223,9 @@ TEST_F(AnimationCommandTest, PlayStoresItsKeysInOrderAndNamesTheTrackersInItsIte
     int field = 1;
     play.StartInPlaceEditing(field, false);
     Script::PopActive();
-    EXPECT_NE(text.find(" the animation "), std::string::npos);
+    const std::string f = "\x0D<2080e0>\x07\x08<DefaultFontUnderlined>\x07<|clickable>\x08<DefaultFont>\x0D<default>";
+    EXPECT_EQ(text, "\x07\x0C<TickBoxTicked>\x07<This command is active|clickable> Play the Animation of Element " + f +
+                        " the animation " + f + ", type: " + f + ", loopCount: " + f + ", speed: " + f + ", " + f);
     EXPECT_EQ(field, -6);
     ASSERT_EQ(play.currentAnimations.size(), 2u);
     EXPECT_STREQ(play.currentAnimations[1].c_str(), "run");
@@ -224,6 +254,91 @@ TEST_F(AnimationCommandTest, HideMeshTogglesANamedMeshAndIgnoresAMissingOne)
     ASSERT_EQ(hide.availableMeshes.size(), 2u);
     EXPECT_STREQ(hide.availableMeshes[0].c_str(), "Body");
     EXPECT_STREQ(hide.availableMeshes[1].c_str(), "Hat");
+}
+
+// Each action on the hat from either state, named through the owner and
+// through the element itself; the body keeps its state, which stands the
+// other way.
+TEST_F(AnimationCommandTest, EachMeshActionFromEitherStateTouchesOnlyTheNamedMesh)
+{
+    const int hat = model->FindGrannyMesh("Hat");
+    const int body = model->FindGrannyMesh("Body");
+    ASSERT_GE(hat, 0);
+    ASSERT_GE(body, 0);
+    struct Case
+    {
+        int action;
+        bool before, after;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, true},  {1, true, false}, {1, false, false},
+                          {2, true, false}, {2, false, true}, {3, true, true},  {3, false, false}};
+    for (const bool byName : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("action " + std::to_string(c.action) + " from " + std::to_string(c.before) +
+                         (byName ? " by name" : " as owner"));
+            model->SetMeshVisible(hat, c.before);
+            model->SetMeshVisible(body, !c.before);
+            CommandHideMesh command;
+            command.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+            command.meshName.SetString("Hat", ScriptParameter::TYPE_DYNAMICENUMERATION);
+            if (byName)
+                command.gameElement.SetGameElement(element.get());
+            EXPECT_EQ(RunAs(command, byName ? nullptr : element.get()), ScriptCommand::COMMAND_FINISHED);
+            EXPECT_EQ(model->IsMeshVisible(hat), c.after);
+            EXPECT_EQ(model->IsMeshVisible(body), !c.before);
+        }
+}
+
+// A copy, and a command read back from its written text, keep the action,
+// the mesh and the element: each hides the hat as the original does.
+TEST_F(AnimationCommandTest, ACopyAndAReadBackMeshCommandToggleTheSameMesh)
+{
+    const int hat = model->FindGrannyMesh("Hat");
+    ASSERT_GE(hat, 0);
+    CommandHideMesh original;
+    original.action.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    original.meshName.SetString("Hat", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    std::unique_ptr<ScriptCommand> copy(original.Copy());
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        original.Serialize(&writer, "Command");
+    }
+    CommandHideMesh read;
+    {
+        StringFile in(file.text);
+        AsciiSerializer reader(&in, false);
+        read.Serialize(&reader, "Command");
+    }
+    EXPECT_EQ(read.action.GetType(), ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(read.action.GetInt(), 1);
+    EXPECT_EQ(read.gameElement.GetType(), ScriptParameter::TYPE_THISGAMEELEMENT);
+    EXPECT_STREQ(read.meshName.GetString(), "Hat");
+    for (ScriptCommand* command : {static_cast<ScriptCommand*>(&original), copy.get(), static_cast<ScriptCommand*>(&read)})
+    {
+        model->SetMeshVisible(hat, true);
+        EXPECT_EQ(RunAs(*command, element.get()), ScriptCommand::COMMAND_FINISHED);
+        EXPECT_FALSE(model->IsMeshVisible(hat));
+    }
+}
+
+// A fresh play command restarts the first animation once at normal speed
+// and does not wait.
+TEST_F(AnimationCommandTest, AFreshPlayCommandStartsOnceAtNormalSpeedWithoutWaiting)
+{
+    CommandPlayAnimation play;
+    EXPECT_EQ(play.type.GetInt(), 0);
+    EXPECT_EQ(play.loopCount.GetType(), ScriptParameter::TYPE_INT);
+    EXPECT_EQ(play.loopCount.GetInt(), 0);
+    EXPECT_EQ(play.waitUntilFinished.GetType(), ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(play.waitUntilFinished.GetInt(), 0);
+    EXPECT_FLOAT_EQ(play.speed.GetFloat(), 1.0f);
+    EXPECT_EQ(RunAs(play, element.get()), ScriptCommand::COMMAND_FINISHED);
+    AnimationTracker* walk = element->GetTracker(0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(walk->GetSpeed(), 1.0f);
+    EXPECT_EQ(walk->GetLoopCount(), 0);
 }
 
 class SwitchDollyTest : public ScriptCommandTest
@@ -269,6 +384,57 @@ TEST_F(SwitchDollyTest, ARealDollyHandsItsPlaceAndFacingToThePlayerAndIsDisabled
     EXPECT_EQ(dolly.leftIcePick, nullptr);
 }
 
+// Another character takes the dolly's place and turn on every axis, is
+// enabled and shown, and only then is the dolly disabled; the player stays.
+TEST_F(SwitchDollyTest, AnotherCharacterTakesThePlaceAndTurnBeforeTheDollyIsDisabled)
+{
+    std::vector<std::string> order;
+    class Logged : public StateElement
+    {
+    public:
+        Logged(const char* name, std::vector<std::string>& log_) : StateElement(name), log(log_) {}
+        void OnEvent(const GameEvent& event) override
+        {
+            const char* what = event.type == GameEvent::TYPE_ENABLED_CHANGED      ? " enabled changed"
+                               : event.type == GameEvent::TYPE_VISIBILITY_CHANGED ? " visibility changed"
+                                                                                  : nullptr;
+            if (what != nullptr)
+                log.push_back(std::string(GetName()) + what);
+            StateElement::OnEvent(event);
+        }
+        std::vector<std::string>& log;
+    };
+    Logged dolly("Dolly", order);
+    Logged character("Character", order);
+    const Quaternion turn(Vector3(0.36f, 0.48f, 0.8f), 0.7f);
+    dolly.SetPosition(Vector3(7.0f, -1.5f, 2.25f));
+    dolly.SetRotation(turn);
+    character.SetPosition(Vector3(-4.0f, 3.0f, 9.0f));
+    character.SetEnabled(false);
+    character.SetVisible(false);
+    player.SetPosition(Vector3(11.0f, 12.0f, 13.0f));
+    order.clear();
+
+    CommandSwitchDollyPropToCharacter original;
+    original.dollyProp.SetGameElement(&dolly);
+    original.character.SetGameElement(&character);
+    std::unique_ptr<ScriptCommand> toCharacter(original.Copy()); // a copy names both as well
+    EXPECT_EQ(RunAs(*toCharacter, nullptr), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(character.GetPosition(), Vector3(7.0f, -1.5f, 2.25f));
+    const Quaternion taken = character.GetRotation();
+    EXPECT_FLOAT_EQ(taken.x, turn.x);
+    EXPECT_FLOAT_EQ(taken.y, turn.y);
+    EXPECT_FLOAT_EQ(taken.z, turn.z);
+    EXPECT_FLOAT_EQ(taken.w, turn.w);
+    EXPECT_EQ(order, (std::vector<std::string>{"Character enabled changed", "Character visibility changed",
+                                               "Dolly enabled changed"}));
+    EXPECT_TRUE(character.IsEnabled());
+    EXPECT_TRUE(character.IsVisible());
+    EXPECT_FALSE(dolly.IsEnabled());
+    EXPECT_TRUE(dolly.IsVisible()) << "the dolly is only disabled";
+    EXPECT_EQ(player.GetPosition(), Vector3(11.0f, 12.0f, 13.0f));
+}
+
 TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
 {
     StateElement character("Character");
@@ -283,6 +449,13 @@ TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
     EXPECT_EQ(character.GetPosition(), Vector3(1.0f, 2.0f, 3.0f));
     EXPECT_FALSE(character.IsEnabled());
     EXPECT_TRUE(player.IsEnabled());
+
+    CommandSwitchDollyPropToCharacter noCharacter; // the dolly is there, the character is not
+    noCharacter.character.SetGameElement(nullptr);
+    StateElement dolly("Dolly");
+    EXPECT_EQ(RunAs(noCharacter, &dolly), ScriptCommand::COMMAND_FAILED);
+    EXPECT_TRUE(dolly.IsEnabled());
+    EXPECT_TRUE(dolly.events.empty());
 
     CommandPlayOverlayAnimation overlay; // a value past the list names no animation
     overlay.animName.SetInt(40, ScriptParameter::TYPE_ENUMERATION);

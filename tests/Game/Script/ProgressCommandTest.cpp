@@ -2,15 +2,19 @@
 // game, saving the profile from a script and the retired commands.
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameSettings.h"
+#include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/ScriptCommands/CommandEndGame.h"
 #include "Game/Script/ScriptCommands/CommandPlayCutscene.h"
 #include "Game/Script/ScriptCommands/CommandSaveProfile.h"
+#include "Console/NAND/NAND.h"
 #include "Library/CommonSettings.h"
 #include "Library/File/wii/NandFile.h"
 #include "Library/Menu/MenuManager.h"
 #include "tests/Game/SaveGame/SaveGameFixture.h"
 #include "tests/Game/Script/ScriptTestClasses.h"
+#include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/SaveFileWriter.h"
 
@@ -95,6 +99,41 @@ TEST_F(ProgressCommandTest, EachActionAsksTheCutscenePlayerItsWay)
     }
 }
 
+// A fresh command fades to a video over a second each way, stays in the
+// level and does not wait: each member holds its own kind of value.
+TEST_F(ProgressCommandTest, AFreshCutsceneCommandHoldsItsDefaults)
+{
+    CommandPlayCutscene command;
+    const struct
+    {
+        const char* what;
+        const ScriptParameter& parameter;
+        ScriptParameter::Type type;
+    } kinds[] = {
+        {"action", command.action, ScriptParameter::TYPE_ENUMERATION},
+        {"fadeOutTime", command.fadeOutTime, ScriptParameter::TYPE_FLOAT},
+        {"videoName", command.videoName, ScriptParameter::TYPE_STRING},
+        {"color", command.color, ScriptParameter::TYPE_ENUMERATION},
+        {"switchLevel", command.switchLevel, ScriptParameter::TYPE_ENUMERATION},
+        {"nextLevel", command.nextLevel, ScriptParameter::TYPE_INT},
+        {"fadeInTime", command.fadeInTime, ScriptParameter::TYPE_FLOAT},
+        {"waitUntilFinished", command.waitUntilFinished, ScriptParameter::TYPE_BOOL},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(k.parameter.GetType(), k.type) << k.what;
+    EXPECT_EQ(command.action.GetInt(), 0);
+    EXPECT_EQ(command.color.GetInt(), 0);
+    EXPECT_EQ(command.switchLevel.GetInt(), 0);
+    EXPECT_EQ(command.nextLevel.GetInt(), 0);
+    EXPECT_FLOAT_EQ(command.fadeOutTime.GetFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(command.fadeInTime.GetFloat(), 1.0f);
+    EXPECT_STREQ(command.videoName.GetString(), "");
+    EXPECT_FALSE(command.waitUntilFinished.GetBool());
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(cutscene.nextLevelId, -1);
+    EXPECT_FLOAT_EQ(cutscene.fadeInTime, 1.0f);
+}
+
 TEST_F(ProgressCommandTest, ARequestWhileACutsceneRunsIsIgnoredAndTheWaitEndsWithIt)
 {
     cutscene.Play("first", 1.0f, Color::BLACK, 1.0f, Color::BLACK, -1);
@@ -140,6 +179,49 @@ TEST_F(ProgressCommandTest, ValidationNamesTheFirstFault)
         command.nextLevel.SetInt(c.nextLevel);
         int field = 0;
         EXPECT_STREQ(command.Validate(nullptr, field).c_str(), c.text) << c.action;
+    }
+    CommonSettings::Instance().region = region;
+}
+
+// With the video on the disc the times and the level are checked in turn:
+// a time of 0 passes, a level must be above 0, and the fade back is not
+// checked when the level is left.
+TEST_F(ProgressCommandTest, AVideoOnTheDiscHasItsTimesAndLevelChecked)
+{
+    AnimationDisc disc;
+    disc.Put("Data/Wii/Videos/intro_NTSC.bik", std::vector<uint8_t>(64, 0x42));
+    struct Case
+    {
+        int action;
+        float fadeOut, fadeIn;
+        int switchLevel, nextLevel;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, -0.5f, -1.0f, 1, 0, "CL3|fadeOutTime has to be positive"},
+        {1, 0.0f, 1.0f, 1, 0, "CL4|non existent level"},
+        {0, 0.0f, -1.0f, 1, 1, ""},
+        {0, 2.0f, -0.25f, 0, 0, "CL4|fadeInTime has to be positive"},
+        {1, 2.0f, 0.0f, 0, 0, ""},
+        {1, 2.0f, -0.25f, 2, 0, "CL4|fadeInTime has to be positive"}, // only 1 switches
+        {2, 1.0f, 1.0f, 0, 1, ""},
+        {2, 1.0f, 1.0f, 1, -3, "CL4|non existent level"},
+    };
+    const CommonSettings::Region region = CommonSettings::Instance().region;
+    CommonSettings::Instance().region = CommonSettings::REGION_AMERICA;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.action) + " " + std::to_string(c.fadeOut) + " " + std::to_string(c.fadeIn) +
+                     " " + std::to_string(c.switchLevel) + " " + std::to_string(c.nextLevel));
+        CommandPlayCutscene command;
+        command.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+        command.videoName.SetString("intro");
+        command.fadeOutTime.SetFloat(c.fadeOut);
+        command.fadeInTime.SetFloat(c.fadeIn);
+        command.switchLevel.SetInt(c.switchLevel, ScriptParameter::TYPE_ENUMERATION);
+        command.nextLevel.SetInt(c.nextLevel);
+        int field = 0;
+        EXPECT_STREQ(command.Validate(nullptr, field).c_str(), c.text);
     }
     CommonSettings::Instance().region = region;
 }
@@ -249,7 +331,12 @@ protected:
 
 TEST_F(SaveProfileCommandTest, TheSavedProfileHoldsTheOwnerDisabledWhileItStaysEnabledUntilTheEnd)
 {
+    HudSaveMessage message;
+    Hud::Instance().saveMessage = &message;
     EXPECT_EQ(Execute(command), ScriptCommand::COMMAND_NOTYETFINISHED);
+    Hud::Instance().saveMessage = nullptr;
+    EXPECT_TRUE(message.isVisible) << "the HUD says it saves";
+    EXPECT_FLOAT_EQ(message.displayTimer, 3.0f);
     EXPECT_EQ(command.state, CommandSaveProfile::STATE_SAVING);
     EXPECT_TRUE(point.IsEnabled()) << "enabled while the save runs";
     WaitForWrite(command);
@@ -262,6 +349,61 @@ TEST_F(SaveProfileCommandTest, TheSavedProfileHoldsTheOwnerDisabledWhileItStaysE
     ASSERT_TRUE(saves.LoadProfile(1));
     ASSERT_TRUE(saves.SerializeFromSaveData());
     EXPECT_FALSE(point.IsEnabled()) << "reloaded, the save point stays off";
+}
+
+// Without the wish to disable itself the owner stays enabled through the
+// save and after it, and the saved profile holds it enabled.
+TEST_F(SaveProfileCommandTest, AnOwnerNotToBeDisabledIsSavedAndLeftEnabled)
+{
+    command.doDisableMyself.SetBool(false);
+    EXPECT_EQ(Execute(command), ScriptCommand::COMMAND_NOTYETFINISHED);
+    EXPECT_TRUE(point.IsEnabled());
+    WaitForWrite(command);
+    EXPECT_TRUE(command.IsFinished());
+    EXPECT_TRUE(point.IsEnabled());
+    EXPECT_EQ(command.state, CommandSaveProfile::STATE_IDLE);
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_OK) << "the current profile was saved";
+    EXPECT_EQ(saves.profiles[0].status, ProfileInfo::PROFILE_UNUSED);
+
+    point.SetEnabled(false);
+    ASSERT_TRUE(saves.LoadProfile(1));
+    ASSERT_TRUE(saves.SerializeFromSaveData());
+    EXPECT_TRUE(point.IsEnabled()) << "reloaded, the save point is on";
+}
+
+// A save that cannot start, and one whose write fails, each pause the game,
+// open the error menu and end the command with the owner disabled.
+TEST_F(SaveProfileCommandTest, AStartOrAWriteThatFailsOpensTheErrorMenuAndEndsTheSave)
+{
+    {
+        ScopedReportCapture reports;
+        NANDInjectResult(NANDCall::WriteAsync, NAND_RESULT_ACCESS, 1);
+        EXPECT_EQ(Execute(command), ScriptCommand::COMMAND_FINISHED);
+        EXPECT_TRUE(GameSettings::Instance().gamePaused);
+        EXPECT_TRUE(reports.Contains("FileSystemError"));
+        EXPECT_FALSE(point.IsEnabled());
+        EXPECT_EQ(command.state, CommandSaveProfile::STATE_IDLE);
+    }
+    GameSettings::Instance().SetGamePaused(false, false);
+    MenuManager::Instance().CloseAllMenus(5);
+    saves.status = SaveGameManager::STATUS_OK;
+    point.SetEnabled(true);
+    {
+        ScopedReportCapture reports;
+        CommandSaveProfile second;
+        second.doDisableMyself.SetBool(true);
+        NANDInjectResult(NANDCall::WriteAsyncDone, NAND_RESULT_NOSPACE, 1);
+        ASSERT_EQ(Execute(second), ScriptCommand::COMMAND_NOTYETFINISHED);
+        EXPECT_FALSE(GameSettings::Instance().gamePaused) << "the game goes on while it writes";
+        EXPECT_TRUE(point.IsEnabled());
+        WaitForWrite(second);
+        EXPECT_TRUE(second.IsFinished());
+        EXPECT_TRUE(GameSettings::Instance().gamePaused);
+        EXPECT_TRUE(reports.Contains("FileSystemError"));
+        EXPECT_FALSE(point.IsEnabled());
+        EXPECT_EQ(second.state, CommandSaveProfile::STATE_IDLE);
+        EXPECT_EQ(saves.GetStatus(), SaveGameManager::STATUS_WRITE_ERROR);
+    }
 }
 
 TEST_F(SaveProfileCommandTest, AManagerInErrorOpensTheErrorMenuPausesAndDisablesTheOwner)

@@ -1,10 +1,19 @@
 // The waiting command, the comment, the busy script and the two simplest
 // conditions.
 
+#include "Game/Script/ScriptCommands/CommandActivate.h"
 #include "Game/Script/ScriptCommands/CommandChangeCounter.h"
 #include "Game/Script/ScriptCommands/CommandComment.h"
 #include "Game/Script/ScriptCommands/CommandEnable.h"
+#include "Game/Script/ScriptCommands/CommandEndGame.h"
 #include "Game/Script/ScriptCommands/CommandForwardEvent.h"
+#include "Game/Script/ScriptCommands/CommandHide.h"
+#include "Game/Script/ScriptCommands/CommandHideMesh.h"
+#include "Game/Script/ScriptCommands/CommandPlayAnimation.h"
+#include "Game/Script/ScriptCommands/CommandPlayCutscene.h"
+#include "Game/Script/ScriptCommands/CommandPlayOverlayAnimation.h"
+#include "Game/Script/ScriptCommands/CommandSetFlag.h"
+#include "Game/Script/ScriptCommands/CommandSwitchDollyPropToCharacter.h"
 #include "Game/Script/ScriptCommands/CommandWait.h"
 #include "Game/Script/ScriptConditions/ConditionNone.h"
 #include "Game/Script/ScriptConditions/ConditionTriggeredBy.h"
@@ -167,6 +176,17 @@ TEST(ScriptItemTexts, TheFieldsOfCommandsAndLinksOfConditions)
     ConditionXTimes times;
     ConditionTriggeredBy triggered;
     const std::string typeTip = "Right-click to change parameter type";
+    CommandHideMesh meshOfNothing;
+    CommandPlayCutscene cutscenes[5];
+    cutscenes[0].action.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    cutscenes[1].action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    cutscenes[3].action.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    cutscenes[3].switchLevel.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    cutscenes[4].action.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    const std::string F = Field("");
+    const std::string T = Field(typeTip.c_str());
+    const std::string videoStart = ACTIVE_BOX + "  " + F + " " + F + " with fade out time " + F + " switch level " +
+                                   F + " wait until finished" + F;
 
     const struct
     {
@@ -185,9 +205,76 @@ TEST(ScriptItemTexts, TheFieldsOfCommandsAndLinksOfConditions)
         {increase.GetItemString().c_str(), ACTIVE_BOX + Field("") + " counter in " + Field(typeTip.c_str())},
         {times.GetItemString().c_str(), "Execute " + Field("") + " times"},
         {triggered.GetItemString().c_str(), "Triggered by " + Field(typeTip.c_str())},
+        {CommandActivate().GetItemString().c_str(), ACTIVE_BOX + F + " " + T},
+        {CommandEnable().GetItemString().c_str(), ACTIVE_BOX + F + " " + T},
+        {CommandHide().GetItemString().c_str(), ACTIVE_BOX + F + " " + T},
+        {meshOfNothing.GetItemString().c_str(), ACTIVE_BOX + F + " " + F + " in " + F},
+        {CommandSetFlag().GetItemString().c_str(), ACTIVE_BOX + F + " flag " + F + " in " + T},
+        {CommandForwardEvent().GetItemString().c_str(), ACTIVE_BOX + "Forward current script event to " + F},
+        {CommandPlayAnimation().GetItemString().c_str(),
+         ACTIVE_BOX + "Play the Animation of Element " + F + " -has no animations"},
+        {CommandPlayOverlayAnimation().GetItemString().c_str(),
+         ACTIVE_BOX + F + " playing overlay-animation " + F + ", and blend in " + F + " seconds"},
+        {CommandSwitchDollyPropToCharacter().GetItemString().c_str(),
+         ACTIVE_BOX + "Switch Dolly-Prop " + T + " to Character " + T},
+        {cutscenes[0].GetItemString().c_str(), ACTIVE_BOX + F + " " + F + " in " + F +
+                                                   " seconds, and switch to level " + F + ", wait until finished " + F},
+        {cutscenes[1].GetItemString().c_str(), ACTIVE_BOX + F + " " + F + " in " + F + " seconds"},
+        {cutscenes[2].GetItemString().c_str(), videoStart + ", fade in time " + F},
+        {cutscenes[3].GetItemString().c_str(), videoStart + ", nextLevel: " + F + ", color: " + F},
+        {cutscenes[4].GetItemString().c_str(), videoStart + ", fade in time " + F + ", color: " + F},
+        {CommandEndGame().GetItemString().c_str(), ACTIVE_BOX + "End Game "},
+        {CommandSaveTemporary().GetItemString().c_str(), ACTIVE_BOX + "Save Temporary Savegame"},
+        {CommandRestoreTemporary().GetItemString().c_str(), ACTIVE_BOX + "Restore Temporary Savegame"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, c.expected);
+    ASSERT_EQ(meshOfNothing.availableMeshes.size(), 1u) << "the text refreshes the mesh list";
+    EXPECT_STREQ(meshOfNothing.availableMeshes[0].c_str(), "none available");
+}
+
+// A click past the tick box lands on the command's fields: what is left of
+// the index after them goes on to the next item.
+TEST(ScriptItemTexts, EachCommandCountsItsOwnFields)
+{
+    CommandChangeCounter setCounter;
+    setCounter.action.SetInt(3, ScriptParameter::TYPE_ENUMERATION);
+    CommandPlayCutscene fadeToColor;
+    fadeToColor.action.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    CommandHideMesh mesh;
+    mesh.availableMeshes.push_back(String("Stale"));
+    struct Case
+    {
+        ScriptCommand* command;
+        int fields;
+    };
+    CommandActivate activate;
+    CommandEnable enable;
+    CommandHide hide;
+    CommandSetFlag flag;
+    CommandForwardEvent forward;
+    CommandPlayAnimation play;
+    CommandPlayOverlayAnimation overlay;
+    CommandSwitchDollyPropToCharacter dolly;
+    CommandEndGame end;
+    const Case cases[] = {{&activate, 2}, {&enable, 2},  {&hide, 2},    {&mesh, 3},        {&flag, 3},
+                          {&setCounter, 3}, {&forward, 1}, {&play, 1},    {&overlay, 3},     {&dolly, 2},
+                          {&fadeToColor, 0}, {&end, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command->GetClassName());
+        int index = 10;
+        EXPECT_FALSE(c.command->StartInPlaceEditing(index, false));
+        EXPECT_EQ(index, 9 - c.fields);
+        index = 0;
+        EXPECT_FALSE(c.command->StartInPlaceEditing(index, true)) << "a right click leaves the box";
+        EXPECT_TRUE(c.command->IsActive());
+        index = 0;
+        EXPECT_TRUE(c.command->StartInPlaceEditing(index, false));
+        EXPECT_FALSE(c.command->IsActive()) << "a click on the box turns the command off";
+    }
+    ASSERT_EQ(mesh.availableMeshes.size(), 1u) << "editing refreshes the mesh list first";
+    EXPECT_STREQ(mesh.availableMeshes[0].c_str(), "none available");
 }
 
 TEST(ScriptItemTexts, InPlaceEditingCountsTheFieldsAndTheValidationTexts)

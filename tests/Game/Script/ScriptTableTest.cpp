@@ -122,6 +122,30 @@ std::string WrittenKeys(const std::string& text)
     return keys;
 }
 
+// Whether the text's first section closes after everything else it holds:
+// a key written after its closing brace would belong to the enclosing one.
+bool ClosesLast(const std::string& text)
+{
+    int depth = 0;
+    bool closed = false;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (closed && !line.empty())
+            return false;
+        if (line == "{")
+            ++depth;
+        else if (line == "}" && --depth == 0)
+            closed = true;
+    }
+    return closed;
+}
+
 std::string CommandAsText(ScriptCommand& command)
 {
     SerializationTest::StringFile file;
@@ -235,6 +259,7 @@ TEST(ScriptTables, EveryCommandWritesItsSectionTheTickBoxAndItsKeysInOrder)
         EXPECT_EQ(text.rfind(std::string("[") + row.className + "] \"Command\"\n{\n\"IsActive\" 0\n", 0), 0u)
             << text;
         EXPECT_EQ(WrittenKeys(text), row.keys) << row.className;
+        EXPECT_TRUE(ClosesLast(text)) << "every key inside the command's own section: " << text;
 
         std::unique_ptr<ScriptCommand> copy(command->Copy());
         ASSERT_NE(copy, nullptr) << row.className;

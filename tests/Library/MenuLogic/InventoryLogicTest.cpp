@@ -593,6 +593,10 @@ TEST_F(InventoryTest, TheItemGridStepsInPairsAndWraps)
     Walk("U");
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_MAIN_BUTTONS) << "up from the top row";
     EXPECT_EQ(logic.selectedMainButtonId, 1);
+    EXPECT_EQ(logic.selectedItemId, -1);
+    EXPECT_TRUE(Visible("ItemsButtonHighlight")) << "the cursor on the items button";
+    EXPECT_EQ(manager.GetMenu("Inventory")->GetSelectedItem(), Item("ItemsButtonImage"));
+    EXPECT_FALSE(Visible("ItemImageHighlight03"));
 
     Send("OnItemConfirm 03");
     Flash();
@@ -631,6 +635,34 @@ TEST_F(InventoryTest, TheItemGridStepsInPairsAndWraps)
     EXPECT_TRUE(Visible("ItemImageHighlight03"));
     EXPECT_EQ(logic.inputState, InventoryLogic::IS_ITEMS);
     EXPECT_EQ(TextItem("Back")->textId, 73130);
+}
+
+// A main button confirmed without the cursor brought to it first flashes
+// all the same; when the flash ends the pulse moves to it. Opened again, the
+// inventory starts on the weapons page, whichever page it was left on.
+TEST_F(InventoryTest, AMainButtonConfirmedStraightAwayFlashesAndTheNextOpeningStartsOnTheWeapons)
+{
+    InventoryLogic& logic = Open();
+    Page("Items");
+    EXPECT_EQ(logic.cursorSelectedImage, Item("ItemsButtonHighlight")) << "the pulse on the new page's button";
+    logic.SelectItem(0);
+    Send("OnMainButtonConfirmed Books", Item("BooksButtonImage"));
+    EXPECT_EQ(logic.flashItem, Item("BooksButtonHighlight"));
+    Flash();
+    EXPECT_TRUE(Visible("BooksScreen"));
+    EXPECT_FALSE(Visible("ItemsScreen"));
+    EXPECT_EQ(logic.currentScreen, 2);
+
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    Open();
+    EXPECT_EQ(logic.currentScreen, 0);
+    EXPECT_TRUE(Visible("WeaponsScreen"));
+    EXPECT_FALSE(Visible("BooksScreen"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS);
+    Walk("U");
+    Walk("D");
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS) << "down goes into the weapons, not the books";
+    EXPECT_EQ(logic.selectedWeaponId, 0);
 }
 
 TEST_F(InventoryTest, WithoutItemsDownFromTheItemsButtonStaysThere)
@@ -696,6 +728,24 @@ TEST_F(InventoryTest, TheNoteListTurnsPagesAtItsEnds)
     Walk("R");
     EXPECT_EQ(logic.currentBookPage, 1);
     EXPECT_EQ(Shown("BookInfoPage"), "2/2");
+
+    // Next pressed on the first of two pages goes, and its highlight with it.
+    Walk("L");
+    Send("OnBookInfoEnter BookInfoNext");
+    EXPECT_TRUE(Visible("BookInfoNextButtonHighlight"));
+    Send("OnBookInfoConfirm BookInfoNext");
+    EXPECT_EQ(logic.currentBookPage, 1);
+    EXPECT_FALSE(Visible("BookInfoNext"));
+    EXPECT_FALSE(Visible("BookInfoNextButtonHighlight"));
+    EXPECT_TRUE(Visible("BookInfoPrevious"));
+    EXPECT_EQ(TextItem("BookPages01")->textId, 6007);
+
+    // The open list disabled every book; the kept menu filled anew offers
+    // all five again.
+    ASSERT_FALSE(Item("Book5")->GetBoolState(MenuItem::STATE_ENABLED));
+    logic.InitLogic();
+    for (int number = 1; number <= InventoryLogic::BOOK_COUNT; ++number)
+        EXPECT_TRUE(Item(ScreenName("Book%i", number))->GetBoolState(MenuItem::STATE_ENABLED)) << number;
 }
 
 TEST_F(InventoryTest, TheBooksWrapDownAndANoteOnAnotherBooksSecondPageIsTheOneOpened)
@@ -796,6 +846,68 @@ TEST_F(InventoryTest, ReadingTheLastUnreadNoteHidesTheBooksMarkAndItsDot)
     Send("OnBack");
     EXPECT_TRUE(Visible("BookButtons"));
     EXPECT_TRUE(IsOpen());
+}
+
+// A note laid out in three pages: the counter and Next appear, the arrows
+// and the two buttons turn its pages without wrapping, and the pressed
+// button that goes takes its highlight with it.
+TEST_F(InventoryTest, ALongNoteTurnsItsPagesByArrowAndButton)
+{
+    game.Hold(6300);
+    InventoryLogic& logic = Open();
+    Page("Books");
+    Send("OnBookEnter Book4");
+    Send("OnBookConfirm Book4");
+    Flash();
+    Send("OnBookPageConfirm 1");
+    ASSERT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_DETAILS);
+    MenuText* body = TextItem("BookDetailBody");
+    EXPECT_FALSE(Visible("BookDetailNext"));
+    EXPECT_FALSE(Visible("BookDetailPage"));
+    EXPECT_FALSE(Visible("Confirm"));
+    body->pageCount = 3;
+    Frame();
+    EXPECT_TRUE(Visible("BookDetailNext"));
+    EXPECT_FALSE(Visible("BookDetailPrevious"));
+    EXPECT_EQ(Shown("BookDetailPage"), "1/3");
+    EXPECT_TRUE(Visible("Confirm"));
+    const struct
+    {
+        char step;
+        int page;
+    } walk[] = {{'R', 1}, {'D', 2}, {'R', 2}, {'L', 1}, {'U', 0}, {'U', 0}, {'D', 1}};
+    for (const auto& w : walk)
+    {
+        body->pageCount = 3; // drawing lays the (missing) text out anew
+        Walk(std::string(1, w.step));
+        EXPECT_EQ(body->GetCurrentPage(), w.page) << w.step;
+        EXPECT_EQ(Shown("BookDetailPage"), std::to_string(w.page + 1) + "/3") << w.step;
+    }
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_DETAILS);
+
+    body->pageCount = 3;
+    Send("OnBookDetailConfirm BookDetailNext"); // pressed without the cursor brought to it first
+    EXPECT_EQ(body->GetCurrentPage(), 2);
+    EXPECT_EQ(Shown("BookDetailPage"), "3/3");
+    EXPECT_EQ(logic.flashItem, Item("BookDetailNextButtonHighlight")) << "the pressed button flashes";
+    EXPECT_FALSE(Visible("BookDetailNext"));
+    EXPECT_FALSE(Visible("BookDetailNextButtonHighlight"));
+    EXPECT_TRUE(Visible("BookDetailPrevious"));
+    body->pageCount = 3;
+    Send("OnBookDetailEnter BookDetailPrevious");
+    EXPECT_TRUE(Visible("BookDetailPreviousButtonHighlight"));
+    Send("OnBookDetailConfirm BookDetailPrevious");
+    EXPECT_EQ(body->GetCurrentPage(), 1);
+    EXPECT_TRUE(Visible("BookDetailNext"));
+    EXPECT_TRUE(Visible("BookDetailPreviousButtonHighlight")) << "a button that stays keeps its highlight";
+
+    Send("OnBack");
+    EXPECT_FALSE(Visible("BookDetails"));
+    EXPECT_FALSE(Visible("BookDetailNextButtonHighlight"));
+    EXPECT_FALSE(Visible("BookDetailPreviousButtonHighlight"));
+    EXPECT_TRUE(Visible("BookInfoBackground"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_BOOKS_INFO);
+    EXPECT_TRUE(Visible("Confirm"));
 }
 
 TEST_F(InventoryTest, TheLogPagesSevenMissionsAndStrikesAchievedOnesAtASlant)

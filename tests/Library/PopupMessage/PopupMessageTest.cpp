@@ -91,6 +91,7 @@ TEST_F(PopupTest, AYesNoQuestionAnswersYesOrNo)
     EXPECT_EQ(Variable("%cancel%"), "No");
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_NONE_YET);
     Send("OkPopupMessage");
+    EXPECT_TRUE(IsOpen("PopupMessage")) << "the popup closes with its hide effect";
     Frame();
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_YES);
     EXPECT_FALSE(IsOpen("PopupMessage"));
@@ -120,6 +121,13 @@ TEST_F(PopupTest, AnOkOnlyNoticeCannotBeCancelled)
     Frame();
     EXPECT_TRUE(IsOpen("PopupMessage"));
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_NONE_YET);
+    // The logic answers that it did not handle it, nor a message of others.
+    MenuLogic* logic = manager.GetLogic("PopupMessageMenuLogic");
+    ASSERT_NE(logic, nullptr);
+    MessageServer& server = MessageServer::Instance();
+    EXPECT_EQ(logic->OnMessage(server.GetMessageId("CancelPopupMessage"), nullptr), 0);
+    EXPECT_EQ(logic->OnMessage(server.GetMessageId("OnSomethingElse"), nullptr), 0);
+    EXPECT_TRUE(IsOpen("PopupMessage"));
     Send("OkPopupMessage");
     EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_OK);
 }
@@ -137,6 +145,15 @@ TEST_F(PopupTest, TheDefaultButtonIsPreselected)
     Display(PopupMessage::TYPE_NOTHING, 0);
     EXPECT_FALSE(Shows("okButton"));
     EXPECT_FALSE(Shows("cancelButton"));
+    Send("OkPopupMessage");
+    Frame();
+
+    // Shown with its own listener, the default button holds as well.
+    CommandLog log;
+    PopupMessage::DisplayMessage(&log, String("Title"), String("Body"), PopupMessage::TYPE_OKCANCEL, 1, String(),
+                                 String());
+    EXPECT_EQ(PopupMessage::messageListener, &log);
+    EXPECT_EQ(Selected(), "cancelButton");
 }
 
 TEST_F(PopupTest, TheAnswerSendsItsCommandsInTurn)
@@ -163,6 +180,50 @@ TEST_F(PopupTest, TheAnswerSendsItsCommandsInTurn)
     EXPECT_TRUE(none.received.empty());
 }
 
+// The callback hears the answer after its commands have gone out; a new
+// popup starts with the result, the listener, the default button and both
+// switches back at their defaults.
+TEST_F(PopupTest, TheCallbackHearsTheAnswerAfterItsCommandsAndANewPopupStartsAfresh)
+{
+    class Told : public PopupMessageCallback
+    {
+    public:
+        explicit Told(const CommandLog& log_) : log(log_) {}
+        void OnPopupMessageClosed() override { commandsBefore.push_back(log.received.size()); }
+        const CommandLog& log;
+        std::vector<size_t> commandsBefore;
+    };
+    CommandLog log;
+    Told told(log);
+    PopupMessage::Initialize(String("Body"), String("Title"), PopupMessage::TYPE_OKCANCEL, String("SetMode A"),
+                             String("SwitchToMode"), &told);
+    PopupMessage::messageListener = &log;
+    PopupMessage::OnOk();
+    EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_OK);
+    EXPECT_EQ(told.commandsBefore, std::vector<size_t>{1});
+    PopupMessage::Initialize(String("Body"), String("Title"), PopupMessage::TYPE_OKCANCEL, String("SetMode A"),
+                             String("SwitchToMode"), &told);
+    PopupMessage::messageListener = &log;
+    PopupMessage::OnCancel();
+    EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_CANCEL);
+    EXPECT_EQ(told.commandsBefore, (std::vector<size_t>{1, 2}));
+    const std::vector<std::pair<std::string, std::string>> sent = {{"SetMode", "A"}, {"SwitchToMode", ""}};
+    EXPECT_EQ(log.received, sent);
+
+    PopupMessage::onBackAllowed = false;
+    PopupMessage::showHelper = false;
+    PopupMessage::defaultButton = 1;
+    PopupMessage::Initialize(String("Again"), String("Head"), PopupMessage::TYPE_YESNO, String(), String(), nullptr);
+    EXPECT_EQ(PopupMessage::popupResult, PopupMessage::RESULT_NONE_YET);
+    EXPECT_EQ(PopupMessage::messageListener, nullptr);
+    EXPECT_EQ(PopupMessage::defaultButton, 0);
+    EXPECT_TRUE(PopupMessage::onBackAllowed);
+    EXPECT_TRUE(PopupMessage::showHelper);
+    EXPECT_EQ(PopupMessage::popupType, PopupMessage::TYPE_YESNO);
+    EXPECT_STREQ(PopupMessage::popupMessage.c_str(), "Again");
+    EXPECT_STREQ(PopupMessage::popupHeader.c_str(), "Head");
+}
+
 TEST_F(PopupTest, WithoutBackOrHelperTheScreenHasNeither)
 {
     PopupMessage::Initialize(String("Body"), String("Title"), PopupMessage::TYPE_OKCANCEL, String(), String(),
@@ -187,9 +248,15 @@ TEST_F(PopupTest, ASystemNoticeShownAgainOnlyChangesItsMessage)
     EXPECT_STREQ(notice->PrepareString("%header%").c_str(), "marked") << "not filled again";
 
     SystemPopupMessage::HideSystemMessage();
+    EXPECT_FALSE(IsOpen("SystemMessage")) << "closed at once, without its hide effect";
     Frame();
     EXPECT_FALSE(IsOpen("SystemMessage"));
     EXPECT_STREQ(SystemPopupMessage::popupMessage.c_str(), "");
+
+    SystemPopupMessage::Initialize(String("Disc error"), String("Notice"));
+    SystemPopupMessage::CleanUp();
+    EXPECT_STREQ(SystemPopupMessage::popupMessage.c_str(), "");
+    EXPECT_STREQ(SystemPopupMessage::popupHeader.c_str(), "") << "both texts are freed";
 }
 
 } // namespace

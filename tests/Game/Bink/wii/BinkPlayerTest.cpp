@@ -13,12 +13,14 @@
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Main/LoadingScreen.h"
+#include "Library/Platform/Platform.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 #include "tests/Support/ReportCapture.h"
 #include "tests/Support/TempFolder.h"
 #include "tools/Builders/VideoFileWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,7 @@ TEST_F(BinkPlayerTest, TheFrameIsCentredWithBarsIn4By3AndStretchedInWideScreen)
     ExpectRect(quads[0].rect, 0.0f, 60.0f, 640.0f, 368.0f); // unscaled; the 8 rows below are black
     ExpectRect(quads[1].rect, 0.0f, 0.0f, 640.0f, 60.0f);
     ExpectRect(quads[2].rect, 0.0f, 420.0f, 640.0f, 60.0f);
+    ExpectRect(handle->area, 0.0f, 60.0f, 640.0f, 360.0f);
     for (size_t i = 1; i < 3; ++i)
     {
         EXPECT_EQ(quads[i].texture, nullptr);
@@ -194,6 +197,7 @@ TEST_F(BinkPlayerTest, TheFrameIsCentredWithBarsIn4By3AndStretchedInWideScreen)
     Frame(1.0 / 30);
     quads = ::Render2d::Instance().TakeQuads();
     ASSERT_EQ(quads.size(), 1u) << "no bars";
+    ExpectRect(handle->area, 0.0f, 0.0f, 640.0f, 480.0f);
     EXPECT_EQ(quads[0].rect.y, 0.0f);
     EXPECT_FLOAT_EQ(quads[0].rect.height * 360.0f / 368.0f, 480.0f) << "the picture's rows fill the frame";
     EXPECT_FLOAT_EQ(quads[0].color.alpha, 128.0f / 255.0f);
@@ -255,6 +259,41 @@ TEST_F(BinkPlayerTest, OpeningRetriesADiscThatDoesNotReadButNotAMissingFile)
         << "the kit's reason is kept";
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Videos/absent.bik failed (Videos/absent.bik: file not found)"));
     EXPECT_EQ(player.activeHandles.size(), 1u);
+}
+
+// The kit's memory comes from the second bank only while that bank has more
+// than the request and 1024 bytes to spare; at exactly that much it comes
+// from main memory. Either way aligned to 32 bytes.
+TEST(BinkMemory, TheSecondBankServesOnlyWhileItHasMoreThanAKilobyteToSpare)
+{
+    unsigned blocks2 = 0, free2 = 0, largest2 = 0, blocks1 = 0, free1 = 0, largest1 = 0;
+    GetMemoryStatistics(HEAPHINT_MEM2, blocks2, free2, largest2);
+    ASSERT_GT(largest2, 1u << 20);
+    PushHint(HEAPHINT_MEM2);
+    void* filler = MemoryAllocAligned(largest2 - (256u << 10), 32); // leaves the bank about 256 KB
+    PopHint();
+    ASSERT_NE(filler, nullptr);
+    GetMemoryStatistics(HEAPHINT_MEM2, blocks2, free2, largest2);
+    GetMemoryStatistics(HEAPHINT_MEM1, blocks1, free1, largest1);
+    ASSERT_GT(largest1, free2);
+
+    void* atTheEdge = BinkPlayer::MemAlloc(free2 - 1024);
+    ASSERT_NE(atTheEdge, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(atTheEdge) % 32, 0u);
+    unsigned blocks = 0, freeBytes = 0, largest = 0;
+    GetMemoryStatistics(HEAPHINT_MEM1, blocks, freeBytes, largest);
+    EXPECT_EQ(blocks, blocks1 + 1) << "main memory serves a request that leaves 1024 bytes";
+    GetMemoryStatistics(HEAPHINT_MEM2, blocks, freeBytes, largest);
+    EXPECT_EQ(blocks, blocks2);
+    BinkPlayer::MemFree(atTheEdge);
+
+    void* small = BinkPlayer::MemAlloc(4096);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(small) % 32, 0u);
+    GetMemoryStatistics(HEAPHINT_MEM2, blocks, freeBytes, largest);
+    EXPECT_EQ(blocks, blocks2 + 1) << "the second bank serves what leaves it room";
+    BinkPlayer::MemFree(small);
+    MemoryFree(filler);
 }
 
 TEST_F(BinkPlayerTest, ReleasingAHandleThatIsNotOpenAnswersFalse)
