@@ -391,4 +391,45 @@ TEST_F(ParametersTest, ValueTextOfEveryTypeFillsItsBytes)
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "unknown datatype"));
 }
 
+TEST_F(ParametersTest, APresetCopiesBothHalvesIntoExistingSlotsOfItsTypeOnly)
+{
+    Parameters source(4);
+    source.AddParameter("f", 1.5f, -1);
+    source.AddParameter("i", 3, -1);
+    source.AddParameter("b", true, -1);
+    source.AddParameter("g", 2.5f, -1);
+    PresetParameters preset(String("P"), source);
+    // Dynamic values unlike the start values.
+    preset.SetValue(0, 9.5f);
+    preset.SetValue(1, 7);
+    preset.SetValue(2, false);
+    preset.SetValue(3, 4.5f);
+
+    Parameters target(4);
+    target.AddParameter("f", -1.0f, -1);
+    target.AddParameter("i", -2, -1);
+    target.AddParameter("b", false, -1);
+    target.AddParameter("c", Color(0.1f, 0.2f, 0.3f, 0.4f), -1); // another type in slot 3
+    preset.CopyParameters(target, false, false);
+
+    float f = 0.0f;
+    int i = 0;
+    unsigned char b = 0xEE;
+    target.GetStartValue(0, &f, 4);
+    EXPECT_EQ(f, 1.5f);
+    target.GetDynamicValue(0, &f, 4);
+    EXPECT_EQ(f, 9.5f);
+    target.GetStartValue(1, &i, 4);
+    EXPECT_EQ(i, 3);
+    target.GetDynamicValue(1, &i, 4);
+    EXPECT_EQ(i, 7);
+    target.GetStartValue(2, &b, 1);
+    EXPECT_EQ(b, 1);
+    target.GetDynamicValue(2, &b, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(target.GetDataType(3), Parameters::TYPE_COLOR);
+    EXPECT_EQ(target.GetColor(3).alpha, 0.4f);
+    EXPECT_EQ(target.GetColor(3).red, 0.1f);
+}
+
 } // namespace
