@@ -186,4 +186,25 @@ TEST(BufferedDecompressStream, EmptyStoredStreamReadsNothing)
     EXPECT_EQ(stream.Read(out, 8), 0u);
 }
 
+TEST(BufferedDecompressStream, AFileEndingBeforeItsCompressedLengthStopsWithAShortReadReport)
+{
+    // A memory file delivers only the bytes it has (the disc would pad).
+    CompressedOnDisc c(Pattern(50000), 0, false);
+    const unsigned kept = c.PackedSize() / 2;
+    std::vector<unsigned char> half(c.packed.begin(), c.packed.begin() + kept);
+    MemFile file;
+    ASSERT_TRUE(file.OpenMemory(half.data(), static_cast<int>(half.size()), nullptr));
+    ScopedReportCapture reports;
+    BufferedDecompressStream stream(&file, 0, c.PackedSize(), c.Size());
+    std::vector<unsigned char> out(c.Size());
+    const unsigned got = stream.Read(out.data(), c.Size());
+    EXPECT_LT(got, c.Size());
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, c.data.begin()));
+    EXPECT_TRUE(stream.IsAtEnd());
+    EXPECT_EQ(stream.Read(out.data(), 10), 0u);
+    const std::string report = "BufferedDecompressStream: short read of compressed data (" + std::to_string(kept) +
+                               " of " + std::to_string(c.PackedSize()) + ")";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, report.c_str())) << report;
+}
+
 } // namespace

@@ -210,6 +210,38 @@ TEST_F(FileBufferTest, RemovingTheSecondOfFourQueuedNamesKeepsTheOthersInOrder)
     EXPECT_EQ(Cache().GetQueueCount(), 2u);
 }
 
+TEST_F(FileBufferTest, RemovingFromAQueueThatWrapsAroundTheRingKeepsTheOthersInOrder)
+{
+    Put("big.bin", 0x80000, 1); // holds the whole buffer: nothing else is read ahead
+    Put("q.bin", 1000, 2);
+    std::vector<std::string> names;
+    for (int i = 0; i < 70; ++i)
+    {
+        names.push_back("n" + std::to_string(100 + i) + ".bin");
+        Put(names.back(), 1000 + i, 3);
+    }
+    Cache().Init(0x80000);
+    Cache().Add("big.bin");
+    ASSERT_TRUE(AllRead(1));
+    // Walk the head of the ring near its end.
+    for (unsigned i = 0; i < FileBuffer::QUEUE_SIZE - 20; ++i)
+    {
+        Cache().Add("q.bin");
+        Cache().Remove("q.bin");
+    }
+    ASSERT_EQ(Cache().GetQueueCount(), 0u);
+    for (const std::string& name : names)
+        Cache().Add(name.c_str());
+    ASSERT_EQ(Cache().GetQueueCount(), 70u);
+    Cache().Remove(names[1].c_str());
+    Cache().Remove(names[68].c_str());
+    names.erase(names.begin() + 68);
+    names.erase(names.begin() + 1);
+    ASSERT_EQ(Cache().GetQueueCount(), 68u);
+    for (unsigned i = 0; i < 68; ++i)
+        EXPECT_STREQ(Cache().GetQueuedName(i).c_str(), names[i].c_str()) << i;
+}
+
 TEST_F(FileBufferTest, FilesThatDoNotExistOrDoNotFitAreNotQueuedAndAFullQueueRefuses)
 {
     ScopedReportCapture reports;

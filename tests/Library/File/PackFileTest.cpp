@@ -78,4 +78,30 @@ TEST_F(Packs, DamagedPacksAreReportedNotOverrun)
     EXPECT_GE(reports.Count(ReportLevel::Error), 3);
 }
 
+TEST_F(Packs, ADamagedPackIsReportedWithItsNumbersAndClosingForgetsIt)
+{
+    ScopedReportCapture reports;
+    const auto pack = BuildPackFile(Pattern(3000, 24));
+    std::vector<unsigned char> out(3001);
+    PackFile p;
+
+    auto lying = pack;
+    ArchiveFormat::WriteU32(&lying[12], static_cast<uint32_t>(pack.size()));
+    p.OpenFromMemory(lying.data(), static_cast<unsigned>(lying.size()));
+    EXPECT_FALSE(p.Decompress(out.data()));
+    const std::string past = "PackFile: compressed length " + std::to_string(pack.size()) +
+                             " passes the end of the pack (" + std::to_string(pack.size() - 16) + " bytes)";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, past.c_str())) << past;
+
+    auto longer = pack; // claims one byte more than its stream holds
+    ArchiveFormat::WriteU32(&longer[8], 3001);
+    p.OpenFromMemory(longer.data(), static_cast<unsigned>(longer.size()));
+    EXPECT_FALSE(p.Decompress(out.data()));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "PackFile: the stream gives 3000 of 3001 bytes"));
+
+    p.Close();
+    EXPECT_EQ(p.GetData(), nullptr);
+    EXPECT_EQ(p.GetSize(), 0u);
+}
+
 } // namespace

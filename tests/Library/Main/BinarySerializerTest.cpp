@@ -2,6 +2,7 @@
 
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
+#include "Library/Main/SerializerUtil.h"
 #include "Library/Util/ByteStream.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -332,6 +333,56 @@ TEST(BinarySerializer, CorruptFilesStopWithAReportAndKeepWhatWasRead)
         EXPECT_EQ(f.first.a, c.firstA) << c.name;
         EXPECT_EQ(f.second.a, c.secondA) << c.name;
         EXPECT_TRUE(reports.Contains(ReportLevel::Error, c.report)) << c.name << ": " << AllReports(reports);
+    }
+}
+
+TEST(BinarySerializer, AnInlineStringWithoutItsNulOrOverTheLimitStopsTheRead)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes value;
+        bool read;
+        size_t expectedLength; // of the text read, when read
+    };
+    Bytes atLimit = {255};
+    atLimit.insert(atLimit.end(), MAX_SERIALIZED_STRING, 'x');
+    atLimit.push_back(0);
+    Bytes overLimit = {255};
+    overLimit.insert(overLimit.end(), MAX_SERIALIZED_STRING + 1, 'y');
+    overLimit.push_back(0);
+    const Case cases[] = {
+        {"the text runs to the end of the file", {255, 'h', 'i'}, false, 0},
+        {"the text has the most characters a string may have", atLimit, true, MAX_SERIALIZED_STRING},
+        {"the text has one character more", overLimit, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BnsWriter file;
+        Bytes values = c.value;
+        if (c.read)
+            values.insert(values.end(), {0xDE, 0xAD, 0x01, 0x23});
+        file.AddRawRecord("StringProbe", "probe", false, values);
+        const Bytes bytes = file.Finish();
+        StringProbe probe;
+        Cast cast(String("Test"), String(""), Cast::GROUP_PERSISTENT);
+        cast.AddMember(&probe, "probe", false, false);
+        ScopedReportCapture reports;
+        EXPECT_EQ(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "probe.bns", &cast,
+                                                nullptr),
+                  c.read);
+        if (c.read)
+        {
+            EXPECT_EQ(static_cast<size_t>(probe.text.Length()), c.expectedLength);
+        }
+        else
+        {
+            EXPECT_STREQ(probe.text.c_str(), "unchanged");
+            EXPECT_TRUE(reports.Contains(ReportLevel::Error, "'probe.bns' is truncated or corrupt in object probe"))
+                << AllReports(reports);
+        }
+        cast.Clear(false);
     }
 }
 

@@ -38,7 +38,8 @@ protected:
 TEST(Cast, FindMemberTakesTheNthOfAName)
 {
     Cast cast(String("C"), String(""), Cast::GROUP_PERSISTENT);
-    Pair a, b, c;
+    Pair nameless, a, b, c;
+    cast.AddMember(&nameless, nullptr, false, false); // skipped by lookups by name
     cast.AddMember(&a, "Torch", false, false);
     cast.AddMember(&b, "Other", false, false);
     cast.AddMember(&c, "Torch", false, false);
@@ -88,6 +89,7 @@ TEST(Cast, IsChildNeedsTheSeparatorAfterTheParent)
     EXPECT_FALSE(Cast::IsChild("Main", "MainLeft"));
     EXPECT_FALSE(Cast::IsChild("Main", "Main"));
     EXPECT_FALSE(Cast::IsChild("Main", "Other|Main|Left"));
+    EXPECT_FALSE(Cast::IsChild("Main", "Mane|Left")); // another parent of the same length
 }
 
 TEST(Cast, CreateHierarchyHoldsTheRootsChildrenInMemberOrder)

@@ -2,6 +2,7 @@
 
 #include "Library/Main/BinaryXmlSerializer.h"
 #include "Library/Main/Cast.h"
+#include "Library/Main/SerializerUtil.h"
 #include "Library/Xml/BinaryXml.h"
 #include "Library/Xml/XmlAttribute.h"
 #include "Library/Xml/XmlNode.h"
@@ -183,6 +184,67 @@ TEST(XmlSerializer, WritingBuildsElementsWithNameDynamicAndAttributes)
     cast.Clear(false);
 }
 
+TEST(XmlSerializer, WritingStoresEveryValueTypeInItsForm)
+{
+    Cast cast(String("Out"), String(""), Cast::GROUP_PERSISTENT);
+    TestSettings settings;
+    settings.speed = 2.75f;
+    settings.small = half::FromFloat(0.125f);
+    settings.title = "T1";
+    settings.path = "p.txt";
+    settings.v3 = Vector3(5.0f, 6.0f, -7.0f);
+    settings.v4 = Vector4(-8.0f, 9.0f, 10.0f, 11.0f);
+    settings.rect = FRect(12.0f, 13.0f, 14.0f, 15.0f);
+    settings.rotation = Quaternion(0.25f, -0.5f, 0.75f, 0.375f);
+    for (int i = 0; i < 9; ++i)
+        settings.m3.entry[i] = static_cast<float>(9 - i);
+    for (int i = 0; i < 16; ++i)
+        settings.m4.entry[i] = static_cast<float>(16 - i);
+    cast.AddMember(&settings, "S", false, false);
+
+    XmlSerializer writer(true);
+    writer.WriteCast(&cast);
+    ASSERT_EQ(writer.GetRoot()->nodes.size(), 1u);
+    const XmlNode* s = writer.GetRoot()->nodes[0];
+    const std::pair<const char*, std::string> attributes[] = {
+        {"speed", "2.750000"},
+        {"small", "0.125000"},
+        {"title", "T1"},
+        {"path", "p.txt"},
+        {"v3", "5.000000,6.000000,-7.000000"},
+        {"v4", "-8.000000,9.000000,10.000000,11.000000"},
+        {"rect", "12.000000,13.000000,14.000000,15.000000"},
+        {"rotation", "0.250000,-0.500000,0.750000,0.375000"},
+        {"m3", "9.000000 8.000000 7.000000 6.000000 5.000000 4.000000 3.000000 2.000000 1.000000"},
+        {"m4", "16.000000 15.000000 14.000000 13.000000 12.000000 11.000000 10.000000 9.000000 8.000000 "
+               "7.000000 6.000000 5.000000 4.000000 3.000000 2.000000 1.000000"},
+    };
+    for (const auto& [key, text] : attributes)
+        EXPECT_STREQ(s->GetAttributeValue(key, "<missing>"), text.c_str()) << key;
+    cast.Clear(false);
+}
+
+TEST(XmlSerializer, SkippingEmptyAttributesDropsOnlyEmptyTexts)
+{
+    for (bool skip : {false, true})
+    {
+        SCOPED_TRACE(skip);
+        Cast cast(String("Out"), String(""), Cast::GROUP_PERSISTENT);
+        TestSettings settings;
+        settings.title = "";
+        settings.path = "x"; // one character is not empty
+        cast.AddMember(&settings, "S", false, false);
+        XmlSerializer writer(true);
+        writer.SetSkipEmptyAttributes(skip);
+        writer.WriteCast(&cast);
+        const XmlNode* s = writer.GetRoot()->nodes[0];
+        EXPECT_EQ(s->HasAttribute("title"), !skip);
+        EXPECT_STREQ(s->GetAttributeValue("path", "<missing>"), "x");
+        EXPECT_STREQ(s->GetAttributeValue("count", "<missing>"), "7");
+        cast.Clear(false);
+    }
+}
+
 TEST(XmlSerializer, AnswersAsAKeyedForm)
 {
     XmlSerializer writer(true);
@@ -289,6 +351,143 @@ TEST(BinaryXmlSerializer, DynamicElementIsCreatedThroughTheCallback)
     XmlCast without;
     without.ReadBinary("<root><Pair name='New' dynamic='true' a='7'/></root>", false);
     EXPECT_EQ(without.cast.GetMemberCount(), 0u);
+}
+
+// Every float a TestSettings reads from attributes, in a fixed order.
+std::vector<float> ReadFloats(const TestSettings& s)
+{
+    std::vector<float> out = {s.speed,      s.small.ToFloat(), s.v2.x,       s.v2.y,         s.v3.x,
+                              s.v3.y,       s.v3.z,            s.v4.x,       s.v4.y,         s.v4.z,
+                              s.v4.w,       s.rect.x,          s.rect.y,     s.rect.width,   s.rect.height,
+                              s.color.red,  s.color.green,     s.color.blue, s.color.alpha,  s.rotation.x,
+                              s.rotation.y, s.rotation.z,      s.rotation.w};
+    out.insert(out.end(), s.m3.entry, s.m3.entry + 9);
+    out.insert(out.end(), s.m4.entry, s.m4.entry + 16);
+    return out;
+}
+
+TEST(BinaryXmlSerializer, EveryValueTypeReadsComponentByComponentAsFromXml)
+{
+    const std::string document =
+        "<root><TestSettings name='S' count='-4' speed='2.75' small='0.125' enabled='true' title='T1' "
+        "path='p.txt' v2='3,-4' v3='5,6,-7' v4='-8,9,10,11' rect='12,13,14,15' color='51,102,204,153' "
+        "rotation='0.25,-0.5,0.75,0.375' m3='9 8 7 6 5 4 3 2 1' "
+        "m4='16 15 14 13 12 11 10 -9 8 7 6 5 4 3 2 1'/></root>";
+    std::vector<float> expected = {2.75f,
+                                   0.125f,
+                                   3.0f,
+                                   -4.0f,
+                                   5.0f,
+                                   6.0f,
+                                   -7.0f,
+                                   -8.0f,
+                                   9.0f,
+                                   10.0f,
+                                   11.0f,
+                                   12.0f,
+                                   13.0f,
+                                   14.0f,
+                                   15.0f,
+                                   51.0f / 255.0f,
+                                   102.0f / 255.0f,
+                                   204.0f / 255.0f,
+                                   153.0f / 255.0f,
+                                   0.25f,
+                                   -0.5f,
+                                   0.75f,
+                                   0.375f};
+    for (float f : {9.0f, 8.0f, 7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f})
+        expected.push_back(f);
+    for (float f : {16.0f, 15.0f, 14.0f, 13.0f, 12.0f, 11.0f, 10.0f, -9.0f, 8.0f, 7.0f, 6.0f, 5.0f, 4.0f, 3.0f,
+                    2.0f, 1.0f})
+        expected.push_back(f);
+    for (bool binary : {false, true})
+    {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        XmlCast x;
+        TestSettings* s = x.Add<TestSettings>("S");
+        if (binary)
+            x.ReadBinary(document);
+        else
+            x.ReadXml(document);
+        EXPECT_EQ(s->count, -4);
+        EXPECT_TRUE(s->enabled);
+        EXPECT_STREQ(s->title.c_str(), "T1");
+        EXPECT_STREQ(s->path.c_str(), "p.txt");
+        EXPECT_EQ(ReadFloats(*s), expected);
+    }
+}
+
+// Remembers the name its Serialize was called with.
+class NameProbe : public Object
+{
+public:
+    const char* GetClassName() const override { return "NameProbe"; }
+    void Serialize(Serializer*, const char* name) override { seenName = name != nullptr ? name : "<null>"; }
+    std::string seenName = "<none>";
+};
+
+TEST(BinaryXmlSerializer, AnObjectIsSerializedUnderItsFullName)
+{
+    for (bool binary : {false, true})
+    {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        XmlCast x;
+        NameProbe* top = x.Add<NameProbe>("Top");
+        NameProbe* inner = x.Add<NameProbe>("Top|Inner");
+        const std::string document = "<root><NameProbe name='Top'><NameProbe name='Inner'/></NameProbe></root>";
+        if (binary)
+            x.ReadBinary(document);
+        else
+            x.ReadXml(document);
+        EXPECT_EQ(top->seenName, "Top");
+        EXPECT_EQ(inner->seenName, "Top|Inner");
+    }
+}
+
+// One element with its attributes, laid out by hand: the compiler reads its
+// text with the XML parser, which cuts long values.
+std::vector<unsigned char> OneElement(const std::string& element,
+                                      const std::vector<std::pair<std::string, std::string>>& attributes)
+{
+    std::vector<unsigned char> bytes(12 + 4 * attributes.size(), 0);
+    auto put16 = [&bytes](size_t at, size_t value)
+    {
+        bytes[at] = static_cast<unsigned char>(value >> 8);
+        bytes[at + 1] = static_cast<unsigned char>(value);
+    };
+    auto text = [&bytes](const std::string& t)
+    {
+        const size_t at = bytes.size();
+        bytes.insert(bytes.end(), t.begin(), t.end());
+        bytes.push_back(0);
+        return at;
+    };
+    put16(0, text(element));
+    put16(2, bytes.size() - 1); // the element's own text: empty
+    put16(6, attributes.size());
+    for (size_t i = 0; i < attributes.size(); ++i)
+    {
+        put16(12 + 4 * i, text(attributes[i].first));
+        put16(14 + 4 * i, text(attributes[i].second));
+    }
+    return bytes;
+}
+
+TEST(BinaryXmlSerializer, AnOverlongTextIsCutAndItsKeyNamed)
+{
+    XmlCast x;
+    TestSettings* s = x.Add<TestSettings>("S");
+    const std::vector<unsigned char> bytes = OneElement(
+        "TestSettings", {{"name", "S"}, {"title", std::string(MAX_SERIALIZED_STRING + 5, 't')}, {"path", "p"}});
+    BinaryXml document;
+    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ScopedReportCapture reports;
+    EXPECT_TRUE(BinaryXmlSerializer::ParseDocument(document, "long.binxml", &x.cast, nullptr));
+    EXPECT_EQ(s->title.Length(), MAX_SERIALIZED_STRING);
+    EXPECT_STREQ(s->path.c_str(), "p");
+    EXPECT_TRUE(reports.Contains(
+        ReportLevel::Warning, "BinaryXmlSerializer: 'long.binxml': the value of 'title' is cut to 16000 characters"));
 }
 
 } // namespace

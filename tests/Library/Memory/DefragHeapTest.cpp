@@ -328,6 +328,34 @@ TEST(DefragHeap, TheStepIsExactBelowTheCriticalShareAndRelaxedAbove)
     }
 }
 
+TEST(DefragHeap, TheRelaxedStepGathersNextToTheLargestRunEvenWhenASmallerRunComesFirst)
+{
+    // [hole 2048][D 1024][hole 4096][A 1024][B 1024][C 1024][free rest]: the
+    // runs in address order are D, then ABC; the largest, ABC, is served
+    // first, so D moves to the end of the hole before it (taken in address
+    // order, A would have moved next to D instead).
+    TestHeap t(32768);
+    Block h0(DataFor(2048)), d(DataFor(1024)), h1(DataFor(4096)), a(DataFor(1024)), b(DataFor(1024)),
+        c(DataFor(1024));
+    for (Block* x : {&h0, &d, &h1, &a, &b, &c})
+        ASSERT_TRUE(t.heap.Alloc(x));
+    t.heap.Free(&h0);
+    t.heap.Free(&h1);
+    d.Fill(0xDD);
+    const unsigned aOffset = t.Offset(a);
+    ASSERT_EQ(aOffset, 2048u + 1024 + 4096 + 32);
+
+    EXPECT_TRUE(t.heap.Defragmentation(true));
+    EXPECT_EQ(t.Offset(d), aOffset - 1024);
+    EXPECT_EQ(d.moves, 1);
+    EXPECT_TRUE(d.Holds(0xDD));
+    for (Block* x : {&a, &b, &c})
+        EXPECT_EQ(x->moves, 0);
+    EXPECT_TRUE(t.heap.Validate());
+    for (Block* x : {&d, &a, &b, &c})
+        t.heap.Free(x);
+}
+
 TEST(DefragHeap, DefragmentationWithoutAFreeEntryOrWithOneRunMovesNothing)
 {
     TestHeap t(4096);

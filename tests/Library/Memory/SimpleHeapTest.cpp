@@ -74,6 +74,49 @@ TEST_F(SimpleHeapTest, FreedNeighboursJoinInEveryOrder)
     }
 }
 
+TEST_F(SimpleHeapTest, TakingBlocksFromTheMiddleOfTheFreeListKeepsItsLinks)
+{
+    // From the top down: B 128, a separator, D 64, a separator, F 16, a
+    // separator, the rest free. Freeing B, D and F (no two touching) puts
+    // them at the list's head in the order F, D, B, then the rest.
+    unsigned char* b = static_cast<unsigned char*>(heap.Alloc(120));
+    void* s1 = heap.Alloc(8);
+    unsigned char* d = static_cast<unsigned char*>(heap.Alloc(56));
+    void* s2 = heap.Alloc(8);
+    void* f = heap.Alloc(8);
+    void* s3 = heap.Alloc(8);
+    ASSERT_EQ(b, buffer + sizeof(buffer) - 128 + 4);
+    ASSERT_EQ(d, buffer + sizeof(buffer) - 128 - 16 - 64 + 4);
+    heap.Free(b);
+    heap.Free(d);
+    heap.Free(f);
+    ASSERT_EQ(heap.FreeBlockCount(), 4u);
+    const unsigned freeBefore = heap.FreeBytes();
+
+    // The first fit for 40 bytes is D, between F and B in the list; then B.
+    EXPECT_EQ(heap.Alloc(40), d);
+    EXPECT_EQ(heap.FreeBlockCount(), 3u);
+    EXPECT_EQ(heap.Alloc(112), b);
+    EXPECT_EQ(heap.FreeBlockCount(), 2u);
+    EXPECT_EQ(heap.FreeBytes(), freeBefore - 64 - 128);
+    // F is still found, and everything joins again.
+    EXPECT_EQ(heap.Alloc(8), f);
+    for (void* p : {static_cast<void*>(b), s1, static_cast<void*>(d), s2, f, s3})
+        heap.Free(p);
+    EXPECT_EQ(heap.FreeBlockCount(), 1u);
+    EXPECT_EQ(heap.FreeBytes(), sizeof(buffer));
+}
+
+TEST_F(SimpleHeapTest, BlockLengthOfAPointerOutsideTheHeapIsZero)
+{
+    void* p = heap.Alloc(8);
+    EXPECT_EQ(heap.BlockLength(p), 16u);
+    EXPECT_EQ(heap.BlockLength(buffer + 2), 0u); // before the first user pointer
+    EXPECT_EQ(heap.BlockLength(buffer + sizeof(buffer)), 0u);
+    EXPECT_EQ(heap.BlockLength(buffer + sizeof(buffer) + 8), 0u);
+    heap.Free(p);
+}
+
 TEST_F(SimpleHeapTest, AlignedHeapsAlignUserPointers)
 {
     alignas(32) unsigned char raw[512];

@@ -81,6 +81,58 @@ TEST(ByteStream, SkipAndAdvanceMoveTheCursorWithinTheBuffer)
     EXPECT_EQ(stream.GetPosition(), 8);
 }
 
+TEST(ByteStream, ReadBufferCopiesWhatIsThereZeroFillsTheRestAndAdvances)
+{
+    struct Case
+    {
+        int start;
+        int n;
+        int count;
+        std::vector<unsigned char> out; // the n bytes delivered
+        bool overrun;
+    };
+    const Case cases[] = {
+        {0, 1, 1, {10}, false},
+        {1, 3, 3, {20, 30, 40}, false},
+        {3, 4, 2, {40, 50, 0, 0}, true},
+        {5, 2, 0, {0, 0}, true},
+    };
+    unsigned char bytes[] = {10, 20, 30, 40, 50};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        ByteStream stream(bytes, sizeof(bytes), false);
+        stream.SetPosition(c.start);
+        std::vector<unsigned char> out(8, 0xEE);
+        EXPECT_EQ(stream.ReadBuffer(out.data(), c.n), c.count);
+        std::vector<unsigned char> expected = c.out;
+        expected.resize(8, 0xEE); // nothing written past n
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(stream.GetPosition(), c.start + c.count);
+        EXPECT_EQ(stream.HasOverrun(), c.overrun);
+    }
+    // The cursor moved: the next read takes the byte after.
+    ByteStream stream(bytes, sizeof(bytes), false);
+    unsigned char two[2];
+    stream.ReadBuffer(two, 2);
+    EXPECT_EQ(stream.ReadU8(), 30);
+}
+
+TEST(ByteStream, SetPositionPastTheEndStopsAtTheEndAndReportsTheOverrun)
+{
+    unsigned char bytes[] = {1, 2, 3, 4};
+    ByteStream stream(bytes, sizeof(bytes), false);
+    stream.SetPosition(4);
+    EXPECT_FALSE(stream.HasOverrun());
+    stream.SetPosition(6);
+    EXPECT_TRUE(stream.HasOverrun());
+    EXPECT_EQ(stream.GetPosition(), 4);
+    EXPECT_EQ(stream.GetBytesLeft(), 0);
+    stream.SetPosition(-3);
+    EXPECT_EQ(stream.GetPosition(), 0);
+    EXPECT_EQ(stream.ReadU8(), 1);
+}
+
 struct ConvertCase
 {
     int elementSize;

@@ -86,6 +86,18 @@ TEST(BinaryXml, NodesAndTextsOutsideTheBufferReadAsMissing)
     }
 }
 
+TEST(BinaryXml, NoBytesAreNoDocument)
+{
+    const Bytes bytes = Compile("<E/>");
+    BinaryXml document;
+    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_FALSE(document.ReadFromMemory(bytes.data(), 0));
+    EXPECT_FALSE(document.GetRoot().IsValid()); // the earlier tree is gone too
+    EXPECT_FALSE(document.ReadFromMemory(nullptr, 12));
+    EXPECT_FALSE(document.Read(nullptr));
+    EXPECT_FALSE(document.GetRoot().IsValid());
+}
+
 TEST(BinaryXml, OverlappingNodesAreReadWithinABoundedWalk)
 {
     // Every node claims two children: the next node and the one after it. A
@@ -139,6 +151,8 @@ TEST(BinaryXml, TheCheckFindsEachKindOfDamageAndNamesWhere)
          "the element at byte 0 has no valid name"},
         {"a name that is no XML name", [&](Bytes& b) { b[first + Field(b, first)] = '7'; },
          "the element at byte 12 has no valid name"},
+        {"a name beginning between the capitals and the small letters",
+         [&](Bytes& b) { b[first + Field(b, first)] = '['; }, "the element at byte 12 has no valid name"},
         {"an attribute name flipped", [&](Bytes& b) { b[first + Field(b, first + 12)] = '#'; },
          "attribute 0 of element 'First' at byte 12 has no valid name or value"},
         {"a name offset past the end", [&](Bytes& b) { SetField(b, first, 0xFFF0); },
@@ -170,21 +184,31 @@ TEST(BinaryXml, TheCheckFindsEachKindOfDamageAndNamesWhere)
 TEST(BinaryXml, NestingDeeperThanTheBoundIsDamageAndADamagedTreeIsNotReadAtAll)
 {
     // A chain of elements, each the only child of the one before, all named
-    // by the text at the end (the compiler refuses to nest this deep).
-    const size_t count = BinaryXml::MAX_DEPTH + 2;
-    Bytes bytes(count * 12 + 2, 0);
-    for (size_t i = 0; i < count; ++i)
+    // by the text at the end (the compiler refuses to nest this deep). The
+    // root is at depth 0: MAX_DEPTH + 1 elements are the deepest tree taken.
+    for (const size_t count : {size_t(BinaryXml::MAX_DEPTH) + 1, size_t(BinaryXml::MAX_DEPTH) + 2})
     {
-        SetField(bytes, i * 12, static_cast<unsigned>((count - i) * 12));
-        SetField(bytes, i * 12 + 2, static_cast<unsigned>((count - i) * 12));
-        SetField(bytes, i * 12 + 4, i + 1 < count ? 1 : 0);
+        SCOPED_TRACE(count);
+        Bytes bytes(count * 12 + 2, 0);
+        for (size_t i = 0; i < count; ++i)
+        {
+            SetField(bytes, i * 12, static_cast<unsigned>((count - i) * 12));
+            SetField(bytes, i * 12 + 2, static_cast<unsigned>((count - i) * 12));
+            SetField(bytes, i * 12 + 4, i + 1 < count ? 1 : 0);
+        }
+        bytes[count * 12] = 'A';
+        BinaryXml document;
+        ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        String fault;
+        const bool tooDeep = count > size_t(BinaryXml::MAX_DEPTH) + 1;
+        EXPECT_EQ(document.Check(fault), !tooDeep) << fault.c_str();
+        if (tooDeep)
+        {
+            EXPECT_NE(std::string(fault.c_str()).find("the element at byte 3084 is nested deeper than 256"),
+                      std::string::npos)
+                << fault.c_str();
+        }
     }
-    bytes[count * 12] = 'A';
-    BinaryXml document;
-    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    String fault;
-    EXPECT_FALSE(document.Check(fault));
-    EXPECT_NE(std::string(fault.c_str()).find("nested deeper than 256"), std::string::npos) << fault.c_str();
 
     // One good object before a damaged one: neither is read.
     Bytes damaged =

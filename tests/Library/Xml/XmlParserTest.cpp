@@ -56,10 +56,25 @@ TEST(XmlParser, TokenizerSplitsMarkupWordsQuotesAndBlanks)
         {"ab\"c d\"", true, {"5:abc d"}},         // a quote continues the word
         {"a<!-- <b> -->c", true, {"5:a", "5:c"}}, // comments are skipped
         {"a/b/>", true, {"5:a/b", "3:"}},         // a lone "/" is a character
+        {"a /b/>", true, {"5:a", "5:/b", "3:"}},  // also at the start of a word
         {"\"open", true, {"5:open"}},             // unterminated quote ends at the end
     };
     for (const TokenCase& c : cases)
         EXPECT_EQ(Tokens(c.text, c.skipBlanks), c.tokens) << c.text;
+}
+
+TEST(XmlParser, ATokenIsCutToTheCallersBufferAndTerminated)
+{
+    XmlParser parser;
+    const std::string text = "abcdefgh ij";
+    parser.LoadBuffer(text.data(), static_cast<int>(text.size()));
+    char buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), 'X');
+    EXPECT_EQ(parser.GetNextToken(buffer, 5, true), XmlParser::TOKEN_TEXT);
+    EXPECT_STREQ(buffer, "abcd");
+    EXPECT_EQ(buffer[5], 'X'); // nothing written past the length given
+    EXPECT_EQ(parser.GetNextToken(buffer, 5, true), XmlParser::TOKEN_TEXT);
+    EXPECT_STREQ(buffer, "ij"); // the rest of the cut token is skipped
 }
 
 TEST(XmlParser, BuildsElementsAttributesAndText)
@@ -156,7 +171,21 @@ TEST(XmlParser, NestingDeeperThanTheLimitStopsWithAReport)
     int depth = 0;
     for (const XmlNode* node = root.get(); !node->nodes.empty(); node = node->nodes[0])
         ++depth;
-    EXPECT_LT(depth, XmlParser::MAX_DEPTH);
+    EXPECT_EQ(depth, XmlParser::MAX_DEPTH - 1);
+
+    // The deepest tree taken whole (its innermost element empty): no report.
+    ScopedReportCapture quiet;
+    std::string deepest;
+    for (int i = 0; i < XmlParser::MAX_DEPTH - 1; ++i)
+        deepest += "<a>";
+    deepest += "<a/>";
+    auto whole = Parse(deepest);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_FALSE(quiet.Contains(ReportLevel::Error, "nested deeper than"));
+    depth = 0;
+    for (const XmlNode* node = whole.get(); !node->nodes.empty(); node = node->nodes[0])
+        ++depth;
+    EXPECT_EQ(depth, XmlParser::MAX_DEPTH - 1);
 }
 
 TEST(XmlNode, RemoveChildDetachesWithoutDeleting)

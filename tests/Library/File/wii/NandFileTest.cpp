@@ -277,4 +277,52 @@ TEST_F(Flash, HasBannerIsFalseOnlyWhenTheFileIsMissing)
     EXPECT_TRUE(nfs.HasBanner());
 }
 
+TEST_F(Flash, BadBannerIconsAreRefusedAndNoIconsEndTheAnimationAtOnce)
+{
+    EXPECT_TRUE(nfs.IsInitialised());
+    nfs.InitBanner(NandFileSystem::BANNER_FLAG_ANIM_BOUNCE, "t", "s");
+    auto icon = Filled(NandFileSystem::BANNER_ICON_SIZE, 0x31);
+    unsigned char* icons[NandFileSystem::BANNER_ICON_MAX + 1] = {};
+    NandFileSystem::BannerIconSpeed speeds[NandFileSystem::BANNER_ICON_MAX + 1] = {};
+    for (int i = 0; i <= NandFileSystem::BANNER_ICON_MAX; ++i)
+    {
+        icons[i] = icon.data();
+        speeds[i] = NandFileSystem::BANNER_ICON_SPEED_NORMAL;
+    }
+    nfs.SetBannerIcons(1, icons, speeds);
+    ASSERT_EQ(nfs.GetBannerIconCount(), 1);
+    struct Case
+    {
+        const char* name;
+        int count;
+        bool withIcons;
+        bool withSpeeds;
+    };
+    const Case refused[] = {
+        {"a negative count", -1, true, true},
+        {"more than eight", NandFileSystem::BANNER_ICON_MAX + 1, true, true},
+        {"icons missing", 2, false, true},
+        {"speeds missing", 2, true, false},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedReportCapture reports;
+        nfs.SetBannerIcons(c.count, c.withIcons ? icons : nullptr, c.withSpeeds ? speeds : nullptr);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "NandFileSystem::SetBannerIcons: bad icons"));
+        EXPECT_EQ(nfs.GetBannerIconCount(), 1);
+        EXPECT_EQ(NANDBannerGetIconSpeed(nfs.GetBanner(), 0), 2u);
+    }
+    // No icons need no arrays: the first slot ends the animation.
+    ScopedReportCapture quiet;
+    nfs.SetBannerIcons(0, nullptr, nullptr);
+    EXPECT_EQ(quiet.Count(ReportLevel::Error), 0);
+    EXPECT_EQ(nfs.GetBannerIconCount(), 0);
+    EXPECT_EQ(NANDBannerGetIconSpeed(nfs.GetBanner(), 0), 0u);
+    nfs.Exit();
+    EXPECT_FALSE(nfs.IsInitialised());
+    EXPECT_EQ(nfs.GetBanner(), nullptr);
+    nfs.Init();
+}
+
 } // namespace

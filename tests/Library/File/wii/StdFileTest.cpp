@@ -58,6 +58,35 @@ TEST_F(DiscFile, ShortFileReadsGiveWhatIsThereOnTheBufferedPath)
     EXPECT_TRUE(std::equal(out, out + 40, Pattern(40, 2).begin()));
 }
 
+TEST_F(DiscFile, SeekCountsFromTheStartTheCursorOrTheEnd)
+{
+    const std::vector<unsigned char> bytes = Pattern(100, 5);
+    PutOnDisc("hundred.bin", bytes);
+    StdFile f;
+    ASSERT_TRUE(f.Open("hundred.bin", "rb"));
+    struct Case
+    {
+        int offset;
+        int mode;
+        unsigned position; // where the four bytes are read
+    };
+    const Case cases[] = {
+        {30, File::SEEK_FROM_START, 30},
+        {6, File::SEEK_FROM_CURRENT, 40}, // after the four bytes at 30
+        {-10, File::SEEK_FROM_END, 90},
+        {-20, File::SEEK_FROM_CURRENT, 74},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.position);
+        f.Seek(static_cast<unsigned>(c.offset), c.mode);
+        EXPECT_EQ(f.Tell(), c.position);
+        unsigned char out[4] = {};
+        ASSERT_EQ(f.Read(out, 4), 4u);
+        EXPECT_TRUE(std::equal(out, out + 4, bytes.begin() + c.position));
+    }
+}
+
 TEST_F(DiscFile, DirectReadsReportTheCountAskedAndCallersTrim)
 {
     PutOnDisc("forty.bin", Pattern(40, 2));
