@@ -125,6 +125,30 @@ TEST(EnemyPath, NextPointsOfPingPongAndLoop)
     path.pathMode = static_cast<EnemyPath::EnemyPathMode>(5);
     EXPECT_EQ(path.GetNextPathPoint(1, true, forward), 0);
 
+    // Two points: the walk turns at either end, forwards or not.
+    EnemyPath pair;
+    pair.points.resize(2);
+    struct Step
+    {
+        EnemyPath::EnemyPathMode mode;
+        int from;
+        bool forwardIn;
+        int next;
+        bool forwardOut;
+    };
+    const Step steps[] = {
+        {EnemyPath::MODE_PINGPONG, 0, true, 1, true},  {EnemyPath::MODE_PINGPONG, 1, true, 0, false},
+        {EnemyPath::MODE_PINGPONG, 1, false, 0, false}, {EnemyPath::MODE_PINGPONG, 0, false, 1, true},
+        {EnemyPath::MODE_LOOP, 1, false, 0, true},      {EnemyPath::MODE_LOOP, 0, false, 1, true},
+    };
+    for (const Step& s : steps)
+    {
+        pair.pathMode = s.mode;
+        forward = s.forwardIn;
+        EXPECT_EQ(pair.GetNextPathPoint(s.from, s.forwardIn, forward), s.next) << s.mode << " from " << s.from;
+        EXPECT_EQ(forward, s.forwardOut) << s.mode << " from " << s.from;
+    }
+
     // One point: the walk stays on it.
     EnemyPath single;
     forward = false;
@@ -144,6 +168,9 @@ TEST(EnemyPath, ReachIgnoresHeightAndNearestTiesGoLow)
     path.pathNodeCheckDistance = 4.0f;
     EXPECT_FALSE(path.PathPointReached(1, Vector3::ZERO)); // exactly the radius: not below
     EXPECT_TRUE(path.PathPointReached(1, Vector3(-0.1f, 9, 0)));
+    // No point past either end is ever reached.
+    EXPECT_FALSE(path.PathPointReached(3, Vector3(2, 0, 0)));
+    EXPECT_FALSE(path.PathPointReached(-1, Vector3(0, 3, 0)));
     EXPECT_EQ(path.GetNearestPathPoint(Vector3(0, 0, 0)), 1);
     EXPECT_EQ(path.GetNearestPathPoint(Vector3(0, 2.9f, 0)), 0);
     EXPECT_EQ(path.GetNearestPathPoint(Vector3(1.5f, 0, 0)), 2);
