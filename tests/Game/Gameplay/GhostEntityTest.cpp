@@ -3,6 +3,7 @@
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Graphics/2d/Render2d.h"
 #include "Library/Main/CastManager.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
@@ -53,8 +54,9 @@ public:
     void OnGrabbed() override { calls.push_back("grabbed"); }
     void OnReleased() override { calls.push_back("released"); }
     void OnSymbolsRipped() override { calls.push_back("ripped"); }
-    void OnHit(GhostEntityHitType type, float damage, float strength, const Vector3&) override
+    void OnHit(GhostEntityHitType type, float damage, float strength, const Vector3& at) override
     {
+        hitAt = at;
         calls.push_back("hit " + std::to_string(type) + " " + std::to_string(damage) + " " +
                         std::to_string(strength));
     }
@@ -64,7 +66,17 @@ public:
     }
 
     Vector3 position;
+    Vector3 hitAt{9, 9, 9};
     std::vector<std::string> calls;
+};
+
+// Reads a file and keeps the editor hints it is given.
+class HintedReader : public AsciiSerializer
+{
+public:
+    explicit HintedReader(File* file) : AsciiSerializer(file, false) {}
+    void Hint(const char* name, const char*) override { hints.push_back(name); }
+    std::vector<std::string> hints;
 };
 
 class GhostEntityTest : public ::testing::Test
@@ -414,6 +426,118 @@ TEST_F(GhostEntityTest, TheNearestRippableElementOnARayTiesToTheEarlierAndSkipsE
     hit = Vector3(7, 7, 7);
     EXPECT_EQ(GhostEntity::GetNearestRippableIntersectingRay(ray, &hit), nullptr);
     EXPECT_EQ(hit, Vector3(7, 7, 7));
+}
+
+TEST_F(GhostEntityTest, RippableTakesVisibleSymbolsSensingAndLifeEachAsNeeded)
+{
+    struct Case
+    {
+        const char* what;
+        float life;
+        bool sensing;
+        bool rippable;
+    };
+    const Case cases[] = {
+        {"visible, sensed and alive", 0.5f, true, true},
+        {"symbols hidden above the threshold", 0.6f, true, false},
+        {"not sensing", 0.5f, false, false},
+        {"no life left", 0.0f, true, false},
+    };
+    player.position = Vector3(0, 0, 2);
+    for (const Case& c : cases)
+    {
+        TestGhost ghost;
+        ghost.symbolString = "ab";
+        ghost.currentLife = c.life;
+        player.stateMachine->currentState =
+            c.sensing ? PlayerStateMachine::STATE_AIMING : PlayerStateMachine::STATE_MOVEMENT;
+        EXPECT_EQ(ghost.IsRippable(), c.rippable) << c.what;
+    }
+}
+
+TEST_F(GhostEntityTest, AHitHandsOnItsTypeDamageStrengthAndPlaceAndAKillItsFlag)
+{
+    TestGhost ghost;
+    ghost.maxLife = 1.5f;
+    ghost.currentLife = 1.5f;
+    ghost.Hit(0.0f, 0.25f, Vector3(1, 2, 3), GhostEntity::HITTYPE_SYMBOL_DESTROYED, 0.75f, true);
+    EXPECT_EQ(ghost.calls.back(), "hit 3 0.250000 0.750000");
+    EXPECT_EQ(ghost.hitAt, Vector3(1, 2, 3));
+    EXPECT_FLOAT_EQ(ghost.currentLife, 1.25f);
+
+    // An immortal without rippable symbols survives the kill: its hit shows what a kill is.
+    ghost.isImmortal = true;
+    ghost.symbolsRippable = false;
+    ghost.Kill(true);
+    EXPECT_EQ(ghost.calls.back(), "hit 0 3.000000 0.000000");
+    EXPECT_EQ(ghost.hitAt, Vector3::ZERO);
+    EXPECT_FLOAT_EQ(ghost.currentLife, 1.25f);
+
+    ghost.isImmortal = false;
+    ghost.Kill(false);
+    EXPECT_EQ(ghost.calls.back(), "death false");
+    EXPECT_FLOAT_EQ(ghost.currentLife, 0.0f);
+}
+
+TEST_F(GhostEntityTest, ReadingSettingsTakesEveryKeyIntoItsOwnField)
+{
+    TestGhost ghost;
+    StringFile file("[GhostEntity] \"Statue\"\n{\n\"decrease physical/second\" 0.45\n\"life energy\" 3.5\n"
+                    "\"symbols visible life\" 1.25\n\"randomSymbolString\" 0\n\"symbols\" \"cab\"\n"
+                    "\"symbolsVisibleDistance\" 12.5\n\"symbols rippable\" 0\n\"immortal\" 1\n}\n\n");
+    HintedReader reader(&file);
+    ghost.Serialize(&reader, "Statue");
+    EXPECT_FLOAT_EQ(ghost.physicalTimePerSecond, 0.45f);
+    EXPECT_FLOAT_EQ(ghost.maxLife, 3.5f);
+    EXPECT_FLOAT_EQ(ghost.currentLife, 3.5f);
+    EXPECT_FLOAT_EQ(ghost.symbolsVisibleLifeThreshold, 1.25f);
+    EXPECT_FALSE(ghost.randomSymbolString);
+    EXPECT_STREQ(ghost.symbolString.c_str(), "cab");
+    EXPECT_EQ(ghost.symbolCount, 3);
+    EXPECT_FLOAT_EQ(ghost.symbolsVisibleDistance, 12.5f);
+    EXPECT_FALSE(ghost.startSymbolsRippable);
+    EXPECT_FALSE(ghost.symbolsRippable);
+    EXPECT_TRUE(ghost.isImmortal);
+    EXPECT_TRUE(reader.hints.empty()) << "the random flag kept its value";
+
+    // Turning the random string on redraws the editor, and only the turn does.
+    for (const size_t hints : {1u, 0u})
+    {
+        StringFile random("[GhostEntity] \"Statue\"\n{\n\"randomSymbolString\" 1\n\"symbolCount\" 5\n}\n\n");
+        HintedReader again(&random);
+        ghost.Serialize(&again, "Statue");
+        EXPECT_EQ(again.hints, std::vector<std::string>(hints, "changed"));
+        EXPECT_EQ(ghost.symbolString.Length(), 5);
+    }
+}
+
+TEST_F(GhostEntityTest, TheDebugBarsShowLifeAndPhysicalTimeAtTheGhostsOpacity)
+{
+    Render2d& render = Render2d::Instance();
+    render.TakeQuads();
+    TestGhost ghost;
+    ghost.maxLife = 2.0f;
+    ghost.currentLife = 0.5f;
+    ghost.physicalTime = 0.75f;
+    ghost.opacity = 0.6f;
+    ghost.DebugRender2d(Vector2(30.0f, 40.0f));
+    const std::vector<Render2d::Quad> quads = render.TakeQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    const float widths[] = {100.0f, 25.0f, 75.0f};
+    for (size_t i = 0; i < quads.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(quads[i].rect.x, 30.0f) << i;
+        EXPECT_FLOAT_EQ(quads[i].rect.y, 40.0f + 10.0f * static_cast<float>(i)) << i;
+        EXPECT_FLOAT_EQ(quads[i].rect.width, widths[i]) << i;
+        EXPECT_FLOAT_EQ(quads[i].rect.height, 10.0f) << i;
+        EXPECT_FLOAT_EQ(quads[i].color.alpha, 0.6f) << i;
+    }
+    // Three colours a reader tells apart.
+    const auto same = [](const Color& a, const Color& b)
+    { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
+    EXPECT_FALSE(same(quads[0].color, quads[1].color));
+    EXPECT_FALSE(same(quads[1].color, quads[2].color));
+    EXPECT_FALSE(same(quads[0].color, quads[2].color));
 }
 
 } // namespace
