@@ -61,6 +61,11 @@ TEST_F(EnemySettingsTest, ClimberSetsAndTypesOfCharacters)
 
     const std::pair<int, EnemySettings::EnemyType> cases[] = {
         {1, EnemySettings::ENEMY_MONK1},      {29, EnemySettings::ENEMY_MONK1},
+        {2, EnemySettings::ENEMY_MONK2},      {3, EnemySettings::ENEMY_MONK3},
+        {8, EnemySettings::ENEMY_CLIMBER2},   {10, EnemySettings::ENEMY_WALLBOSS},
+        {13, EnemySettings::ENEMY_CAMPBOSS},  {14, EnemySettings::ENEMY_SUMMITBOSS},
+        {23, EnemySettings::ENEMY_UNKNOWN},   {25, EnemySettings::ENEMY_UNKNOWN},
+        {27, EnemySettings::ENEMY_UNKNOWN},
         {4, EnemySettings::ENEMY_FARMER1},    {9, EnemySettings::ENEMY_FARMER1},
         {28, EnemySettings::ENEMY_FARMER1},   {5, EnemySettings::ENEMY_FARMER2},
         {6, EnemySettings::ENEMY_FARMER3},    {7, EnemySettings::ENEMY_CLIMBER1},
@@ -71,6 +76,38 @@ TEST_F(EnemySettingsTest, ClimberSetsAndTypesOfCharacters)
     };
     for (const auto& [character, type] : cases)
         EXPECT_EQ(EnemySettings::GetEnemyTypeForCharacterType(character), type) << character;
+}
+
+TEST_F(EnemySettingsTest, ASecondInitKeepsTheTablesAndTheExitLetsGoOfEveryOne)
+{
+    const EnemyGlobalParameters* global = settings.GetGlobalParameters();
+    const EnemyClassParameters* monk = settings.GetClassParameters(EnemySettings::ENEMY_MONK2);
+    const ClimberParameters* climber = settings.GetClimberParameters(EnemySettings::ENEMY_CLIMBER1);
+    settings.GetClassParameters(EnemySettings::ENEMY_MONK2)->SetValue(PARAM_LIFE, 4.25f);
+    settings.OneTimeInit();
+    EXPECT_EQ(settings.GetGlobalParameters(), global);
+    EXPECT_EQ(settings.GetClassParameters(EnemySettings::ENEMY_MONK2), monk);
+    EXPECT_EQ(settings.GetClimberParameters(EnemySettings::ENEMY_CLIMBER1), climber);
+    EXPECT_FLOAT_EQ(monk->GetFloat(PARAM_LIFE), 4.25f) << "kept, not made anew";
+
+    settings.OneTimeExit();
+    EXPECT_EQ(settings.GetGlobalParameters(), nullptr);
+    EXPECT_EQ(settings.GetClimberParameters(EnemySettings::ENEMY_CLIMBER1), nullptr);
+    EXPECT_EQ(settings.GetClimberParameters(EnemySettings::ENEMY_CLIMBER2), nullptr);
+    for (int type = 0; type <= EnemySettings::ENEMY_UNKNOWN; ++type)
+        EXPECT_EQ(settings.GetClassParameters(static_cast<EnemySettings::EnemyType>(type)), nullptr) << type;
+    // Nothing to write without the tables: the section stays empty.
+    RecordingSerializer keys;
+    settings.Serialize(&keys, "Enemy|Enemy Settings");
+    EXPECT_EQ(keys.calls, (std::vector<std::string>{"section EnemySettings Enemy|Enemy Settings", "end"}));
+
+    settings.OneTimeInit();
+    ASSERT_NE(settings.GetClassParameters(EnemySettings::ENEMY_MONK2), nullptr);
+    EnemyClassParameters fresh;
+    fresh.InitializeValuesForType(EnemySettings::ENEMY_MONK2);
+    EXPECT_FLOAT_EQ(settings.GetClassParameters(EnemySettings::ENEMY_MONK2)->GetFloat(PARAM_LIFE),
+                    fresh.GetFloat(PARAM_LIFE));
+    EXPECT_NE(settings.GetClimberParameters(EnemySettings::ENEMY_CLIMBER1), nullptr);
 }
 
 TEST_F(EnemySettingsTest, AnEnemyOfNoEnemyTypeGetsATableOfTheDefaults)
@@ -128,6 +165,16 @@ TEST_F(EnemySettingsTest, AFileChangesKeyedValuesOnlyAndKeepsWhatItLacks)
     EXPECT_FLOAT_EQ(sextonTable->GetFloat(PARAM_SENSE_CYLINDER_YOFFSET), 0.1f);
 
     EXPECT_EQ(settings.DescribeChangedValues(), "Monk 1: \"life energy\" 2.5\nSexton: \"hold damage\" 0.75\n");
+}
+
+TEST_F(EnemySettingsTest, TheListOfChangesNamesEveryKindOfValueFromTheFirstTypeOn)
+{
+    settings.GetClassParameters(EnemySettings::ENEMY_FARMER1)->SetValue(PARAM_TILT_PLAYER_CAM, true);
+    settings.GetClassParameters(EnemySettings::ENEMY_FARMER1)->SetValue(PARAM_FARMER_MELEE_ATTACK_COUNT, 5);
+    settings.GetClassParameters(EnemySettings::ENEMY_CAMPBOSS)->SetValue(PARAM_SOLID_DISTANCE, 6.75f);
+    EXPECT_EQ(settings.DescribeChangedValues(),
+              "Farmer 1: \"farmer melee attack count\" 5\nFarmer 1: \"tilt player cam for enemy\" true\n"
+              "Campboss: \"solid distance\" 6.75\n");
 }
 
 TEST_F(EnemySettingsTest, AWrittenFileReadBackKeepsTheValuesOfEachType)
