@@ -22,6 +22,16 @@ public:
     bool sawFlag = false;
 };
 
+// Writes its name into a log shared with others when drawn.
+class NamedProbe : public GeParticleSystem
+{
+public:
+    NamedProbe(const char* name_, std::vector<std::string>& log_) : name(name_), log(log_) {}
+    void Render() override { log.push_back(name); }
+    std::string name;
+    std::vector<std::string>& log;
+};
+
 // Keeps the order of its drawing steps in a log shared by all of them.
 class DrawnEnemy : public Enemy
 {
@@ -70,6 +80,36 @@ TEST(EnemyRendering, QueuedEnemiesRunTheirThreeStepsInQueueOrder)
                                                  "first draw", "first post"}));
     }
     EXPECT_TRUE(EnemyRendering::queuedEnemies.empty()) << "a deleted enemy empties the queue";
+}
+
+TEST(EnemyRendering, SystemsOfAPassDrawInQueueOrderNothingQueuesNullAndTheLevelsExitEmptiesBoth)
+{
+    EnemyRendering::Reset();
+    std::vector<std::string> log;
+    NamedProbe first("first", log);
+    NamedProbe second("second", log);
+    NamedProbe other("other", log);
+    EnemyRendering::QueueParticles(&second, GeParticleSystem::RENDER_NORMAL);
+    EnemyRendering::QueueParticles(nullptr, GeParticleSystem::RENDER_NORMAL);
+    EnemyRendering::QueueParticles(&other, GeParticleSystem::RENDER_AFTER_DESATURATION);
+    EnemyRendering::QueueParticles(&first, GeParticleSystem::RENDER_NORMAL);
+    EnemyRendering::QueueEnemy(nullptr);
+    EXPECT_EQ(EnemyRendering::queuedParticles.size(), 3u);
+    EXPECT_TRUE(EnemyRendering::queuedEnemies.empty());
+    EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_NORMAL);
+    EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+    EnemyRendering::RenderQueuedEnemies(); // nothing queued: nothing drawn
+
+    std::vector<std::string> steps;
+    DrawnEnemy enemy("enemy", steps);
+    EnemyRendering::QueueEnemy(&enemy);
+    EnemyRendering::OnLevelExit();
+    EXPECT_TRUE(EnemyRendering::queuedEnemies.empty());
+    EXPECT_TRUE(EnemyRendering::queuedParticles.empty());
+    EnemyRendering::RenderQueuedEnemies();
+    EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_NORMAL);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(log.size(), 2u);
 }
 
 } // namespace
