@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,91 @@ TEST_F(EnemyElementTest, TheManagerHandsTheAttackOnAndForgetsDeletedEnemies)
     EXPECT_EQ(manager.GetActiveEnemy(0), &a);
     EXPECT_TRUE(manager.IsActiveEnemyInState(M::STATE_IDLE));
     EXPECT_FALSE(manager.IsActiveEnemyInState(M::STATE_MELEE));
+}
+
+// Among three, the attack goes round from a drawn start to the first that is
+// not the leaving enemy: which one it reaches shows the order of the visit.
+TEST_F(EnemyElementTest, TheAttackGoesRoundFromADrawnStartToTheFirstOtherEnemy)
+{
+    EnemyManager& manager = EnemyManager::Instance();
+    Enemy a;
+    Enemy b;
+    Enemy c;
+    Enemy* const ring[] = {&c, &a, &b}; // not the order they were made in
+    for (Enemy* enemy : ring)
+        manager.AddActiveEnemy(enemy);
+    std::set<Enemy*> reached;
+    for (Enemy* leaving : ring)
+        for (int seed = 1; seed <= 12; ++seed)
+        {
+            Random::Seed(seed);
+            const int start = Random::Int(3);
+            Enemy* expected = ring[start] != leaving ? ring[start] : ring[(start + 1) % 3];
+            Random::Seed(seed);
+            manager.activeEnemy = leaving;
+            manager.ChangeActiveEnemy(leaving);
+            EXPECT_EQ(manager.GetActiveEnemy(), expected) << seed;
+            if (leaving == &b)
+                reached.insert(manager.GetActiveEnemy());
+        }
+    EXPECT_EQ(reached, (std::set<Enemy*>{&a, &c})) << "both others are drawn";
+
+    // A new attacker runs at full speed, the one before it waits at the passive speed.
+    // (Without an animation controller only the slow-down speed shows.)
+    const EnemyClassParameters* classOfB = EnemySettings::Instance().GetClassParameters(b.GetType());
+    ASSERT_NE(classOfB, nullptr);
+    b.currentSlowdownSpeed = 1.0f;
+    c.currentSlowdownSpeed = 0.35f;
+    manager.activeEnemy = &b;
+    manager.SetActiveEnemy(&c);
+    EXPECT_FLOAT_EQ(b.currentSlowdownSpeed, classOfB->GetFloat(PARAM_ANIMATION_SPEED_PASSIVE));
+    EXPECT_FLOAT_EQ(c.currentSlowdownSpeed, 0.35f) << "not slowed";
+    EXPECT_EQ(manager.GetActiveEnemy(), &c);
+
+    // Any active enemy in the state answers, not only the first.
+    c.stateMachine->currentState = c.stateMachine->nextState = M::STATE_MELEE;
+    EXPECT_TRUE(manager.IsActiveEnemyInState(M::STATE_MELEE));
+    EXPECT_FALSE(manager.IsActiveEnemyInState(M::STATE_DEATH));
+}
+
+TEST_F(EnemyElementTest, EveryEnemyIsListedUntilItGoesAndAResetForgetsThemAll)
+{
+    EnemyManager& manager = EnemyManager::Instance();
+    const size_t before = manager.allEnemies.size();
+    auto first = std::make_unique<Enemy>();
+    Enemy second;
+    ASSERT_EQ(manager.allEnemies.size(), before + 2);
+    EXPECT_EQ(manager.allEnemies[before], first.get());
+    EXPECT_EQ(manager.allEnemies[before + 1], &second);
+    Enemy* const gone = first.get();
+    first.reset();
+    ASSERT_EQ(manager.allEnemies.size(), before + 1);
+    EXPECT_EQ(manager.allEnemies[before], &second);
+    EXPECT_FALSE(manager.UnRegisterEnemy(gone)) << "listed no more";
+    EXPECT_TRUE(manager.UnRegisterEnemy(&second));
+    EXPECT_FALSE(manager.UnRegisterEnemy(&second));
+    manager.RegisterEnemy(&second);
+
+    manager.AddActiveEnemy(&second);
+    manager.activeEnemy = &second;
+    manager.Reset();
+    EXPECT_TRUE(manager.allEnemies.empty());
+    EXPECT_EQ(manager.GetActiveEnemyCount(), 0u);
+    EXPECT_EQ(manager.GetActiveEnemy(), nullptr);
+
+    manager.RegisterEnemy(&second);
+    manager.AddActiveEnemy(&second);
+    manager.activeEnemy = &second;
+    manager.Exit();
+    EXPECT_EQ(manager.GetActiveEnemy(), nullptr);
+    EXPECT_TRUE(manager.allEnemies.empty());
+    EXPECT_EQ(manager.GetActiveEnemyCount(), 0u);
+    manager.activeEnemy = &second;
+    manager.Init();
+    EXPECT_GE(manager.allEnemies.capacity(), 64u);
+    EXPECT_GE(manager.activeEnemies.capacity(), 32u);
+    EXPECT_EQ(manager.GetActiveEnemy(), nullptr);
+    manager.RegisterEnemy(&second); // its destructor leaves the list again
 }
 
 TEST_F(EnemyElementTest, ADeletedPathIsDroppedByTheEnemyThatFollowedIt)
