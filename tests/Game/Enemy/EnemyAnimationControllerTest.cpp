@@ -187,8 +187,8 @@ TEST_F(EnemyAnimationTest, MappingsAreCopiedAndRemovedByIdAndName)
         name = "garbage"; // the caller's text changes or goes
     }
     EXPECT_STREQ(controller->GetAnimationName(A::ANIM_WALK), "walk_a");
-    controller->AddAnimationMapping(A::ANIM_IDLE, "idle", 1.0f);
-    controller->AddAnimationMapping(A::ANIM_IDLE, "walk_a", 0.0f); // the same animation for another id
+    EXPECT_TRUE(controller->AddAnimationMapping(A::ANIM_IDLE, "idle", 1.0f));
+    EXPECT_TRUE(controller->AddAnimationMapping(A::ANIM_IDLE, "walk_a", 0.0f)); // the same animation for another id
     EXPECT_EQ(controller->GetAnimation("idle"), A::ANIM_IDLE);
     EXPECT_FALSE(controller->RemoveAnimationMapping(A::ANIM_TURN_180, "walk_a")) << "not this id's";
     EXPECT_TRUE(controller->RemoveAnimationMapping(A::ANIM_IDLE, "walk_a"));
@@ -235,7 +235,11 @@ TEST_F(EnemyAnimationTest, SpeedsOfOneIdAndOfAll)
         EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Trying to set speed of animation thats not existing: missing\n"));
         reports.Clear();
         controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_IDLE, 100.0f);
+        controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_IDLE, -100.0f);
         EXPECT_FALSE(reports.Contains("illegal speed?"));
+        controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_IDLE, -100.5f);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "illegal speed?\n"));
+        EXPECT_FLOAT_EQ(library->GetSequence<Animation>("idle")->GetSpeed(), -100.5f);
     }
     controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_WALK, 1.0f);
     controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_IDLE, 1.0f);
@@ -345,6 +349,73 @@ TEST_F(BoneAnimatorTest, PushingTakesTheInfoBoneCoordinateTimesTheMultiplier)
     }
     // Pushed away from the root along the spine: one unit up.
     EXPECT_NEAR(Posed("head").y, 3.0f, 1e-5f);
+}
+
+// The spine leant to (0.25, 1, 0.5): each coordinate of the info bone has its
+// own value, and the axis from the root through the spine leans on all three.
+TEST_F(BoneAnimatorTest, EachCoordinateOfTheInfoBoneDrivesTheTurnAndThePushAlongTheLeaningAxis)
+{
+    GrannyModel* model = enemy.GetModel();
+    const int spine = model->GetSkeleton()->FindBone("spine");
+    const Vector3 leant(0.25f, 1.0f, 0.5f);
+    struct Case
+    {
+        BoneAnimator::InfoboneCoordinate coordinate;
+        float c;
+    };
+    const Case cases[] = {{BoneAnimator::INFOBONE_TRANSLATE_X, 0.25f},
+                          {BoneAnimator::INFOBONE_TRANSLATE_Y, 1.0f},
+                          {BoneAnimator::INFOBONE_TRANSLATE_Z, 0.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.coordinate);
+        BoneAnimator turning(model);
+        turning.AddAnimatedBone("head", "spine", "spine", 2.0f, BoneAnimator::MODE_ROTATE, c.coordinate, 0.0f);
+        BoneAnimator pushing(model);
+        pushing.AddAnimatedBone("head", "spine", "spine", 3.0f, BoneAnimator::MODE_TRANSLATE_AXIS, c.coordinate,
+                                0.0f);
+
+        Step(0.0f);
+        model->PoseBone(spine, Matrix4(leant, Quaternion::IDENTITY));
+        const Vector3 head = Posed("head");
+        pushing.Update(0.5f);
+        EXPECT_NEAR(pushing.GetAnimatedBone(0)->currentValue, 3.0f * c.c, 1e-5f);
+        Vector3 axis = leant;
+        axis.Normalize();
+        const Vector3 pushed = head + axis * (3.0f * c.c);
+        const Vector3 at = Posed("head");
+        EXPECT_NEAR(at.x, pushed.x, 1e-4f);
+        EXPECT_NEAR(at.y, pushed.y, 1e-4f);
+        EXPECT_NEAR(at.z, pushed.z, 1e-4f);
+
+        Step(0.0f);
+        model->PoseBone(spine, Matrix4(leant, Quaternion::IDENTITY));
+        turning.Update(0.5f);
+        EXPECT_NEAR(turning.GetAnimatedBone(0)->currentValue, 2.0f * Math::PI * c.c, 1e-5f);
+    }
+
+    // The root is a bone like any other: pushed along the spine-to-head axis.
+    BoneAnimator root(model);
+    root.AddAnimatedBone("root", "head", "head", 0.5f, BoneAnimator::MODE_TRANSLATE_AXIS,
+                         BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
+    Step(0.0f);
+    root.Update(0.1f);
+    EXPECT_NEAR(Posed("root").y, 1.0f, 1e-5f);
+
+    // Half a turn about the line through the root and the spine mirrors the head across it.
+    BoneAnimator half(model);
+    half.AddAnimatedBone("head", "spine", nullptr, 0.5f, BoneAnimator::MODE_ROTATE,
+                         BoneAnimator::INFOBONE_TRANSLATE_X, 0.0f);
+    Step(0.0f);
+    model->PoseBone(spine, Matrix4(leant, Quaternion::IDENTITY));
+    const Vector3 head = Posed("head");
+    half.Update(1.0f);
+    const Vector3 onLine = leant * (head.DotProduct(leant) / leant.SquaredLength());
+    const Vector3 mirrored = onLine * 2.0f - head;
+    const Vector3 at = Posed("head");
+    EXPECT_NEAR(at.x, mirrored.x, 1e-4f);
+    EXPECT_NEAR(at.y, mirrored.y, 1e-4f);
+    EXPECT_NEAR(at.z, mirrored.z, 1e-4f);
 }
 
 TEST_F(BoneAnimatorTest, AMissingBoneIsReportedEachUpdateAndNothingIsPosed)
