@@ -91,6 +91,21 @@ TEST_F(EnemyUtilTest, AFaceSteeperThanSeventyDegreesIsNoGround)
     }
 }
 
+// The search runs straight down: a beam a tenth wide under the point is found,
+// whichever way it lies.
+TEST_F(EnemyUtilTest, TheGroundSearchRunsStraightDown)
+{
+    AddMesh(Quad(Vector3(-5, 0, -0.05f), Vector3(-5, 0, 0.05f), Vector3(5, 0, 0.05f), Vector3(5, 0, -0.05f)));
+    AddMesh(Quad(Vector3(29.95f, 1, -5), Vector3(29.95f, 1, 5), Vector3(30.05f, 1, 5), Vector3(30.05f, 1, -5)));
+    player->SetPosition(Vector3(0, 0, 0));
+    float height = -99.0f;
+    EXPECT_TRUE(EnemyUtil::GetGroundHeight(Vector3(2, 0.5f, 0), height, 5.0f, nullptr));
+    EXPECT_FLOAT_EQ(height, 0.0f);
+    EXPECT_TRUE(EnemyUtil::GetGroundHeight(Vector3(30, 1.5f, -2), height, 5.0f, nullptr));
+    EXPECT_FLOAT_EQ(height, 1.0f);
+    EXPECT_FALSE(EnemyUtil::GetGroundHeight(Vector3(2, 0.5f, 0.2f), height, 5.0f, nullptr)) << "beside the beam";
+}
+
 TEST_F(EnemyUtilTest, AnUpDistanceOfZeroSearchesFromTheOriginsHeight)
 {
     AddMesh(Floor(0.0f));
@@ -142,6 +157,13 @@ TEST_F(EnemyUtilTest, TurningIsLimitedByTheClassSpeedAndGoesTheShortWay)
     EXPECT_NEAR(enemy->GetOrientationAngleY(), Math::ToRadians(7.0f), 1e-4f);
     EXPECT_TRUE(enemy->turnSetLastFrame);
     EXPECT_NEAR(enemy->turnAmountFader.GetRequestedValue(), Math::ToRadians(7.0f), 1e-4f);
+
+    // The other way round: the step is limited on the negative side too.
+    const ScopedClassValue faster(ClassOf(), PARAM_TURN_ANGLE_PER_SECOND, 90.0f);
+    enemy->SetRotation(Quaternion(Vector3::Y_AXIS, 0.0f));
+    EnemyUtil::FaceGhostToTarget(enemy, 0.2f, false, Vector3(-5, 0, 1));
+    EXPECT_NEAR(Math::GetAngleDifference(enemy->GetOrientationAngleY(), Math::ToRadians(-18.0f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(enemy->turnAmountFader.GetRequestedValue(), Math::ToRadians(-18.0f), 1e-4f);
 
     // 170 to -170 degrees: 20 degrees through the back, at once.
     enemy->turnSetLastFrame = false;
@@ -196,6 +218,10 @@ TEST_F(EnemyUtilTest, ASegmentMeetsTheSenseCylinderWhereItFirstCrossesItInFront)
         {{-3, 1, 0}, {-1, 1, 0}, false, {}},                   // ends before
         {{-3, 3, 0}, {3, 3, 0}, false, {}},                    // above
         {{0.1f, 5, 0}, {0.1f, -1, 0}, true, {0.1f, 2.25f, 0}}, // down through the top
+        {{0.3f, 0.5f, -3}, {0.3f, 2, 3}, true, {0.3f, 1.15f, -0.4f}}, // rising along z, off the axis
+        {{0.2f, 1, 0.1f}, {0.2f, 1, 0.1f}, true, {0.2f, 1, 0.1f}},   // no length, inside
+        {{0.6f, 1, 0}, {0.6f, 1, 0}, false, {}},                   // no length, outside
+        {{-0.2f, 1, 0}, {0.2f, 1, 0.1f}, false, {}},               // all inside: it crosses nothing
     };
     for (const Case& c : cases)
     {
