@@ -16,6 +16,7 @@
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -102,6 +103,47 @@ TEST_F(EnemyDrawingTest, AnUndrawnEnemyGivesBackItsVerticesUnlessItDiesActive)
         EXPECT_EQ(ModelOf(i).freed, c.freed) << i;
         enemy->stateMachine->currentState = EnemyStateMachine::STATE_IDLE;
     }
+}
+
+TEST_F(EnemyDrawingTest, AnEnemyIsDrawnOnlyWhileEnabledVisibleAndActive)
+{
+    const unsigned bits[] = {GameElement::STATUS_ENABLED, GameElement::STATUS_VISIBLE, GameElement::STATUS_ACTIVE};
+    for (size_t i = 0; i < std::size(bits); ++i)
+        for (bool alwaysVisible : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << bits[i] << " " << alwaysVisible);
+            Enemy* enemy = Drawable(alwaysVisible ? 0.0f : 1.0f);
+            enemy->debugSetAlwaysVisible = alwaysVisible;
+            EXPECT_TRUE(enemy->IsToBeRendered());
+            enemy->ClearStatus(bits[i], false);
+            EXPECT_FALSE(enemy->IsToBeRendered());
+            enemy->Render();
+            EXPECT_TRUE(models.back()->draws.empty());
+            EXPECT_EQ(models.back()->freed, 1);
+        }
+    // Barely faded in: not yet drawn.
+    Enemy* faint = Drawable(1e-9f);
+    EXPECT_FALSE(faint->IsToBeRendered());
+}
+
+TEST_F(EnemyDrawingTest, TheShadowFadesWithTheEnemyAndTheSilhouetteStandsAtItsOffset)
+{
+    Enemy* enemy = Drawable(0.4f);
+    Color shadow(0.2f, 0.3f, 0.5f, 0.75f);
+    enemy->OverrideShadowColor(shadow);
+    EXPECT_FLOAT_EQ(shadow.alpha, 0.3f);
+    EXPECT_FLOAT_EQ(shadow.red, 0.2f);
+    EXPECT_FLOAT_EQ(shadow.green, 0.3f);
+    EXPECT_FLOAT_EQ(shadow.blue, 0.5f);
+
+    enemy->SetPosition(Vector3(1.0f, 2.0f, 4.0f));
+    enemy->yOffset = 0.35f;
+    enemy->RenderSilhouette();
+    ASSERT_EQ(ModelOf(0).draws.size(), 1u);
+    EXPECT_FLOAT_EQ(ModelOf(0).draws[0].height, 2.35f);
+    EXPECT_FLOAT_EQ(enemy->GetPosition().x, 1.0f);
+    EXPECT_FLOAT_EQ(enemy->GetPosition().y, 2.0f) << "moved back down";
+    EXPECT_FLOAT_EQ(enemy->GetPosition().z, 4.0f);
 }
 
 TEST_F(EnemyDrawingTest, ADirectDrawScalesTheConstantByFadeAndGhostOpacityAndLiftsTheModel)
@@ -264,11 +306,14 @@ TEST_F(EnemyDrawingTest, TheEnemyPassDrawsAtTheGhostFactorsAndGivesThemBack)
         float fade;
         bool alwaysVisible;
         float opacity; // of the draw, with the ghost opacity 0.9 of a solid enemy
+        bool suppressFading = false;
     };
-    for (const Case& c : {Case{0.5f, false, 0.45f}, Case{0.0f, true, 0.9f}})
+    for (const Case& c : {Case{0.5f, false, 0.45f}, Case{0.0f, true, 0.9f}, Case{0.5f, false, 0.9f, true}})
     {
         Enemy* enemy = Drawable(c.fade);
         enemy->debugSetAlwaysVisible = c.alwaysVisible;
+        enemy->parameters->SetValue(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT, c.suppressFading);
+        enemy->yOffset = 0.3f;
         enemy->solidness = 1.0f;
         enemy->hitFlash = 1.0f;
         // Any technique shows the factors the ghost technique would read.
@@ -278,6 +323,12 @@ TEST_F(EnemyDrawingTest, TheEnemyPassDrawsAtTheGhostFactorsAndGivesThemBack)
         ASSERT_EQ(model.draws.size(), 1u);
         EXPECT_FLOAT_EQ(model.draws.back().color, 4.0f);
         EXPECT_NEAR(model.draws.back().alpha, c.opacity, 1e-5f);
+        float solidAlpha = 0.0f;
+        float solidDistort = 0.0f;
+        GhostShader::ComputeFactors(1.0f, solidAlpha, solidDistort);
+        EXPECT_FLOAT_EQ(model.draws.back().distort, solidDistort) << "the third factor handed on";
+        EXPECT_FLOAT_EQ(model.draws.back().height, 0.3f) << "drawn at its offset";
+        EXPECT_FLOAT_EQ(enemy->GetPosition().y, 0.0f);
         float color = 0.0f;
         float alpha = 0.0f;
         float distort = 0.0f;
@@ -319,6 +370,29 @@ TEST_F(EnemyDrawingTest, TheDebugBarsHangOverTheHeadOnlyUnderTheSwitch)
         EXPECT_FLOAT_EQ(quads[i].rect.y, enemy->enemy2dPosition.y + 10.0f * i) << i;
         EXPECT_FLOAT_EQ(quads[i].rect.width, widths[i]) << i;
     }
+
+    // On a view of its own size and place: the head at its centre, and enemies
+    // beside and below or above it at mirrored places.
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    const IRect viewBefore = graphics.GetViewPort();
+    graphics.SetViewPort(IRect(10, 20, 640, 480));
+    enemy->Render2d();
+    EXPECT_NEAR(enemy->enemy2dPosition.x, 330.0f, 1e-2f);
+    EXPECT_NEAR(enemy->enemy2dPosition.y, 260.0f, 1e-2f);
+    enemy->SetPosition(Vector3(1.0f, 0.5f, 4.0f));
+    enemy->Render2d();
+    const Vector2 one = enemy->enemy2dPosition;
+    enemy->SetPosition(Vector3(-1.0f, -0.5f, 4.0f));
+    enemy->Render2d();
+    const Vector2 other = enemy->enemy2dPosition;
+    EXPECT_GT(std::fabs(one.x - 330.0f), 10.0f);
+    EXPECT_GT(std::fabs(one.y - 260.0f), 10.0f);
+    EXPECT_NEAR(one.x + other.x, 660.0f, 1e-2f);
+    EXPECT_NEAR(one.y + other.y, 520.0f, 1e-2f);
+    EXPECT_LT(one.y, other.y) << "higher up the world, higher up the screen";
+    render2d.TakeQuads();
+    graphics.SetViewPort(viewBefore);
+    enemy->SetPosition(Vector3(0, 0, 4));
 
     enemy->ClearStatus(GameElement::STATUS_VISIBLE, false);
     enemy->Render2d();
