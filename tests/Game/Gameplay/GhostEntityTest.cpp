@@ -331,6 +331,9 @@ TEST_F(GhostEntityTest, SettingsKeysInOrder)
     RecordingSerializer fixed;
     ghost.Serialize(&fixed, "Statue");
     EXPECT_EQ(fixed.calls.front(), "section GhostEntity Statue");
+    ASSERT_GE(fixed.calls.size(), 2u);
+    EXPECT_EQ(fixed.calls[fixed.calls.size() - 2], "key immortal") << "the last key, inside the section";
+    EXPECT_EQ(fixed.calls.back(), "end");
     EXPECT_EQ(fixed.Keys(), (std::vector<std::string>{"decrease physical/second", "life energy",
                                                       "symbols visible life", "randomSymbolString", "symbols",
                                                       "symbolsVisibleDistance", "symbols rippable", "immortal"}));
