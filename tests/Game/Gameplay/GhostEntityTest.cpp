@@ -4,6 +4,8 @@
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/Camera/Camera.h"
 #include "Library/Main/CastManager.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
@@ -270,10 +272,21 @@ TEST_F(GhostEntityTest, ARippableGhostEmitsTheEffectOfItsRange)
     ghost.symbolsVisibleDistance = 100.0f; // seen beyond the rip range
     player.stateMachine->currentState = PlayerStateMachine::STATE_AIMING;
     player.position = Vector3(0.0f, 0.0f, 5.0f);
+    // The particles rise one unit in front of the ghost, towards the camera.
+    Camera camera;
+    camera.position = Vector3(3.0f, 0.0f, 4.0f);
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.AddCamera(&camera, String("GhostEntityCamera"));
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(&camera, false, 0.0f, 100, 360.0f));
     for (int frame = 0; frame < 3; ++frame)
         ghost.Update(0.1f); // 0.3 s at 10 a second
     EXPECT_EQ(systems[0]->CountLiveParticles(), 3u);
     EXPECT_EQ(systems[1]->CountLiveParticles(), 0u);
+    const Vector3 at = systems[0]->MeanLivePosition();
+    EXPECT_NEAR(at.x, 0.6f, 1e-4f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 0.8f, 1e-4f);
+    cameras.RemoveCamera(&camera);
 
     player.position = Vector3(0.0f, 0.0f, player.maxRipRange + 1.0f);
     ghost.Update(0.2f);
