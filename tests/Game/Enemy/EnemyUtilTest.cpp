@@ -119,6 +119,40 @@ TEST_F(EnemyUtilTest, AnUpDistanceOfZeroSearchesFromTheOriginsHeight)
     EXPECT_FLOAT_EQ(height, 0.0f);
 }
 
+// Any one of the three corner bytes makes ground in level 915: each case
+// stands apart from the others, a hundred units along x.
+TEST_F(EnemyUtilTest, InLevel915AnyOneAttributeByteOfTheTriangleMakesGround)
+{
+    World& world = World::Instance();
+    const unsigned levelBefore = world.currentLevelId;
+    Level* activeBefore = world.activeLevel;
+    world.currentLevelId = 915;
+    for (int corner = 0; corner < 3; ++corner)
+    {
+        SCOPED_TRACE(corner);
+        const float x = 100.0f * static_cast<float>(corner);
+        player->SetPosition(Vector3(x, 0, 0));
+        ColbinMesh floors;
+        floors.AddFloor(x - 10, -10, x + 10, 10, 0.0f, uint8_t{0});
+        // One triangle over the point, counter-clockwise from above.
+        const uint32_t first = floors.AddVertex(x - 10, 2.0f, -30);
+        floors.AddVertex(x - 10, 2.0f, 10);
+        floors.AddVertex(x + 30, 2.0f, 10);
+        floors.AddTriangle(first, first + 1, first + 2);
+        floors.attributes.insert(floors.attributes.end(), 3, uint8_t{0});
+        floors.attributes[first + static_cast<uint32_t>(corner)] = 7;
+        Level level;
+        level.collisionMesh = AddMesh(floors);
+        world.activeLevel = &level;
+        float height = -99.0f;
+        EXPECT_TRUE(EnemyUtil::GetGroundHeight(Vector3(x, 0.5f, 0), height, 3.0f, nullptr));
+        EXPECT_FLOAT_EQ(height, 2.0f);
+        world.activeLevel = activeBefore;
+        level.collisionMesh = nullptr;
+    }
+    world.currentLevelId = levelBefore;
+}
+
 TEST_F(EnemyUtilTest, InLevel915OnlyGroundWithAttributesCounts)
 {
     ColbinMesh floors;
