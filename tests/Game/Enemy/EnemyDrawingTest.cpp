@@ -5,6 +5,9 @@
 #include "Game/Enemy/EnemyRendering.h"
 #include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/GameElements/IrradianceVolume.h"
+#include "Library/Graphics/Lighting/Light.h"
+#include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -285,7 +288,8 @@ TEST_F(EnemyDrawingTest, TheSensingLookRunsWhileThePlayerSensesTheNormalOneOther
         bool normalOn;
         bool sensingOn;
     };
-    const Case cases[] = {{1.0f, false, true, false}, {1.0f, true, false, true}, {0.0f, true, false, false}};
+    const Case cases[] = {{1.0f, false, true, false}, {1.0f, true, false, true}, {0.0f, true, false, false},
+                          {0.0f, false, false, false}};
     const bool showBefore = player->parameters.GetBool(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS);
     for (const Case& c : cases)
     {
@@ -336,6 +340,49 @@ TEST_F(EnemyDrawingTest, TheEnemyPassDrawsAtTheGhostFactorsAndGivesThemBack)
         EXPECT_FLOAT_EQ(color, 1.0f);
         EXPECT_FLOAT_EQ(alpha, 1.0f);
     }
+}
+
+// A light override tints the irradiance by its factor, and brightens the
+// ambient towards white as much; the colour's alpha is the draw's opacity.
+TEST_F(EnemyDrawingTest, ALightOverrideBlendsTheLightByItsFactor)
+{
+    VisualFxSensing::Instance().fadeAmount = 0.0f;
+    auto* const configured = RenderQueue::configureLight;
+    RenderQueue::configureLight = nullptr; // the plain light shows both colours as given
+    struct Case
+    {
+        float factor;
+        bool ambientGiven;
+    };
+    for (const Case& c : {Case{0.25f, true}, Case{0.0f, false}})
+    {
+        SCOPED_TRACE(c.factor);
+        Enemy* enemy = Drawable(0.5f);
+        enemy->solidness = 1.0f; // ghost opacity 0.9
+        enemy->lightOverrideFactor = c.factor;
+        enemy->lightOverrideColor = Color(1.0f, 0.5f, 0.0f, 1.0f);
+        PropAttributes::ConfigureLitProps(*enemy->propAttributes, false);
+        enemy->DoRender();
+        Technique* technique = enemy->propAttributes->GetTechnique();
+        ASSERT_NE(technique, nullptr);
+        ASSERT_NE(technique->GetLight(), nullptr);
+        const Color irradiance = IrradianceVolume::GetIrradiance(
+            enemy->GetPosition() + Vector3::Y_AXIS * enemy->GetBoundingSphere().radius);
+        const Color second = IrradianceVolume::GetIrradianceParameters().ambientColor;
+        const float f = c.factor;
+        const Color expected = irradiance * (1.0f - f) + Color(1.0f, 0.5f, 0.0f, 1.0f) * f;
+        const Color ambient = c.ambientGiven ? second * (1.0f - f) + Color::WHITE * f : expected;
+        const Color& diffuse = technique->GetLight()->diffuse;
+        EXPECT_NEAR(diffuse.red, expected.red, 1e-5f);
+        EXPECT_NEAR(diffuse.green, expected.green, 1e-5f);
+        EXPECT_NEAR(diffuse.blue, expected.blue, 1e-5f);
+        EXPECT_NEAR(diffuse.alpha, 0.45f, 1e-5f);
+        const Color& lightAmbient = technique->GetLight()->ambient;
+        EXPECT_NEAR(lightAmbient.red, ambient.red, 1e-5f);
+        EXPECT_NEAR(lightAmbient.green, ambient.green, 1e-5f);
+        EXPECT_NEAR(lightAmbient.blue, ambient.blue, 1e-5f);
+    }
+    RenderQueue::configureLight = configured;
 }
 
 TEST_F(EnemyDrawingTest, TheDebugBarsHangOverTheHeadOnlyUnderTheSwitch)
