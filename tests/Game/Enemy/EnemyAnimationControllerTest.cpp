@@ -201,6 +201,23 @@ TEST_F(EnemyAnimationTest, MappingsAreCopiedAndRemovedByIdAndName)
     EXPECT_EQ(controller->GetAnimation("walk_a"), A::ANIM_UNKNOWN);
 }
 
+// An enemy whose model is not there yet: its controller plays, stops and
+// holds nothing, and does not fail.
+TEST_F(EnemyAnimationTest, AnEnemyWithoutAModelHoldsAndStopsNothing)
+{
+    SphereEnemy bare;
+    ASSERT_EQ(bare.GetModel(), nullptr);
+    EnemyAnimationController controller(&bare, "farmer");
+    controller.AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_WINNING, "hold_win", 1.0f);
+    controller.AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_LOSING, "idle", 1.0f);
+    std::vector<AnimationTracker*> trackers;
+    EXPECT_FALSE(controller.GetHoldAnimations(trackers));
+    EXPECT_TRUE(trackers.empty());
+    controller.StopCurrentAnimation();
+    EXPECT_EQ(controller.GetCurrentStartAnimation(), EnemyAnimationController::ANIM_UNKNOWN);
+    EXPECT_EQ(controller.GetCurrentEndAnimationName(), nullptr);
+}
+
 TEST_F(EnemyAnimationTest, IdsFromUnknownOnAreNeverMapped)
 {
     EnemyAnimationController* controller = Make();
