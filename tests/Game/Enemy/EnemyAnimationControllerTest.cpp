@@ -444,12 +444,24 @@ TEST_F(BoneAnimatorTest, AMissingBoneIsReportedEachUpdateAndNothingIsPosed)
     animator.AddAnimatedBone("head", "root", nullptr, 1.0f, BoneAnimator::MODE_ROTATE,
                              BoneAnimator::INFOBONE_TRANSLATE_X, 0.0f);
     const Vector3 head = Posed("head");
+    Matrix4 before;
+    enemy.GetModel()->GetPosedBoneMatrix(enemy.GetModel()->GetSkeleton()->FindBone("head"), before);
     ScopedReportCapture reports;
     animator.Update(0.25f);
+    EXPECT_EQ(reports.Texts(ReportLevel::Error),
+              std::vector<std::string>(2, "EnemyUtil::RotateBone: illegal boneIndex\n"));
     animator.Update(0.25f);
     EXPECT_EQ(reports.Texts(ReportLevel::Error),
               std::vector<std::string>(4, "EnemyUtil::RotateBone: illegal boneIndex\n"));
     EXPECT_EQ(Posed("head"), head);
+    // Not turned either (the head lies on the line it would have turned about).
+    Matrix4 after;
+    enemy.GetModel()->GetPosedBoneMatrix(enemy.GetModel()->GetSkeleton()->FindBone("head"), after);
+    const Vector3 right = after.GetRotation().GetRightVector();
+    const Vector3 rightBefore = before.GetRotation().GetRightVector();
+    EXPECT_NEAR(right.x, rightBefore.x, 1e-5f);
+    EXPECT_NEAR(right.y, rightBefore.y, 1e-5f);
+    EXPECT_NEAR(right.z, rightBefore.z, 1e-5f);
 }
 
 TEST_F(BoneAnimatorTest, ASecondEntryOnABoneStartsFromTheFirstsPose)
