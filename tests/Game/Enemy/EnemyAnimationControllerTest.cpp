@@ -3,6 +3,8 @@
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyAnimationController.h"
 #include "Game/Enemy/EnemySettings.h"
+#include "Library/Math/Sphere.h"
+#include "Game/Enemy/EnemyUtil.h"
 #include "Library/Math/Quaternion.h"
 #include "Library/AnimationSystem/Animation.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
@@ -433,6 +435,50 @@ TEST_F(BoneAnimatorTest, EachCoordinateOfTheInfoBoneDrivesTheTurnAndThePushAlong
     EXPECT_NEAR(at.x, mirrored.x, 1e-4f);
     EXPECT_NEAR(at.y, mirrored.y, 1e-4f);
     EXPECT_NEAR(at.z, mirrored.z, 1e-4f);
+}
+
+// With a sense bone an enemy's sense cylinder stands under the bone: its
+// posed place scaled by the model's scale, turned and moved with the enemy;
+// the height stays the enemy's own.
+TEST_F(BoneAnimatorTest, ASenseBoneGivesTheSenseCylinderItsXAndZ)
+{
+    const bool ownSettings = EnemySettings::Instance().GetClassParameters(EnemySettings::ENEMY_MONK1) == nullptr;
+    if (ownSettings)
+        EnemySettings::Instance().OneTimeInit();
+    GrannyModel* model = enemy.GetModel();
+    enemy.type = EnemySettings::ENEMY_MONK1; // cylinder 0.1 up, 2.3 tall, radius 0.3
+    enemy.SetPosition(Vector3(4, 1, 6));
+    enemy.SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI)); // its forward, +z, along +x
+    model->SetScale(Vector3(2, 1, 3));
+    const int spine = model->GetSkeleton()->FindBone("spine");
+    model->PoseBone(spine, Matrix4(Vector3(0.5f, 1, 0.25f), Quaternion::IDENTITY));
+    enemy.senseCylinderBoneIdx = spine;
+    // The bone at (1, 1, 0.75) once scaled; turned, 0.75 along +x and 1 along -z.
+    struct Case
+    {
+        Vector3 centre;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{4.75f, 2.25f, 5.0f}, true},  // under the bone, at the cylinder's middle height
+        {{4.0f, 2.25f, 6.0f}, false},  // the enemy's own place
+        {{5.0f, 2.25f, 6.75f}, false}, // the bone not turned
+        {{4.25f, 2.25f, 5.5f}, false}, // the bone not scaled
+        {{4.75f, 3.0f, 5.0f}, false},  // the height stays the enemy's
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnemyUtil::SphereIntersectsEnemy(Sphere(c.centre, 0.1f), &enemy), c.hit)
+            << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+    Vector3 hit;
+    EXPECT_TRUE(EnemyUtil::SegmentIntersectsRippable(Vector3(4.75f, 2.0f, 2.0f), Vector3(4.75f, 2.0f, 8.0f),
+                                                     &enemy, &hit));
+    EXPECT_NEAR(hit.z, 4.7f, 1e-4f) << "entering the cylinder of radius 0.3 round the bone";
+
+    enemy.senseCylinderBoneIdx = -1;
+    model->SetScale(Vector3(1, 1, 1));
+    enemy.type = EnemySettings::ENEMY_UNKNOWN;
+    if (ownSettings)
+        EnemySettings::Instance().OneTimeExit();
 }
 
 TEST_F(BoneAnimatorTest, AMissingBoneIsReportedEachUpdateAndNothingIsPosed)
