@@ -133,14 +133,14 @@ TEST_F(EnemyUtilTest, InLevel915AnyOneAttributeByteOfTheTriangleMakesGround)
         const float x = 100.0f * static_cast<float>(corner);
         player->SetPosition(Vector3(x, 0, 0));
         ColbinMesh floors;
-        floors.AddFloor(x - 10, -10, x + 10, 10, 0.0f, uint8_t{0});
-        // One triangle over the point, counter-clockwise from above.
+        // One triangle over the point, counter-clockwise from above: the mesh's first.
         const uint32_t first = floors.AddVertex(x - 10, 2.0f, -30);
         floors.AddVertex(x - 10, 2.0f, 10);
         floors.AddVertex(x + 30, 2.0f, 10);
         floors.AddTriangle(first, first + 1, first + 2);
         floors.attributes.insert(floors.attributes.end(), 3, uint8_t{0});
         floors.attributes[first + static_cast<uint32_t>(corner)] = 7;
+        floors.AddFloor(x - 10, -10, x + 10, 10, 0.0f, uint8_t{0});
         Level level;
         level.collisionMesh = AddMesh(floors);
         world.activeLevel = &level;
@@ -256,6 +256,8 @@ TEST_F(EnemyUtilTest, ASegmentMeetsTheSenseCylinderWhereItFirstCrossesItInFront)
         {{0.2f, 1, 0.1f}, {0.2f, 1, 0.1f}, true, {0.2f, 1, 0.1f}},   // no length, inside
         {{0.6f, 1, 0}, {0.6f, 1, 0}, false, {}},                   // no length, outside
         {{-0.2f, 1, 0}, {0.2f, 1, 0.1f}, false, {}},               // all inside: it crosses nothing
+        {{-3, 1, 0}, {-0.5f, 1, 0}, true, {-0.5f, 1, 0}},           // ending on the surface
+        {{0.4f, 1, 0}, {3, 1, 0}, true, {0.5f, 1, 0}},              // from just inside: the near exit
     };
     for (const Case& c : cases)
     {
