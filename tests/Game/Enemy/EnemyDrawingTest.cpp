@@ -349,6 +349,12 @@ TEST_F(EnemyDrawingTest, ALightOverrideBlendsTheLightByItsFactor)
     VisualFxSensing::Instance().fadeAmount = 0.0f;
     auto* const configured = RenderQueue::configureLight;
     RenderQueue::configureLight = nullptr; // the plain light shows both colours as given
+    // Irradiance and ambient of their own colours, neither black nor alike.
+    IrradianceVolume::IrradianceParameters& irradianceSettings = IrradianceVolume::GetIrradianceParameters();
+    const Color standardBefore = irradianceSettings.standardColor;
+    const Color ambientBefore = irradianceSettings.ambientColor;
+    irradianceSettings.standardColor = Color(0.6f, 0.4f, 0.2f, 1.0f);
+    irradianceSettings.ambientColor = Color(0.1f, 0.3f, 0.5f, 1.0f);
     struct Case
     {
         float factor;
@@ -369,6 +375,7 @@ TEST_F(EnemyDrawingTest, ALightOverrideBlendsTheLightByItsFactor)
         const Color irradiance = IrradianceVolume::GetIrradiance(
             enemy->GetPosition() + Vector3::Y_AXIS * enemy->GetBoundingSphere().radius);
         const Color second = IrradianceVolume::GetIrradianceParameters().ambientColor;
+        ASSERT_GT(std::fabs(irradiance.red - second.red), 0.1f);
         const float f = c.factor;
         const Color expected = irradiance * (1.0f - f) + Color(1.0f, 0.5f, 0.0f, 1.0f) * f;
         const Color ambient = c.ambientGiven ? second * (1.0f - f) + Color::WHITE * f : expected;
@@ -383,6 +390,8 @@ TEST_F(EnemyDrawingTest, ALightOverrideBlendsTheLightByItsFactor)
         EXPECT_NEAR(lightAmbient.blue, ambient.blue, 1e-5f);
     }
     RenderQueue::configureLight = configured;
+    irradianceSettings.standardColor = standardBefore;
+    irradianceSettings.ambientColor = ambientBefore;
 }
 
 TEST_F(EnemyDrawingTest, TheDebugBarsHangOverTheHeadOnlyUnderTheSwitch)
