@@ -290,6 +290,12 @@ TEST_F(EnemyAnimationTest, DurationsPlayingAndRestarting)
     EXPECT_GT(idle->GetClock(), 0.2f);
     EXPECT_TRUE(controller->RestartAnimation(EnemyAnimationController::ANIM_IDLE));
     EXPECT_FLOAT_EQ(idle->GetClock(), 0.0f);
+
+    // A variant the library lacks neither plays, restarts nor lasts.
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_DEATH, "missing", 1.0f);
+    EXPECT_FALSE(controller->IsAnimationPlaying(EnemyAnimationController::ANIM_DEATH));
+    EXPECT_FALSE(controller->RestartAnimation(EnemyAnimationController::ANIM_DEATH));
+    EXPECT_FLOAT_EQ(controller->GetScaledAnimationDuration(EnemyAnimationController::ANIM_DEATH), 0.0f);
 }
 
 TEST_F(EnemyAnimationTest, HoldTrackersNeedTheWinningAndTheLosingClip)
@@ -420,6 +426,32 @@ TEST_F(BoneAnimatorTest, EachCoordinateOfTheInfoBoneDrivesTheTurnAndThePushAlong
     Step(0.0f);
     root.Update(0.1f);
     EXPECT_NEAR(Posed("root").y, 1.0f, 1e-5f);
+
+    // The axis bone gives the direction, the info bone only the amount: the
+    // root pushed along the leant spine by the head's height times 0.5.
+    BoneAnimator along(model);
+    along.AddAnimatedBone("root", "spine", "head", 0.5f, BoneAnimator::MODE_TRANSLATE_AXIS,
+                          BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
+    Step(0.0f);
+    model->PoseBone(spine, Matrix4(leant, Quaternion::IDENTITY));
+    along.Update(0.1f);
+    Vector3 spineAxis = leant;
+    spineAxis.Normalize();
+    const Vector3 rootAt = Posed("root");
+    EXPECT_NEAR(rootAt.x, spineAxis.x, 1e-4f);
+    EXPECT_NEAR(rootAt.y, spineAxis.y, 1e-4f);
+    EXPECT_NEAR(rootAt.z, spineAxis.z, 1e-4f);
+
+    // A push without an info bone moves nothing; its value is the multiplier times the step.
+    BoneAnimator undriven(model);
+    undriven.AddAnimatedBone("head", "spine", nullptr, 0.75f, BoneAnimator::MODE_TRANSLATE_AXIS,
+                             BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
+    Step(0.0f);
+    const Vector3 still = Posed("head");
+    undriven.Update(0.4f);
+    EXPECT_FLOAT_EQ(undriven.GetAnimatedBone(0)->currentValue, 0.3f);
+    EXPECT_FLOAT_EQ(undriven.GetAnimatedBone(0)->fixedSpeed, 0.0f);
+    EXPECT_EQ(Posed("head"), still);
 
     // Half a turn about the line through the root and the spine mirrors the head across it.
     BoneAnimator half(model);
