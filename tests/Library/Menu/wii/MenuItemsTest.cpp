@@ -328,6 +328,88 @@ TEST_F(MenuItemsTest, DynamicScaleDoublesTheGlyphsUnderAScaleEffectOfTwo)
     EXPECT_NEAR(after[1], before[1], 1e-3f);
 }
 
+// The shadow is an outline of four copies two pixels off each corner, in
+// the shadow colour with the alpha the fade gives the text; the text itself
+// comes last.
+TEST_F(MenuItemsTest, ADropShadowOutlinesTheTextInItsColourWithTheTextsFadedAlpha)
+{
+    Menu* menu = Show("<MenuFadeEffect name=\"dim\" dynamic=\"true\" FadeStart=\"255,255,255,100\" "
+                      "FadeTarget=\"255,255,255,100\"/>"
+                      "<MenuText name=\"t\" dynamic=\"true\" Text=\"A\" Size=\"100,100,100,40\" DropShadow=\"true\" "
+                      "ShadowColor=\"10,20,30,255\" TextColor=\"200,210,220,255\"/>");
+    MenuText* text = dynamic_cast<MenuText*>(menu->GetItem("t"));
+    ASSERT_NE(text, nullptr);
+    bool forward = false;
+    text->ApplyEffect(menu->GetEffect("Start dim", forward), true);
+    Frame();
+    GXHostTakePrimitives();
+    manager.Render();
+    const auto lists = Glyphs();
+    ASSERT_EQ(lists.size(), 5u);
+    const GXVertexRecord& own = lists[4].vertices[0];
+    const uint32_t alpha = own.color[0] & 0xFF;
+    EXPECT_EQ(own.color[0] >> 8, (200u << 16) | (210u << 8) | 220u);
+    EXPECT_NEAR(static_cast<double>(alpha), 100.0, 1.0);
+    const float offsets[4][2] = {{2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const GXVertexRecord& copy = lists[static_cast<size_t>(i)].vertices[0];
+        EXPECT_EQ(copy.color[0], (10u << 24) | (20u << 16) | (30u << 8) | alpha);
+        EXPECT_FLOAT_EQ(copy.position[0] - own.position[0], offsets[i][0]);
+        EXPECT_FLOAT_EQ(copy.position[1] - own.position[1], offsets[i][1]);
+    }
+    EXPECT_NEAR(text->shadowColor.alpha * 255.0f, static_cast<float>(alpha), 1.0f) << "the member keeps the alpha";
+}
+
+// The bar across a text starts at the rectangle's left edge, is as long as
+// the text is wide and 10 high, centred on the rectangle's height, in the
+// tinted crossing-out colour; it turns by the item's angle plus its own.
+TEST_F(MenuItemsTest, TheStrikeThroughBarSpansTheTextAndTurnsByBothAngles)
+{
+    const float quarter = Math::PI * 0.5f;
+    const struct
+    {
+        const char* name;
+        float barAngle;
+        FRect bounds;
+    } cases[] = {{"flat", 0.0f, FRect(100, 215, 24, 10)},
+                 {"up", quarter, FRect(107, 208, 10, 24)},
+                 {"turned", quarter - 0.5f, FRect(107, 208, 10, 24)}};
+    // Glyphs of their own size: a turned rectangle measures a hair short.
+    const std::string keys = "dynamic=\"true\" Text=\"abc\" Size=\"100,200,300,40\" DynamicScale=\"false\"";
+    Menu* menu = Show("<MenuText name=\"flat\" " + keys + "/><MenuText name=\"up\" " + keys +
+                      "/><MenuText name=\"turned\" Angle=\"0.5\" " + keys + "/>");
+    for (const auto& c : cases)
+    {
+        MenuText* text = dynamic_cast<MenuText*>(menu->GetItem(c.name));
+        ASSERT_NE(text, nullptr);
+        text->strikeThrough = true;
+        text->strikeThroughColor = Color(40, 50, 60, 255);
+        text->strikeThroughAngle = c.barAngle;
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& other : cases)
+            menu->GetItem(other.name)->SetBoolState(MenuItem::STATE_VISIBLE, other.name == c.name, false);
+        Frame();
+        Render2d::Instance().TakeQuads();
+        manager.Render();
+        const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+        ASSERT_EQ(quads.size(), 1u);
+        const Render2d::Quad& bar = quads[0];
+        ASSERT_NE(manager.GetStrikeThroughTexture(), nullptr);
+        EXPECT_EQ(bar.texture, manager.GetStrikeThroughTexture());
+        EXPECT_TRUE(bar.freeQuad);
+        EXPECT_EQ(bar.color, Color(40, 50, 60, 255));
+        EXPECT_NEAR(bar.rect.x, c.bounds.x, 0.01f);
+        EXPECT_NEAR(bar.rect.y, c.bounds.y, 0.01f);
+        EXPECT_NEAR(bar.rect.width, c.bounds.width, 0.01f);
+        EXPECT_NEAR(bar.rect.height, c.bounds.height, 0.01f);
+    }
+}
+
 // ---- Slider ------------------------------------------------------------------------------------
 
 class MenuSliderTest : public MenuItemsTest
