@@ -4,6 +4,7 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/PaletteManager.h"
+#include "Library/Graphics/wii/PaletteHandle.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Memory/Heap.h"
@@ -261,6 +262,86 @@ TEST_F(TextureManagerTest, AfterAMoveBothDeviceTexturesPointAtTheNewMemory)
     ::operator delete[](moved, std::align_val_t(32));
 }
 
+// A block that moves before the device textures were pointed into it is read
+// again where it now lies, each texture at its own offset; while the texture
+// is not ready a move changes nothing.
+TEST_F(TextureManagerTest, ABlockMovedBeforeItWasUsedIsReadAgainWhereItLies)
+{
+    TimgDesc desc;
+    desc.version = 3;
+    desc.groups = {{TimgImageOf(RgbaPicture(8, 8), FORMAT_A8R8G8B8, false)},
+                   {TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false)}};
+    const std::vector<uint8_t> file = BuildTimg(desc);
+    Put("Data/Wii/again.timg", file);
+    Texture* texture = Load("Data/Wii/again.timg", false);
+    ASSERT_NE(texture, nullptr);
+    const unsigned pixels = texture->pixelOffset, companion = texture->additionalPixelOffset;
+    ASSERT_NE(pixels, companion);
+    const size_t length = texture->GetLength();
+    ASSERT_GE(length, file.size());
+    auto block = [&]
+    {
+        unsigned char* bytes = static_cast<unsigned char*>(::operator new[](length, std::align_val_t(32)));
+        std::memset(bytes, 0, length);
+        std::memcpy(bytes, file.data(), file.size());
+        return bytes;
+    };
+    unsigned char* first = block();
+    unsigned char* second = block();
+    texture->SetState(RESOURCE_STATE_LOAD_PENDING);
+    texture->OnMemoryMoved(first);
+    EXPECT_FALSE(texture->dataWasSet) << "not ready: left alone";
+    EXPECT_NE(Handle(texture)->texObj.image, first + pixels);
+    texture->SetState(RESOURCE_STATE_READY);
+    texture->OnMemoryMoved(second);
+    EXPECT_TRUE(texture->dataWasSet);
+    EXPECT_EQ(texture->pixelOffset, pixels);
+    EXPECT_EQ(texture->additionalPixelOffset, companion);
+    EXPECT_EQ(Handle(texture)->texObj.image, second + pixels);
+    ASSERT_NE(texture->additionalHandle, nullptr);
+    EXPECT_EQ(static_cast<const TextureHandle*>(texture->additionalHandle)->texObj.image, second + companion);
+    texture->RemoveReference();
+    ::operator delete[](first, std::align_val_t(32));
+    ::operator delete[](second, std::align_val_t(32));
+}
+
+// Levels below the first come from files named by the path and the level
+// number ("m.tga1", "m.tga2"), as many as the request allows and exist.
+TEST_F(TextureManagerTest, LowerLevelsComeFromFilesNamedByThePathAndTheLevelNumber)
+{
+    const auto picture = [](int size, uint8_t value)
+    {
+        TgaDesc desc;
+        desc.width = desc.height = size;
+        desc.pixels.assign(static_cast<size_t>(size * size * 4), value);
+        return BuildTga(desc);
+    };
+    Put("Data/Common/m.tga", picture(16, 10));
+    Put("Data/Common/m.tga1", picture(8, 20));
+    Put("Data/Common/m.tga2", picture(4, 30));
+    const struct
+    {
+        int request, levels;
+    } cases[] = {{1, 1}, {2, 2}, {0, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        Texture* texture = manager.Load("Data/Common/m.tga", c.request, false, false, true, REQUEST_PRIORITY_HIGH,
+                                        HEAPHINT_MEM2, -1, 7);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->mipLevels, c.levels);
+        const TextureHandle* handle = Handle(texture);
+        for (int level = 0; level < c.levels; ++level)
+        {
+            int w = 0, h = 0;
+            const uint32_t offset = handle->LevelOffset(level, w, h);
+            EXPECT_EQ(w, 16 >> level);
+            EXPECT_EQ(handle->buffer[offset], 10 * (level + 1)) << "level " << level;
+        }
+        texture->RemoveReference();
+    }
+}
+
 // Rows become the pipe's tiles: 4x4 of 16-bit texels, 8x4 of indices; a
 // picture already packed goes in byte for byte. Every texel has its own
 // value, so a tile taken from the wrong place shows.
@@ -358,40 +439,62 @@ TEST_F(TextureManagerTest, FillWidensFiveBitColourIntoTheDirectTextureThatStands
     texture->RemoveReference();
 }
 
-// An indexed TIMG with two tables: the texture takes the first, a companion
-// over the same pixels the second.
+// An indexed TIMG used in place: one RGB565 table goes to the texture whole;
+// two IA8 tables go the first to the texture, the second to a companion over
+// the same pixels.
 TEST_F(TextureManagerTest, AnIndexedTimgWithTwoTablesGetsACompanionOverTheSamePixels)
 {
-    TimgImageDesc image;
-    image.width = 8;
-    image.height = 4;
-    image.stride = 8;
-    image.format = FORMAT_I8;
-    image.paletteFormat = PALETTEFORMAT_IA8;
-    image.pixels.assign(32, 5);
-    image.palette.resize(1024);
-    for (size_t i = 0; i < image.palette.size(); ++i)
-        image.palette[i] = static_cast<uint8_t>(i < 512 ? 0x40 + i % 5 : 0x90 + i % 3);
-    TimgDesc desc;
-    desc.groups = {{image}};
-    Put("Data/Wii/tables.timg", BuildTimg(desc));
-    Texture* texture = Load("Data/Wii/tables.timg", false);
-    ASSERT_NE(texture, nullptr);
-    ASSERT_NE(texture->additionalHandle, nullptr);
-    const TextureHandle* main = Handle(texture);
-    const TextureHandle* companion = static_cast<const TextureHandle*>(texture->additionalHandle);
-    EXPECT_EQ(main->texObj.image, companion->texObj.image);
-    EXPECT_EQ(main->texObj.image, texture->memoryBuffer + texture->pixelOffset);
-    EXPECT_EQ(companion->width, 8);
-    EXPECT_EQ(companion->format, FORMAT_I8);
-    ASSERT_GE(main->lut, 0);
-    ASSERT_GE(companion->lut, 0);
-    EXPECT_NE(main->lut, companion->lut);
-    uint8_t first[2] = {}, second[2] = {};
-    ASSERT_TRUE(GXHostReadTmem(PaletteManager::GetRegionAddress(main->lut), first, 2));
-    ASSERT_TRUE(GXHostReadTmem(PaletteManager::GetRegionAddress(companion->lut), second, 2));
-    EXPECT_EQ(std::vector<int>({first[0], first[1], second[0], second[1]}), std::vector<int>({image.palette[0], image.palette[1], image.palette[512], image.palette[513]}));
-    texture->RemoveReference();
+    const struct
+    {
+        const char* what;
+        uint8_t paletteFormat;
+        size_t paletteBytes;
+        uint32_t tableFormat;
+    } cases[] = {{"one table", PALETTEFORMAT_R5G6B5, 512, GX_TL_RGB565}, {"two tables", PALETTEFORMAT_IA8, 1024, GX_TL_IA8}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TimgImageDesc image;
+        image.width = 8;
+        image.height = 4;
+        image.stride = 8;
+        image.format = FORMAT_I8;
+        image.paletteFormat = c.paletteFormat;
+        image.pixels.assign(32, 5);
+        image.palette.resize(c.paletteBytes);
+        for (size_t i = 0; i < image.palette.size(); ++i)
+            image.palette[i] = static_cast<uint8_t>(i < 512 ? 0x40 + i % 5 : 0x90 + i % 3);
+        TimgDesc desc;
+        desc.groups = {{image}};
+        const std::string path = std::string("Data/Wii/") + c.what + ".timg";
+        Put(path, BuildTimg(desc));
+        Texture* texture = Load(path.c_str(), false);
+        ASSERT_NE(texture, nullptr);
+        const TextureHandle* main = Handle(texture);
+        EXPECT_EQ(main->texObj.image, texture->memoryBuffer + texture->pixelOffset);
+        ASSERT_GE(main->lut, 0);
+        EXPECT_EQ(PaletteManager::Instance().GetEntry(main->lut).handle->lutObj.format, c.tableFormat);
+        uint8_t first[2] = {};
+        ASSERT_TRUE(GXHostReadTmem(PaletteManager::GetRegionAddress(main->lut), first, 2));
+        EXPECT_EQ(std::vector<int>({first[0], first[1]}), std::vector<int>({image.palette[0], image.palette[1]}));
+        if (c.paletteBytes == 512)
+        {
+            EXPECT_EQ(texture->additionalHandle, nullptr);
+            texture->RemoveReference();
+            continue;
+        }
+        ASSERT_NE(texture->additionalHandle, nullptr);
+        const TextureHandle* companion = static_cast<const TextureHandle*>(texture->additionalHandle);
+        EXPECT_EQ(companion->texObj.image, main->texObj.image);
+        EXPECT_EQ(companion->width, 8);
+        EXPECT_EQ(companion->format, FORMAT_I8);
+        ASSERT_GE(companion->lut, 0);
+        EXPECT_NE(companion->lut, main->lut);
+        uint8_t second[2] = {};
+        ASSERT_TRUE(GXHostReadTmem(PaletteManager::GetRegionAddress(companion->lut), second, 2));
+        EXPECT_EQ(std::vector<int>({second[0], second[1]}), std::vector<int>({image.palette[512], image.palette[513]}));
+        texture->RemoveReference();
+    }
 }
 
 // Bytes the resource system read for a texture: a name ending in ".timg"

@@ -11,11 +11,13 @@
 #include "Library/Menu/MenuRectStack.h"
 #include "Library/Menu/MenuTraversalState.h"
 #include "tests/Library/Menu/wii/MenuFixture.h"
+#include "tools/Builders/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace MenuTest
 {
@@ -254,6 +256,22 @@ TEST_F(MenuItemsTest, TextComesFromTheItemOrTheTableAndNothingIsDrawnWithoutEith
     EXPECT_EQ(id->GetPageCount(), 1) << "the same id";
     id->SetTextId(5);
     EXPECT_EQ(id->GetPageCount(), -1) << "until drawn";
+    // A text given anew starts counting again, its own buffer given back does
+    // not; a null text leaves the table's.
+    MenuText* both = text("both");
+    EXPECT_EQ(both->GetPageCount(), 1);
+    both->SetText(both->text.c_str());
+    EXPECT_EQ(both->GetPageCount(), 1) << "the same buffer";
+    both->SetText("cd");
+    EXPECT_EQ(both->GetPageCount(), -1);
+    EXPECT_STREQ(both->text.c_str(), "cd");
+    both->SetText(nullptr);
+    EXPECT_EQ(both->text.Length(), 0);
+    for (const auto& other : cases)
+        text(other.name)->SetBoolState(MenuItem::STATE_VISIBLE, std::string(other.name) == "both", false);
+    GXHostTakePrimitives();
+    manager.Render();
+    EXPECT_EQ(GlyphCount(Glyphs()), 6u) << "the table's text";
 }
 
 // A text in a group shown between the menus' update and their drawing is
@@ -328,6 +346,87 @@ TEST_F(MenuItemsTest, DynamicScaleDoublesTheGlyphsUnderAScaleEffectOfTwo)
     EXPECT_NEAR(after[1], before[1], 1e-3f);
 }
 
+// A text is laid out in its rectangle by its own alignments and turns with
+// the rectangle about the rectangle's centre: one 8 x 12 glyph.
+TEST_F(MenuItemsTest, ATextSitsByItsAlignmentsAndTurnsAboutTheRectanglesCentre)
+{
+    const std::string size = " dynamic=\"true\" Text=\"A\" Size=\"100,100,200,40\"";
+    Menu* menu = Show("<MenuText name=\"centred\"" + size + "/>" + "<MenuText name=\"turned\" Angle=\"1.5707964\"" +
+                      size + "/>" + "<MenuText name=\"corner\" TextHAlign=\"0\" TextVAlign=\"3\"" + size + "/>" +
+                      "<MenuText name=\"far\" TextHAlign=\"1\" TextVAlign=\"4\"" + size + "/>");
+    const struct
+    {
+        const char* name;
+        FRect bounds;
+    } cases[] = {{"centred", FRect(196, 114, 8, 12)},
+                 {"turned", FRect(194, 116, 12, 8)},
+                 {"corner", FRect(100, 100, 8, 12)},
+                 {"far", FRect(292, 128, 8, 12)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& other : cases)
+            menu->GetItem(other.name)->SetBoolState(MenuItem::STATE_VISIBLE, other.name == c.name, false);
+        Frame();
+        GXHostTakePrimitives();
+        manager.Render();
+        const auto lists = Glyphs();
+        ASSERT_EQ(lists.size(), 1u);
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (const GXVertexRecord& v : lists[0].vertices)
+        {
+            left = std::min(left, v.position[0]);
+            right = std::max(right, v.position[0]);
+            top = std::min(top, v.position[1]);
+            bottom = std::max(bottom, v.position[1]);
+        }
+        EXPECT_NEAR(left, c.bounds.x, 0.01f);
+        EXPECT_NEAR(top, c.bounds.y, 0.01f);
+        EXPECT_NEAR(right - left, c.bounds.width, 0.01f);
+        EXPECT_NEAR(bottom - top, c.bounds.height, 0.01f);
+    }
+}
+
+// A turn read from a screen stands finished at its start angle; started, it
+// ramps towards its target over its time and the item turns with it.
+TEST_F(MenuItemsTest, ATurnReadFromAScreenStandsAtItsStartAndRampsToItsTarget)
+{
+    Menu* menu = Show("<MenuRotationEffect name=\"turn\" dynamic=\"true\" AngleStart=\"0.5\" AngleTarget=\"2.5\" "
+                      "RotationTime=\"0.5\"/>"
+                      "<MenuImage name=\"card\" dynamic=\"true\" Size=\"100,100,200,40\"/>");
+    bool forward = false;
+    auto* turn = dynamic_cast<MenuRotationEffect*>(menu->GetEffect("Start turn", forward));
+    ASSERT_NE(turn, nullptr);
+    EXPECT_TRUE(forward);
+    EXPECT_FLOAT_EQ(turn->rotStart, 0.5f);
+    EXPECT_FLOAT_EQ(turn->rotTarget, 2.5f);
+    EXPECT_FLOAT_EQ(turn->rotTime, 0.5f);
+    EXPECT_FLOAT_EQ(turn->currentValue, 0.5f);
+    EXPECT_TRUE(turn->IsFinished());
+    Texture* texture = new Texture("card", 64, 64);
+    dynamic_cast<MenuImage*>(menu->GetItem("card"))->ChangeTexture(texture);
+    texture->RemoveReference();
+    menu->GetItem("card")->ApplyEffect(turn, true);
+    Frame(0.125f);
+    EXPECT_NEAR(turn->currentValue, 1.0f, 1e-4f) << "two radians in half a second: a quarter of it";
+    EXPECT_FALSE(turn->IsFinished());
+    Render2d::Instance().TakeQuads();
+    manager.Render();
+    const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+    ASSERT_EQ(quads.size(), 1u);
+    // 200 x 40 turned by 1 radian about (200, 120).
+    const float halfWidth = 100.0f * std::cos(1.0f) + 20.0f * std::sin(1.0f);
+    const float halfHeight = 100.0f * std::sin(1.0f) + 20.0f * std::cos(1.0f);
+    EXPECT_NEAR(quads[0].rect.x, 200.0f - halfWidth, 0.01f);
+    EXPECT_NEAR(quads[0].rect.y, 120.0f - halfHeight, 0.01f);
+    EXPECT_NEAR(quads[0].rect.width, 2.0f * halfWidth, 0.01f);
+    EXPECT_NEAR(quads[0].rect.height, 2.0f * halfHeight, 0.01f);
+    for (int i = 0; i < 4; ++i)
+        Frame(0.125f);
+    EXPECT_FLOAT_EQ(turn->currentValue, 2.5f);
+    EXPECT_TRUE(turn->IsFinished());
+}
+
 // The shadow is an outline of four copies two pixels off each corner, in
 // the shadow colour with the alpha the fade gives the text; the text itself
 // comes last.
@@ -395,9 +494,18 @@ TEST_F(MenuItemsTest, TheStrikeThroughBarSpansTheTextAndTurnsByBothAngles)
             menu->GetItem(other.name)->SetBoolState(MenuItem::STATE_VISIBLE, other.name == c.name, false);
         Frame();
         Render2d::Instance().TakeQuads();
+        GXHostTakePrimitives();
         manager.Render();
         const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+        const std::vector<GXPrimitiveRecord> strips = Quads();
         ASSERT_EQ(quads.size(), 1u);
+        ASSERT_EQ(strips.size(), 1u);
+        const float uvs[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}}; // strip order
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(strips[0].vertices[static_cast<size_t>(i)].texCoord[0][0], uvs[i][0]) << i;
+            EXPECT_FLOAT_EQ(strips[0].vertices[static_cast<size_t>(i)].texCoord[0][1], uvs[i][1]) << i;
+        }
         const Render2d::Quad& bar = quads[0];
         ASSERT_NE(manager.GetStrikeThroughTexture(), nullptr);
         EXPECT_EQ(bar.texture, manager.GetStrikeThroughTexture());
@@ -523,6 +631,139 @@ TEST_F(MenuSliderTest, AnEmptyRangeStandsAtItsMinimumWithTheHandleAtTheStart)
     EXPECT_TRUE(std::isfinite(slider->itemRects[MenuSlider::ITEM_HANDLE].rect.x));
     EXPECT_FLOAT_EQ(slider->itemRects[MenuSlider::ITEM_HANDLE].rect.x, 116.0f);
     EXPECT_EQ(Drawn().size(), 5u);
+}
+
+// Five parts of one texture, each its own slice and colour, drawn full,
+// empty, left, right, handle; the highlight texture goes to the handle of a
+// selected slider and to a button under the pointer.
+TEST_F(MenuSliderTest, ThePartsAreDrawnInOrderWithTheirSlicesColoursAndTextures)
+{
+    TgaDesc sheet;
+    sheet.width = 128;
+    sheet.height = 8;
+    sheet.pixels.assign(128 * 8 * 4, 200);
+    const std::vector<uint8_t> sheetBytes = BuildTga(sheet);
+    disc.Write("common/Menu/sheet.tga", std::string(sheetBytes.begin(), sheetBytes.end()));
+    sheet.width = 64;
+    sheet.pixels.assign(64 * 8 * 4, 100);
+    const std::vector<uint8_t> highBytes = BuildTga(sheet);
+    disc.Write("common/Menu/sheet-high.tga", std::string(highBytes.begin(), highBytes.end()));
+    Menu* menu = Show("<MenuSlider name=\"s\" dynamic=\"true\" Size=\"100,100,200,20\" "
+                      "ItemsTexture=\"common/Menu/sheet.tga\" ItemsHighlightTexture=\"common/Menu/sheet-high.tga\" "
+                      "BackgroundEmptyStart=\"0\" BackgroundEmptyWidth=\"24\" BackgroundFullStart=\"24\" "
+                      "BackgroundFullWidth=\"32\" ButtonLeftStart=\"56\" ButtonLeftWidth=\"12\" "
+                      "ButtonRightStart=\"72\" ButtonRightWidth=\"0\" HandleStart=\"100\" HandleWidth=\"16\" "
+                      "BackgroundEmpty=\"10,0,0,255\" BackgroundFull=\"0,20,0,255\" ButtonLeft=\"0,0,30,255\" "
+                      "ButtonRight=\"40,40,0,255\" Handle=\"0,50,50,255\"/>");
+    MenuSlider* slider = dynamic_cast<MenuSlider*>(menu->GetItem("s"));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->texture, nullptr);
+    ASSERT_NE(slider->textureHigh, nullptr);
+    ASSERT_EQ(slider->texture->GetWidth(), 128);
+    slider->SetValue(30.0f, true);
+    Frame();
+    // The track runs from 116 for 168; the handle at 30 % of 168 - 16.
+    const float handleX = 116.0f + 152.0f * 0.3f;
+    const struct
+    {
+        const char* part;
+        float x, width, u0, u1;
+        Color colour;
+    } parts[] = {{"full", 116.0f, handleX - 116.0f, 24 / 128.0f, 56 / 128.0f, Color(0, 20, 0, 255)},
+                 {"empty", handleX + 16.0f, 284.0f - handleX - 16.0f, 0.0f, 24 / 128.0f, Color(10, 0, 0, 255)},
+                 {"left", 100.0f, 16.0f, 56 / 128.0f, 68 / 128.0f, Color(0, 0, 30, 255)},
+                 {"right", 284.0f, 16.0f, 72 / 128.0f, 1.0f, Color(40, 40, 0, 255)},
+                 {"handle", handleX, 16.0f, 100 / 128.0f, 116 / 128.0f, Color(0, 50, 50, 255)}};
+    auto draw = [&](std::vector<Render2d::Quad>& quads, std::vector<GXPrimitiveRecord>& strips)
+    {
+        Render2d::Instance().TakeQuads();
+        GXHostTakePrimitives();
+        manager.Render();
+        quads = Render2d::Instance().TakeQuads();
+        strips = Quads();
+    };
+    std::vector<Render2d::Quad> quads;
+    std::vector<GXPrimitiveRecord> strips;
+    draw(quads, strips);
+    ASSERT_EQ(quads.size(), 5u);
+    ASSERT_EQ(strips.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(parts[i].part);
+        EXPECT_NEAR(quads[i].rect.x, parts[i].x, 1e-3f);
+        EXPECT_NEAR(quads[i].rect.width, parts[i].width, 1e-3f);
+        EXPECT_FLOAT_EQ(quads[i].rect.y, 100.0f);
+        EXPECT_FLOAT_EQ(quads[i].rect.height, 20.0f);
+        EXPECT_EQ(quads[i].color, parts[i].colour);
+        EXPECT_EQ(quads[i].texture, slider->texture);
+        EXPECT_NEAR(strips[i].vertices[0].texCoord[0][0], parts[i].u0, 1e-5f);
+        EXPECT_NEAR(strips[i].vertices[3].texCoord[0][0], parts[i].u1, 1e-5f);
+        EXPECT_FLOAT_EQ(strips[i].vertices[0].texCoord[0][1], 0.0f);
+        EXPECT_FLOAT_EQ(strips[i].vertices[3].texCoord[0][1], 1.0f);
+    }
+    // Selected, the handle lights; under the pointer, the right button too.
+    menu->Select("s");
+    PointerAt(290.0f, 110.0f);
+    Frame();
+    draw(quads, strips);
+    ASSERT_EQ(quads.size(), 5u);
+    const Texture* expected[5] = {slider->texture, slider->texture, slider->texture, slider->textureHigh,
+                                  slider->textureHigh};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(quads[i].texture, expected[i]) << parts[i].part;
+}
+
+// Hidden parts are not drawn; a hidden button gives its width to the track.
+// A segmented full part shows only the filled share of its slice.
+TEST_F(MenuSliderTest, HiddenPartsGiveWayAndASegmentedFullPartShowsItsShare)
+{
+    const struct
+    {
+        const char* keys;
+        std::vector<float> xs; // the drawn parts' left edges, in drawing order
+        float fullU1;
+    } cases[] = {
+        {"ShowHandle=\"false\" ShowEmptyBar=\"false\"", {116.0f, 100.0f, 284.0f}, 1.0f},
+        {"ShowLeftButton=\"false\"", {100.0f, 100.0f + 168.0f * 0.25f + 16.0f, 284.0f, 100.0f + 168.0f * 0.25f},
+         1.0f},
+        {"ShowRightButton=\"false\" ShowFullBar=\"false\"", {116.0f + 168.0f * 0.25f + 16.0f, 100.0f,
+                                                            116.0f + 168.0f * 0.25f}, 0.0f},
+        {"RenderFullBarSegment=\"true\" BackgroundFullStart=\"32\" BackgroundFullWidth=\"64\"",
+         {116.0f, 116.0f + 152.0f * 0.25f + 16.0f, 100.0f, 284.0f, 116.0f + 152.0f * 0.25f}, 0.25f + 0.25f * 0.5f},
+    };
+    TgaDesc sheet;
+    sheet.width = 128;
+    sheet.height = 4;
+    sheet.pixels.assign(128 * 4 * 4, 70);
+    const std::vector<uint8_t> sheetBytes = BuildTga(sheet);
+    disc.Write("common/Menu/bar.tga", std::string(sheetBytes.begin(), sheetBytes.end()));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        const std::string screen = "Bar" + std::to_string(&c - cases);
+        Screen(screen, "", std::string("<MenuSlider name=\"s\" dynamic=\"true\" Size=\"100,100,200,20\" "
+                                       "ItemsTexture=\"common/Menu/bar.tga\" SlideInterval=\"25\" ") +
+                               c.keys + "/>");
+        Menu* menu = manager.ShowMenu(screen.c_str());
+        ASSERT_NE(menu, nullptr);
+        MenuSlider* slider = dynamic_cast<MenuSlider*>(menu->GetItem("s"));
+        ASSERT_NE(slider, nullptr);
+        slider->SetValue(25.0f, true);
+        Frame();
+        Render2d::Instance().TakeQuads();
+        GXHostTakePrimitives();
+        manager.Render();
+        const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+        const std::vector<GXPrimitiveRecord> strips = Quads();
+        ASSERT_EQ(quads.size(), c.xs.size());
+        for (size_t i = 0; i < quads.size(); ++i)
+            EXPECT_NEAR(quads[i].rect.x, c.xs[i], 1e-3f) << i;
+        if (c.fullU1 > 0.0f)
+        {
+            EXPECT_NEAR(strips[0].vertices[3].texCoord[0][0], c.fullU1, 1e-5f);
+        }
+        slider->SetBoolState(MenuItem::STATE_VISIBLE, false, false);
+    }
 }
 
 } // namespace
