@@ -13,6 +13,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Math/Frustum.h"
+#include "Library/Math/Ray.h"
 #include "Library/Math/TriangleTreeCallback.h"
 #include "Library/Memory/DefragHeap.h"
 #include "Library/Memory/MovableMemory.h"
@@ -23,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -84,6 +86,18 @@ private:
     DefragHeap heap;
     Filler before;
     Filler after;
+};
+
+// The heights of the triangles a query visits (each triangle lies level).
+class HeightsOfTriangles : public TriangleTreeCallback
+{
+public:
+    bool ProcessTriangle(Vector3* a, Vector3*, Vector3*) override
+    {
+        heights.insert(a->y);
+        return true;
+    }
+    std::set<float> heights;
 };
 
 class StreamingModelTest : public GraphicsFixture
@@ -208,6 +222,30 @@ TEST_F(StreamingModelTest, OnlyMeshesThatReceiveShadowsAnswerTriangleQueries)
     TriangleCounter some;
     model->GetTrianglesInBox(everything, &some);
     EXPECT_EQ(some.count, 4) << "both meshes through their model's attributes";
+}
+
+// A segment asks every child's meshes that take shadows: only the meshes it
+// passes answer (the floor at height 0, the roof at 5, both over x and z 0 to 2).
+TEST_F(StreamingModelTest, ASegmentFindsTheTrianglesOfTheMeshesItPasses)
+{
+    floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
+    const struct
+    {
+        const char* what;
+        Vector3 from, to;
+        std::vector<float> heights;
+    } cases[] = {{"through the roof only", Vector3(1.5f, 9, 0.5f), Vector3(1.5f, 2, 0.5f), {5.0f}},
+                 {"through both", Vector3(1.5f, 9, 0.5f), Vector3(1.5f, -2, 0.5f), {0.0f, 5.0f}},
+                 {"beside both", Vector3(40, 9, 40), Vector3(40, -2, 40), {}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HeightsOfTriangles found;
+        Ray segment;
+        segment.FromPoints(c.from, c.to);
+        model->GetTrianglesIntersectingRay(segment, &found);
+        EXPECT_EQ(std::vector<float>(found.heights.begin(), found.heights.end()), c.heights);
+    }
 }
 
 TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)

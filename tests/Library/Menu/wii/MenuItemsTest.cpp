@@ -548,6 +548,25 @@ TEST_F(MenuSliderTest, ValuesAreClampedSnappedAndPulledToTheEnds)
     }
 }
 
+// A range away from zero: shares, steps and the handle count from the
+// minimum; within 5 % of either end (inclusive) the value goes to that end.
+TEST_F(MenuSliderTest, ARangeAwayFromZeroSnapsFromItsMinimumAndPullsAtFivePercent)
+{
+    MenuSlider* slider = ShowSlider("MinValue=\"20\" MaxValue=\"220\" SlideInterval=\"5\"");
+    ASSERT_NE(slider, nullptr);
+    const float cases[][2] = {{30.0f, 20.0f},   {31.0f, 30.0f},   {209.0f, 210.0f}, {210.0f, 220.0f}, {82.0f, 80.0f},
+                              {83.0f, 85.0f},   {-5.0f, 20.0f},   {300.0f, 220.0f}, {120.0f, 120.0f}};
+    for (const auto& c : cases)
+    {
+        slider->SetValue(c[0], true);
+        EXPECT_FLOAT_EQ(slider->currentValue, c[1]) << c[0];
+        // The track from 116 holds the handle's 16 and 152 more.
+        EXPECT_NEAR(slider->itemRects[MenuSlider::ITEM_HANDLE].rect.x, 116.0f + 152.0f * (c[1] - 20.0f) / 200.0f,
+                    1e-3f)
+            << c[0];
+    }
+}
+
 TEST_F(MenuSliderTest, MenuLeftStepsDownGlidesAndAnswersOneAlsoAtTheEnd)
 {
     MenuSlider* slider = ShowSlider("");
@@ -591,6 +610,7 @@ TEST_F(MenuSliderTest, APressOnAButtonEndsAtThatEnd)
         Frame();
         mapper.actions[116] = mapper.actions[118] = 0.0f;
         EXPECT_FLOAT_EQ(slider->currentValue, press.value) << press.x;
+        EXPECT_FALSE(slider->isSlidingHandle) << "a button is not the handle";
     }
 }
 
@@ -701,16 +721,27 @@ TEST_F(MenuSliderTest, ThePartsAreDrawnInOrderWithTheirSlicesColoursAndTextures)
         EXPECT_FLOAT_EQ(strips[i].vertices[0].texCoord[0][1], 0.0f);
         EXPECT_FLOAT_EQ(strips[i].vertices[3].texCoord[0][1], 1.0f);
     }
-    // Selected, the handle lights; under the pointer, the right button too.
-    menu->Select("s");
-    PointerAt(290.0f, 110.0f);
-    Frame();
-    draw(quads, strips);
-    ASSERT_EQ(quads.size(), 5u);
-    const Texture* expected[5] = {slider->texture, slider->texture, slider->texture, slider->textureHigh,
-                                  slider->textureHigh};
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(quads[i].texture, expected[i]) << parts[i].part;
+    // Under the pointer (its left edge counts) the right button lights and
+    // the slider, selected by the pointer, lights its handle; the pointer
+    // gone, the handle alone stays lit.
+    const struct
+    {
+        float pointerX;
+        std::vector<int> lit;
+    } lights[] = {{284.0f, {3, 4}}, {-100.0f, {4}}};
+    for (const auto& light : lights)
+    {
+        PointerAt(light.pointerX, 110.0f);
+        Frame();
+        draw(quads, strips);
+        ASSERT_EQ(quads.size(), 5u);
+        for (int i = 0; i < 5; ++i)
+        {
+            const bool lit = std::find(light.lit.begin(), light.lit.end(), i) != light.lit.end();
+            EXPECT_EQ(quads[static_cast<size_t>(i)].texture, lit ? slider->textureHigh : slider->texture)
+                << parts[i].part << " with the pointer at " << light.pointerX;
+        }
+    }
 }
 
 // Hidden parts are not drawn; a hidden button gives its width to the track.
