@@ -248,6 +248,24 @@ TEST_F(StreamingModelTest, ASegmentFindsTheTrianglesOfTheMeshesItPasses)
     }
 }
 
+// The meshes of the model and its children, in order, as many as the room
+// given holds and no more.
+TEST_F(StreamingModelTest, GetMeshesFillsNoMoreThanItsRoom)
+{
+    StreamingMesh* found[3] = {nullptr, nullptr, nullptr};
+    unsigned count = 0;
+    model->GetMeshes(found, count, 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(found[0], floor);
+    EXPECT_EQ(found[1], nullptr);
+    count = 0;
+    model->GetMeshes(found, count, 3);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(found[0], floor);
+    EXPECT_EQ(found[1], roof);
+    EXPECT_EQ(found[2], nullptr);
+}
+
 TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
 {
     floor->Render(nullptr);

@@ -2,10 +2,12 @@
 // place, the placeholder, device sizes, locks and moves.
 #include "Console/DVD/DVD.h"
 #include "Library/File/FileSystem.h"
-#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/ImageReader.h"
 #include "Library/Graphics/PaletteManager.h"
-#include "Library/Graphics/wii/PaletteHandle.h"
+#include "Library/Graphics/RenderTarget.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
+#include "Library/Graphics/wii/PaletteHandle.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Util/IRect.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -541,6 +544,81 @@ TEST_F(TextureManagerTest, BytesReadForATextureAreParsedByTheEndOfItsName)
         }
         texture->RemoveReference();
     }
+}
+
+// A view over part of another target: no memory of its own, its texels the
+// parent's from the offset on; listed and ready; refused without a parent
+// texture.
+TEST_F(TextureManagerTest, ARenderTargetViewShowsItsParentsMemoryFromTheOffset)
+{
+    RenderTarget parent;
+    parent.Create(64, 32, FORMAT_A8R8G8B8);
+    ASSERT_NE(parent.GetTexture(), nullptr);
+    Texture* view = manager.CreateRenderTarget(16, 8, FORMAT_R5G6B5, &parent, 256);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->width, 16);
+    EXPECT_EQ(view->height, 8);
+    EXPECT_EQ(view->format, FORMAT_R5G6B5);
+    EXPECT_TRUE(view->useAlpha);
+    EXPECT_EQ(view->GetState(), RESOURCE_STATE_READY);
+    EXPECT_GE(manager.FindIndex(view), 0);
+    EXPECT_EQ(Handle(view)->buffer, Handle(parent.GetTexture())->buffer + 256);
+    EXPECT_EQ(parent.GetTexture()->width, 64) << "the parent keeps its own size";
+    EXPECT_EQ(parent.GetTexture()->format, FORMAT_A8R8G8B8);
+    view->RemoveReference();
+    RenderTarget bare;
+    EXPECT_EQ(manager.CreateRenderTarget(16, 8, FORMAT_R5G6B5, &bare, 0), nullptr) << "a parent without a texture";
+    EXPECT_EQ(manager.CreateRenderTarget(16, 8, FORMAT_R5G6B5, nullptr, 0), nullptr);
+}
+
+// Pictures by name go to the loader of their extension; a TPL given as bytes
+// is read from the file its name gives, not from the bytes.
+TEST_F(TextureManagerTest, ImageReaderPicksTheLoaderByExtensionAndReadsATplFromItsFile)
+{
+    TimgDesc timg;
+    timg.groups = {{TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false)}};
+    TplImageDesc tpl;
+    tpl.width = 16;
+    tpl.height = 8;
+    tpl.format = GX_TF_CMPR;
+    tpl.texels = EncodeTexels(RgbaPicture(16, 8, {0, 255, 0, 255}), GX_TF_CMPR);
+    Put("Data/Common/p.tga", Tga(4, 12));
+    Put("Data/Wii/p.timg", BuildTimg(timg));
+    Put("Data/Wii/p.tpl", BuildTpl({tpl}));
+    Put("Data/Wii/p.wii", Tga(4, 12));
+    const struct
+    {
+        const char* name;
+        int width, height;
+        ImageFormat format;
+    } cases[] = {{"Data/Common/p.tga", 4, 12, FORMAT_A8R8G8B8},
+                 {"Data/Wii/p.timg", 8, 4, FORMAT_L8},
+                 {"Data/Wii/p.tpl", 16, 8, FORMAT_DXT1},
+                 {"Data/Wii/p.wii", 0, 0, FORMAT_NONE}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Image> image(ImageReader::Instance().ReadImage(c.name));
+        if (c.width == 0)
+        {
+            EXPECT_EQ(image, nullptr) << "no reader for the extension";
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_EQ(image->format, c.format);
+    }
+    std::vector<uint8_t> other = Tga(4, 4);
+    std::unique_ptr<Image> fromFile(
+        ImageReader::Instance().ReadImage(other.data(), static_cast<unsigned>(other.size()), "Data/Wii/p.tpl"));
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->width, 16) << "the file's picture, not the bytes'";
+    EXPECT_EQ(fromFile->format, FORMAT_DXT1);
+    std::unique_ptr<Image> fromBytes(
+        ImageReader::Instance().ReadImage(other.data(), static_cast<unsigned>(other.size()), "Data/Wii/p.tga"));
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_EQ(fromBytes->height, 4) << "a TGA is read from the bytes";
 }
 
 TEST_F(TextureManagerTest, PicturesAskedForOffTheMainThreadGiveThePlaceholder)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace MenuTest
@@ -425,6 +426,72 @@ TEST_F(MenuItemsTest, ATurnReadFromAScreenStandsAtItsStartAndRampsToItsTarget)
         Frame(0.125f);
     EXPECT_FLOAT_EQ(turn->currentValue, 2.5f);
     EXPECT_TRUE(turn->IsFinished());
+}
+
+// Each effect key of an item is kept in its event's slot and, when that
+// event comes, the effect it names runs the way its prefix says; a name the
+// menu does not have does nothing.
+TEST_F(MenuItemsTest, EachEventEffectKeyRunsItsEffectWhenItsEventComes)
+{
+    std::string effects;
+    for (int i = 1; i <= 8; ++i)
+        effects += "<MenuFadeEffect name=\"e" + std::to_string(i) + "\" dynamic=\"true\"/>";
+    Menu* menu = Show(effects + "<MenuImage name=\"x\" dynamic=\"true\" Size=\"100,100,50,50\" "
+                                "OnConfirmedEffect=\"Start e1\" OnSelectedEffect=\"Start e2\" "
+                                "OnDeselectedEffect=\"Stop e3\" OnCursorEnterEffect=\"Start e4\" "
+                                "OnCursorLeaveEffect=\"Stop e5\" OnCursorClickEffect=\"Start e6\" "
+                                "OnCursorDownEffect=\"Start e7\" OnCursorUpEffect=\"Stop e8\"/>"
+                                "<MenuImage name=\"y\" dynamic=\"true\" OnSelectedEffect=\"Start nowhere\"/>");
+    MenuItem* item = menu->GetItem("x");
+    ASSERT_NE(item, nullptr);
+    const struct
+    {
+        MenuItem::EventType event;
+        const char* spec;
+    } slots[] = {{MenuItem::ET_CONFIRMED, "Start e1"},    {MenuItem::ET_SELECTED, "Start e2"},
+                 {MenuItem::ET_DESELECTED, "Stop e3"},    {MenuItem::ET_CURSOR_ENTER, "Start e4"},
+                 {MenuItem::ET_CURSOR_LEAVE, "Stop e5"},  {MenuItem::ET_CURSOR_CLICK, "Start e6"},
+                 {MenuItem::ET_CURSOR_DOWN, "Start e7"},  {MenuItem::ET_CURSOR_UP, "Stop e8"}};
+    for (const auto& slot : slots)
+        EXPECT_STREQ(item->eventEffects[slot.event].c_str(), slot.spec) << slot.event;
+    EXPECT_EQ(item->eventEffects[MenuItem::ET_UPDATE].Length(), 0);
+    EXPECT_EQ(item->eventEffects[MenuItem::ET_CURSOR_MOVE].Length(), 0);
+
+    auto effect = [&](const char* name)
+    {
+        bool forward = false;
+        return dynamic_cast<MenuFadeEffect*>(menu->GetEffect((std::string("Start ") + name).c_str(), forward));
+    };
+    const struct
+    {
+        const char* event;
+        std::function<void()> raise;
+        const char* effect;
+        float direction;
+    } events[] = {
+        {"selected", [&] { item->SetBoolState(MenuItem::STATE_SELECTED, true, false); }, "e2", 1.0f},
+        {"deselected", [&] { item->SetBoolState(MenuItem::STATE_SELECTED, false, false); }, "e3", -1.0f},
+        {"cursor enter", [&] { item->OnCursorEnter(Vector2(5, 5)); }, "e4", 1.0f},
+        {"cursor leave", [&] { item->OnCursorLeave(Vector2(80, 5)); }, "e5", -1.0f},
+        {"cursor click", [&] { item->OnCursorClicked(Vector2(5, 5)); }, "e6", 1.0f},
+        {"confirmed", [&] { item->OnConfirmed(); }, "e1", 1.0f},
+    };
+    for (const auto& e : events)
+    {
+        SCOPED_TRACE(e.event);
+        for (int i = 1; i <= 8; ++i)
+            effect(("e" + std::to_string(i)).c_str())->Reset();
+        item->queuedEffects.clear();
+        e.raise();
+        MenuFadeEffect* ran = effect(e.effect);
+        ASSERT_NE(ran, nullptr);
+        EXPECT_FALSE(ran->IsFinished());
+        EXPECT_EQ(ran->currentDirection, e.direction);
+        EXPECT_NE(std::find(item->queuedEffects.begin(), item->queuedEffects.end(), ran), item->queuedEffects.end());
+    }
+    MenuItem* other = menu->GetItem("y");
+    other->SetBoolState(MenuItem::STATE_SELECTED, true, false);
+    EXPECT_TRUE(other->queuedEffects.empty()) << "no effect of that name";
 }
 
 // The shadow is an outline of four copies two pixels off each corner, in

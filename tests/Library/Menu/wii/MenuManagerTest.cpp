@@ -312,6 +312,43 @@ TEST_F(MenuManagerTest, CloseThisMenuClosesTheSendersMenu)
     EXPECT_TRUE(manager.IsMenuVisible(front));
 }
 
+// A menu closed behind the front one makes no focus calls; the front one
+// keeps the focus.
+TEST_F(MenuManagerTest, ClosingAMenuBehindTheFrontOneMakesNoFocusCalls)
+{
+    Screen("Lower", "MenuLogics=\"TestLogicA\" OnGotFocus=\"Focus\" OnLostFocus=\"Lost\"", "");
+    Screen("Upper", "MenuLogics=\"TestLogicA\" OnGotFocus=\"Hello\" OnLostFocus=\"Other\"", "");
+    manager.ShowMenu("Lower");
+    Menu* upper = manager.ShowMenu("Upper");
+    LogicRecord::calls.clear();
+    manager.CloseMenu("Lower", MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    EXPECT_EQ(LogicRecord::calls, Calls{});
+    EXPECT_EQ(manager.GetFrontMenu(), upper);
+    EXPECT_EQ(manager.GetVisibleMenus().size(), 1u);
+}
+
+// Input is taken before the menus update: a confirm in the frame the pointer
+// reaches another button confirms the button selected before.
+TEST_F(MenuManagerTest, AConfirmActsOnTheSelectionBeforeThePointerMovesIt)
+{
+    Screen("Front", "MenuLogics=\"TestLogicA\"",
+           "<MenuButton name=\"a\" dynamic=\"true\" Size=\"100,100,100,40\" OnConfirmed=\"Go\"/>"
+           "<MenuButton name=\"b\" dynamic=\"true\" Size=\"100,200,100,40\" OnConfirmed=\"Stop\"/>");
+    Menu* menu = manager.ShowMenu("Front");
+    mapper.actions[121] = mapper.actions[122] = -100.0f;
+    Frame();
+    menu->Select("a");
+    LogicRecord::calls.clear();
+    mapper.actions[121] = 150.0f;
+    mapper.actions[122] = 220.0f;
+    mapper.actions[117] = 1.0f;
+    Frame();
+    mapper.actions[117] = 0.0f;
+    EXPECT_EQ(LogicRecord::calls, (Calls{"TestLogicA:Go"}));
+    ASSERT_NE(menu->GetSelectedItem(), nullptr);
+    EXPECT_TRUE(menu->GetSelectedItem()->HasName("Front|b")) << "then the pointer selects";
+}
+
 TEST_F(MenuManagerTest, TheSoundsPlayTheirEventsAndOthersNothing)
 {
     const struct
