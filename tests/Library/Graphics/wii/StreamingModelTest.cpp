@@ -25,6 +25,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -264,6 +266,31 @@ TEST_F(StreamingModelTest, GetMeshesFillsNoMoreThanItsRoom)
     EXPECT_EQ(found[0], floor);
     EXPECT_EQ(found[1], roof);
     EXPECT_EQ(found[2], nullptr);
+}
+
+// A mesh the game calls water goes to the water handler, with its model,
+// before it is queued like any other; without a handler it is only queued.
+TEST_F(StreamingModelTest, WaterMeshesGoToTheWaterHandlerBeforeTheyAreQueued)
+{
+    static MeshAttributes* water = nullptr;
+    static std::vector<std::pair<StreamingModel*, Mesh*>> handled;
+    water = floorAttributes;
+    handled.clear();
+    const auto savedIs = StreamingModel::isWaterMesh;
+    const auto savedHandle = StreamingModel::handleWater;
+    StreamingModel::isWaterMesh = [](ModelAttributes*, MeshAttributes* mesh) { return mesh == water; };
+    StreamingModel::handleWater = [](StreamingModel* owner, Mesh* mesh) { handled.emplace_back(owner, mesh); };
+    model->Render();
+    EXPECT_EQ(Queued(), 2);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].first, model->children[0]);
+    EXPECT_EQ(handled[0].second, floor);
+    RenderQueue::Instance().Clear(0);
+    StreamingModel::handleWater = nullptr;
+    model->Render();
+    EXPECT_EQ(Queued(), 2);
+    StreamingModel::isWaterMesh = savedIs;
+    StreamingModel::handleWater = savedHandle;
 }
 
 TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)

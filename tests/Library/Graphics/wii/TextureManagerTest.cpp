@@ -94,6 +94,7 @@ TEST_F(TextureManagerTest, ColourMappedPicturesBecomeDirectColour)
     desc.colourMap = {{10, 20, 30, 40}, {50, 60, 70, 80}};
     desc.pixels.assign(16, 1);
     desc.pixels[0] = 0; // the top-left texel
+    desc.pixels[2] = 7; // past the map: nothing is read for it
     Put("Data/Common/mapped.tga", BuildTga(desc));
     Texture* texture = Load("Data/Common/mapped.tga", false);
     ASSERT_NE(texture, nullptr);
@@ -101,6 +102,7 @@ TEST_F(TextureManagerTest, ColourMappedPicturesBecomeDirectColour)
     const unsigned char* tile = Handle(texture)->buffer;
     EXPECT_EQ(std::vector<int>({tile[0], tile[1], tile[32], tile[33]}), std::vector<int>({40, 10, 20, 30}));
     EXPECT_EQ(std::vector<int>({tile[2], tile[3], tile[34], tile[35]}), std::vector<int>({80, 50, 60, 70}));
+    EXPECT_EQ(std::vector<int>({tile[4], tile[5], tile[36], tile[37]}), std::vector<int>({0, 0, 0, 0}));
     texture->RemoveReference();
 }
 
@@ -453,7 +455,8 @@ TEST_F(TextureManagerTest, AnIndexedTimgWithTwoTablesGetsACompanionOverTheSamePi
         uint8_t paletteFormat;
         size_t paletteBytes;
         uint32_t tableFormat;
-    } cases[] = {{"one table", PALETTEFORMAT_R5G6B5, 512, GX_TL_RGB565}, {"two tables", PALETTEFORMAT_IA8, 1024, GX_TL_IA8}};
+    } cases[] = {{"one table", PALETTEFORMAT_R5G6B5, 512, GX_TL_RGB565},
+                 {"two tables", PALETTEFORMAT_IA8, 1024, GX_TL_IA8}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -495,7 +498,8 @@ TEST_F(TextureManagerTest, AnIndexedTimgWithTwoTablesGetsACompanionOverTheSamePi
         EXPECT_NE(companion->lut, main->lut);
         uint8_t second[2] = {};
         ASSERT_TRUE(GXHostReadTmem(PaletteManager::GetRegionAddress(companion->lut), second, 2));
-        EXPECT_EQ(std::vector<int>({second[0], second[1]}), std::vector<int>({image.palette[512], image.palette[513]}));
+        EXPECT_EQ(std::vector<int>({second[0], second[1]}),
+                  std::vector<int>({image.palette[512], image.palette[513]}));
         texture->RemoveReference();
     }
 }

@@ -494,6 +494,100 @@ TEST_F(MenuItemsTest, EachEventEffectKeyRunsItsEffectWhenItsEventComes)
     EXPECT_TRUE(other->queuedEffects.empty()) << "no effect of that name";
 }
 
+// Each event key of an item is kept in its event's slot and its command runs
+// when that event comes; a pointer entering selects the item first.
+TEST_F(MenuItemsTest, EachEventCommandKeyRunsItsCommandWhenItsEventComes)
+{
+    Menu* menu = Show("<MenuImage name=\"x\" dynamic=\"true\" Size=\"100,100,50,50\" Selectable=\"true\" "
+                      "OnUpdate=\"Other\" OnConfirmed=\"Confirmed\" OnSelected=\"Selected\" "
+                      "OnDeselected=\"Deselected\" OnCursorEnter=\"Enter\" OnCursorLeave=\"Leave\" OnCursorMove=\"Hello\" "
+                      "OnCursorClick=\"Click\" OnCursorDown=\"Go\" OnCursorUp=\"Stop\"/>");
+    MenuItem* item = menu->GetItem("x");
+    ASSERT_NE(item, nullptr);
+    const char* const slots[MenuItem::ET_COUNT] = {"Other", "Confirmed", "Selected", "Deselected", "Enter",
+                                                   "Leave", "Hello",     "Click",    "Go",         "Stop"};
+    for (int i = 0; i < MenuItem::ET_COUNT; ++i)
+        EXPECT_STREQ(item->eventMessages[i].c_str(), slots[i]) << i;
+    const struct
+    {
+        const char* event;
+        std::function<void()> raise;
+        Calls calls;
+    } events[] = {
+        {"selected", [&] { item->SetBoolState(MenuItem::STATE_SELECTED, true, false); }, {"TestLogicA:Selected"}},
+        {"deselected", [&] { item->SetBoolState(MenuItem::STATE_SELECTED, false, false); },
+         {"TestLogicA:Deselected"}},
+        {"cursor enter", [&] { item->OnCursorEnter(Vector2(5, 5)); }, {"TestLogicA:Selected", "TestLogicA:Enter"}},
+        {"cursor move", [&] { item->OnCursorMove(Vector2(6, 5)); }, {"TestLogicA:Hello"}},
+        {"cursor leave", [&] { item->OnCursorLeave(Vector2(80, 5)); }, {"TestLogicA:Leave"}},
+        {"cursor click", [&] { item->OnCursorClicked(Vector2(5, 5)); }, {"TestLogicA:Click"}},
+        {"confirmed", [&] { item->OnConfirmed(); }, {"TestLogicA:Confirmed"}},
+    };
+    for (const auto& e : events)
+    {
+        LogicRecord::calls.clear();
+        e.raise();
+        EXPECT_EQ(LogicRecord::calls, e.calls) << e.event;
+    }
+}
+
+// While a menu's show effect runs its inputs are off: the pointer over a
+// button neither selects it nor runs its command until the effect ends.
+TEST_F(MenuItemsTest, ThePointerActsOnNoItemWhileTheShowEffectRuns)
+{
+    PointerAt(150.0f, 120.0f);
+    Menu* menu = Show("<MenuFadeEffect name=\"fade\" dynamic=\"true\" FadeStart=\"255,255,255,0\" "
+                      "FadeTarget=\"255,255,255,255\" FadeTime=\"0.3\"/>"
+                      "<MenuButton name=\"b\" dynamic=\"true\" Size=\"100,100,100,40\" OnCursorEnter=\"Enter\"/>",
+                      "MenuLogics=\"TestLogicA\" Show=\"Start fade\"");
+    Frame(0.05f);
+    EXPECT_FALSE(menu->AreInputsEnabled());
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+    EXPECT_EQ(LogicRecord::calls, Calls{});
+    for (int i = 0; i < 8; ++i)
+        Frame(0.05f);
+    ASSERT_TRUE(menu->AreInputsEnabled());
+    ASSERT_NE(menu->GetSelectedItem(), nullptr);
+    EXPECT_TRUE(menu->GetSelectedItem()->HasName("Items|b"));
+    EXPECT_EQ(LogicRecord::calls, (Calls{"TestLogicA:Enter"}));
+}
+
+// The keys of each effect read from a screen land in their own members; a
+// shown menu stands every effect at its start.
+TEST_F(MenuItemsTest, EffectKeysFromAScreenLandInTheirMembers)
+{
+    Menu* menu = Show("<MenuFadeEffect name=\"fade\" dynamic=\"true\" FadeStart=\"10,20,30,40\" "
+                      "FadeTarget=\"50,60,70,80\" FadeTime=\"0.7\"/>"
+                      "<MenuColorPulseEffect name=\"pulse\" dynamic=\"true\" FadeStart=\"90,100,110,120\" "
+                      "FadeTarget=\"130,140,150,160\" Speed=\"3.5\" ReplaceColor=\"true\"/>"
+                      "<MenuMoveEffect name=\"move\" dynamic=\"true\" StartOffset=\"3,4\" TargetOffset=\"-5,6\" "
+                      "MoveTime=\"0.9\"/>"
+                      "<MenuScaleEffect name=\"scale\" dynamic=\"true\" ScaleStart=\"0.5\" ScaleTarget=\"1.5\" "
+                      "ScaleTime=\"0.4\"/>");
+    bool forward = false;
+    auto* fade = dynamic_cast<MenuFadeEffect*>(menu->GetEffect("fade", forward));
+    auto* pulse = dynamic_cast<MenuColorPulseEffect*>(menu->GetEffect("pulse", forward));
+    auto* move = dynamic_cast<MenuMoveEffect*>(menu->GetEffect("move", forward));
+    auto* scale = dynamic_cast<MenuScaleEffect*>(menu->GetEffect("scale", forward));
+    ASSERT_TRUE(fade && pulse && move && scale);
+    EXPECT_EQ(fade->fadeStart, Color(10, 20, 30, 40));
+    EXPECT_EQ(fade->fadeTarget, Color(50, 60, 70, 80));
+    EXPECT_FLOAT_EQ(fade->fadeTime, 0.7f);
+    EXPECT_EQ(fade->currentValue, fade->fadeStart);
+    EXPECT_EQ(pulse->fadeStart, Color(90, 100, 110, 120));
+    EXPECT_EQ(pulse->fadeTarget, Color(130, 140, 150, 160));
+    EXPECT_FLOAT_EQ(pulse->effectSpeed, 3.5f);
+    EXPECT_TRUE(pulse->replaceColor);
+    EXPECT_EQ(move->offsetStart, Vector2(3, 4));
+    EXPECT_EQ(move->offsetTarget, Vector2(-5, 6));
+    EXPECT_FLOAT_EQ(move->moveTime, 0.9f);
+    EXPECT_EQ(move->currentValue, move->offsetStart);
+    EXPECT_FLOAT_EQ(scale->scaleStart, 0.5f);
+    EXPECT_FLOAT_EQ(scale->scaleTarget, 1.5f);
+    EXPECT_FLOAT_EQ(scale->scaleTime, 0.4f);
+    EXPECT_FLOAT_EQ(scale->currentValue, 0.5f);
+}
+
 // The shadow is an outline of four copies two pixels off each corner, in
 // the shadow colour with the alpha the fade gives the text; the text itself
 // comes last.
