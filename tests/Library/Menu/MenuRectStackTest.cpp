@@ -169,8 +169,8 @@ TEST(MenuEffectTest, APulsePeaksAtAQuarterTurnAndAfterEndStopsAtItsStart)
     EXPECT_LT(wave, 0.1f) << "it stopped once the wave came near the start";
 }
 
-// Every channel follows its own way from start to target; a reset pulse
-// starts its wave again from the start.
+// Every channel follows its own way from start to target; a pulse reset,
+// or stopped at its start, starts its wave again from the start.
 TEST(MenuEffectTest, APulseMovesEachChannelItsOwnWayAndAResetStartsTheWaveAgain)
 {
     MenuColorPulseEffect pulse;
@@ -192,6 +192,14 @@ TEST(MenuEffectTest, APulseMovesEachChannelItsOwnWayAndAResetStartsTheWaveAgain)
     pulse.Update(0.25f);
     pulse.Reset();
     EXPECT_EQ(pulse.currentValue, pulse.fadeStart);
+    pulse.Start();
+    pulse.Update(0.5f);
+    expect(e);
+    // Ended, it stops at its start; started again, its wave starts again.
+    pulse.End();
+    for (int i = 0; i < 1000 && !pulse.IsFinished(); ++i)
+        pulse.Update(0.01f);
+    ASSERT_TRUE(pulse.IsFinished());
     pulse.Start();
     pulse.Update(0.5f);
     expect(e);
