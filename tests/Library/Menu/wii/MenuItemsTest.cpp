@@ -1,6 +1,8 @@
 // Items on a shown menu: pointer events, commands, alignment, borders, and
 // the image, button, text and slider items.
+#include "Library/Graphics/RenderStates.h"
 #include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
 #include "Library/Main/GameInterface.h"
 #include "Library/Math/Math.h"
 #include "Library/Menu/Effects/MenuEffects.h"
@@ -586,6 +588,87 @@ TEST_F(MenuItemsTest, EffectKeysFromAScreenLandInTheirMembers)
     EXPECT_FLOAT_EQ(scale->scaleTarget, 1.5f);
     EXPECT_FLOAT_EQ(scale->scaleTime, 0.4f);
     EXPECT_FLOAT_EQ(scale->currentValue, 0.5f);
+}
+
+// A menu marked not interactive clears the Interactive state of all its
+// items when it loads: the pointer acts on none of them.
+TEST_F(MenuItemsTest, AMenuThatIsNotInteractiveLetsThePointerActOnNoItem)
+{
+    PointerAt(150.0f, 120.0f);
+    Menu* menu = Show("<MenuGroup name=\"g\" dynamic=\"true\" Size=\"0,0,400,400\">"
+                      "<MenuButton name=\"b\" dynamic=\"true\" Size=\"100,100,100,40\" OnCursorEnter=\"Enter\"/>"
+                      "</MenuGroup>",
+                      "MenuLogics=\"TestLogicA\" Interactive=\"false\"");
+    MenuItem* button = menu->GetItem("b");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->GetBoolState(MenuItem::STATE_INTERACTIVE));
+    EXPECT_FALSE(menu->GetItem("g")->GetBoolState(MenuItem::STATE_INTERACTIVE));
+    Frame();
+    Frame();
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+    EXPECT_EQ(LogicRecord::calls, Calls{});
+}
+
+// An image loads its texture by name as every menu texture is loaded
+// (synchronously, by the platform's file where there is one, the placeholder
+// where there is none), draws it in its colour with its filtering, and its
+// corners are corrected for the screen's aspect ratio.
+TEST_F(MenuItemsTest, AnImageLoadsItsTextureAsMenusDoAndDrawsItWithItsColourAndFiltering)
+{
+    TgaDesc picture;
+    picture.width = 64;
+    picture.height = 32;
+    picture.pixels.assign(64 * 32 * 4, 120);
+    const std::vector<uint8_t> tga = BuildTga(picture);
+    disc.Write("common/Menu/pic.tga", std::string(tga.begin(), tga.end()));
+    Menu* menu = Show("<MenuImage name=\"coloured\" dynamic=\"true\" Size=\"100,100,100,40\" "
+                      "Texture=\"common/Menu/pic.tga\" Color=\"10,20,30,255\"/>"
+                      "<MenuImage name=\"missing\" dynamic=\"true\" Size=\"100,100,100,40\" "
+                      "Texture=\"common/Menu/none.tga\" BilinearFiltering=\"false\"/>");
+    const auto& asked = TextureManager::Instance().requests;
+    const auto request = std::find_if(asked.begin(), asked.end(), [](const TextureManager::LoadRequest& r)
+                                      { return std::string(r.fileName.c_str()) == "common/Menu/pic.tga"; });
+    ASSERT_NE(request, asked.end());
+    EXPECT_FALSE(request->asynchron);
+    EXPECT_TRUE(request->tryDifferentLocations);
+    EXPECT_TRUE(request->loadMissing);
+    EXPECT_EQ(request->hint, HEAPHINT_MEM2);
+    using R = RenderStates;
+    const struct
+    {
+        const char* name;
+        int textureWidth;
+        Color colour;
+        R::SamplerFilter filter;
+    } cases[] = {{"coloured", 64, Color(10, 20, 30, 255), R::FILTER_LINEAR},
+                 {"missing", 4, Color::WHITE, R::FILTER_POINT}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& other : cases)
+            menu->GetItem(other.name)->SetBoolState(MenuItem::STATE_VISIBLE, other.name == c.name, false);
+        Frame();
+        Render2d::Instance().TakeQuads();
+        manager.Render();
+        const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+        ASSERT_EQ(quads.size(), 1u);
+        ASSERT_NE(quads[0].texture, nullptr);
+        EXPECT_EQ(quads[0].texture->GetWidth(), c.textureWidth);
+        EXPECT_EQ(quads[0].color, c.colour);
+        EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_MINFILTER), RsValue(c.filter));
+        EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_MAGFILTER), RsValue(c.filter));
+    }
+    EXPECT_EQ(dynamic_cast<MenuImage*>(menu->GetItem("missing"))->GetTexture(),
+              TextureManager::Instance().missingTexture);
+    // A narrower screen squeezes x about the frame buffer's middle (512).
+    Align2d::correctionRatio = Vector2(0.75f, 1.0f);
+    Render2d::Instance().TakeQuads();
+    manager.Render();
+    const std::vector<Render2d::Quad> squeezed = Render2d::Instance().TakeQuads();
+    ASSERT_EQ(squeezed.size(), 1u);
+    EXPECT_NEAR(squeezed[0].rect.x, 512.0f - 412.0f * 0.75f, 1e-3f);
+    EXPECT_NEAR(squeezed[0].rect.width, 75.0f, 1e-3f);
+    EXPECT_NEAR(squeezed[0].rect.y, 100.0f, 1e-3f);
 }
 
 // The shadow is an outline of four copies two pixels off each corner, in
