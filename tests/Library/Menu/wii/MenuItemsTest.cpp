@@ -13,6 +13,7 @@
 #include "Library/Menu/MenuRectStack.h"
 #include "Library/Menu/MenuTraversalState.h"
 #include "tests/Library/Menu/wii/MenuFixture.h"
+#include "tests/Support/RecordingSerializer.h"
 #include "tools/Builders/ImageWriters.h"
 
 #include <gtest/gtest.h>
@@ -607,6 +608,21 @@ TEST_F(MenuItemsTest, AMenuThatIsNotInteractiveLetsThePointerActOnNoItem)
     Frame();
     EXPECT_EQ(menu->GetSelectedItem(), nullptr);
     EXPECT_EQ(LogicRecord::calls, Calls{});
+}
+
+// An image writes its keys in its own section, the texture's marked for a
+// file chooser, before the item's section.
+TEST(MenuImageKeysTest, TheImageKeysComeFirstInTheirSectionTheTextureAFile)
+{
+    MenuImage image;
+    RecordingSerializer writer;
+    image.Serialize(&writer, "pic");
+    ASSERT_GE(writer.calls.size(), 7u);
+    const std::vector<std::string> first(writer.calls.begin(), writer.calls.begin() + 7);
+    EXPECT_EQ(first, (std::vector<std::string>{"section MenuImage pic", "hint Texture", "key Texture",
+                                               "key TextureRect", "key Color", "key BilinearFiltering",
+                                               "section MenuItem pic"}));
+    EXPECT_EQ(writer.calls.back(), "end");
 }
 
 // An image loads its texture by name as every menu texture is loaded
