@@ -625,6 +625,64 @@ TEST(MenuImageKeysTest, TheImageKeysComeFirstInTheirSectionTheTextureAFile)
     EXPECT_EQ(writer.calls.back(), "end");
 }
 
+// A button writes its highlight key and its caption's keys in its own
+// section, then its image's section with the item's inside.
+TEST(MenuImageKeysTest, AButtonWritesItsKeysThenItsImagesSection)
+{
+    MenuButton button;
+    RecordingSerializer writer;
+    button.Serialize(&writer, "ok");
+    ASSERT_GE(writer.calls.size(), 20u);
+    EXPECT_EQ(writer.calls[0], "section MenuButton ok");
+    EXPECT_EQ(writer.calls[1], "key HighlightEffect");
+    EXPECT_EQ(writer.calls[2], "key TextID");
+    const auto image = std::find(writer.calls.begin(), writer.calls.end(), "section MenuImage ok");
+    ASSERT_NE(image, writer.calls.end());
+    EXPECT_EQ(*(image - 1), "key DropShadow") << "the caption's keys come before the image's section";
+    EXPECT_EQ(*(image + 1), "hint Texture");
+    const std::vector<std::string> tail(writer.calls.end() - 5, writer.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"key OnCursorUpEffect", "end", "end", "end", "end"}));
+}
+
+// A button loads its image's texture, draws its caption centred in its own
+// rectangle, and keeps a copy of its highlight effect standing at its start.
+TEST_F(MenuItemsTest, AButtonLoadsItsTextureCentresItsCaptionAndIdlesItsHighlightAtItsStart)
+{
+    TgaDesc picture;
+    picture.width = 32;
+    picture.height = 16;
+    picture.pixels.assign(32 * 16 * 4, 60);
+    const std::vector<uint8_t> tga = BuildTga(picture);
+    disc.Write("common/Menu/button.tga", std::string(tga.begin(), tga.end()));
+    Menu* menu = Show("<MenuFadeEffect name=\"glow\" dynamic=\"true\" FadeStart=\"255,255,255,40\" "
+                      "FadeTarget=\"255,255,255,255\"/>"
+                      "<MenuButton name=\"b\" dynamic=\"true\" Size=\"300,200,100,40\" Text=\"A\" "
+                      "Texture=\"common/Menu/button.tga\" HighlightEffect=\"glow\"/>");
+    auto* button = dynamic_cast<MenuButton*>(menu->GetItem("b"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->GetTexture(), nullptr);
+    EXPECT_EQ(button->GetTexture()->GetWidth(), 32);
+    auto* highlight = dynamic_cast<MenuFadeEffect*>(button->GetHighlightEffect());
+    ASSERT_NE(highlight, nullptr);
+    bool forward = false;
+    EXPECT_NE(highlight, menu->GetEffect("glow", forward)) << "a copy of its own";
+    EXPECT_TRUE(highlight->IsFinished());
+    EXPECT_EQ(highlight->currentValue, Color(255, 255, 255, 40));
+    Frame();
+    GXHostTakePrimitives();
+    manager.Render();
+    const auto lists = Glyphs();
+    ASSERT_EQ(lists.size(), 1u);
+    float left = 1e9f, top = 1e9f;
+    for (const GXVertexRecord& v : lists[0].vertices)
+    {
+        left = std::min(left, v.position[0]);
+        top = std::min(top, v.position[1]);
+    }
+    EXPECT_NEAR(left, 346.0f, 0.01f);
+    EXPECT_NEAR(top, 214.0f, 0.01f);
+}
+
 // An image loads its texture by name as every menu texture is loaded
 // (synchronously, by the platform's file where there is one, the placeholder
 // where there is none), draws it in its colour with its filtering, and its
