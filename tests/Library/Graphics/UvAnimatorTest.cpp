@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -163,6 +164,61 @@ TEST(UvAnimatorTest, ReadingAChangedModeHintsAndReadsTheNewModesKeys)
     ModeReader same(UvAnimator::ANIMATE_ROTATE);
     animator.Serialize(&same, "Water");
     EXPECT_EQ(std::count(same.calls.begin(), same.calls.end(), "hint changed"), 0);
+}
+
+// Reads every key of a mode from a table of values, each its own.
+class ValueReader : public ModeReader
+{
+public:
+    using ModeReader::ModeReader;
+    void Update(const char* name, int* value) override
+    {
+        ModeReader::Update(name, value);
+        const std::string key(name);
+        if (key == "Horizontal Frame Subdivisons")
+            *value = 5;
+        else if (key == "Vertical Frame Subdivisons")
+            *value = 3;
+        else if (key == "Loop Animation")
+            *value = 7;
+    }
+    void Update(const char* name, float* value) override
+    {
+        RecordingSerializer::Update(name, value);
+        const std::string key(name);
+        *value = key == "Rotate Speed" ? 45.0f : key == "Frame Duration" ? 0.125f : -1.0f;
+    }
+    void Update(const char* name, Vector2* value) override
+    {
+        RecordingSerializer::Update(name, value);
+        const std::string key(name);
+        *value = key == "Scroll Speed"           ? Vector2(0.5f, -0.25f)
+                 : key == "Initial Scale Factor" ? Vector2(2.0f, 3.0f)
+                 : key == "Scale Speed"          ? Vector2(0.75f, -0.5f)
+                                                 : Vector2(-9.0f, -9.0f);
+    }
+    using ModeReader::Update;
+};
+
+TEST(UvAnimatorTest, EachKeyReadLandsInItsOwnSetting)
+{
+    UvAnimator scroll, rotate, scale, frames;
+    ValueReader scrollReader(UvAnimator::ANIMATE_SCROLL), rotateReader(UvAnimator::ANIMATE_ROTATE),
+        scaleReader(UvAnimator::ANIMATE_SCALE), framesReader(UvAnimator::ANIMATE_FRAMES);
+    scroll.Serialize(&scrollReader, "a");
+    rotate.Serialize(&rotateReader, "b");
+    scale.Serialize(&scaleReader, "c");
+    frames.Serialize(&framesReader, "d");
+    EXPECT_EQ(scroll.scrollSpeed, Vector2(0.5f, -0.25f));
+    EXPECT_FLOAT_EQ(rotate.rotationSpeed, 45.0f);
+    EXPECT_EQ(scale.initialScale, Vector2(2.0f, 3.0f));
+    EXPECT_EQ(scale.scaleSpeed, Vector2(0.75f, -0.5f));
+    EXPECT_FLOAT_EQ(frames.frameDuration, 0.125f);
+    EXPECT_EQ(frames.subDivisionX, 5);
+    EXPECT_EQ(frames.subDivisionY, 3);
+    EXPECT_EQ(frames.frameAnimationLoopCount, 7);
+    // Read, the matrix starts where the settings put it: the first of 5 x 3 frames.
+    ExpectMatrix(frames.GetTextureMatrix(), 0.2f, 0, 0, 1.0f / 3.0f, 0, 0);
 }
 
 class UvAnimatorApplyTest : public GraphicsFixture

@@ -169,6 +169,42 @@ TEST(MenuEffectTest, APulsePeaksAtAQuarterTurnAndAfterEndStopsAtItsStart)
     EXPECT_LT(wave, 0.1f) << "it stopped once the wave came near the start";
 }
 
+// Every channel follows its own way from start to target; a pulse reset,
+// or stopped at its start, starts its wave again from the start.
+TEST(MenuEffectTest, APulseMovesEachChannelItsOwnWayAndAResetStartsTheWaveAgain)
+{
+    MenuColorPulseEffect pulse;
+    pulse.fadeStart = Color(0.1f, 0.8f, 0.3f, 0.9f);
+    pulse.fadeTarget = Color(0.7f, 0.2f, 0.6f, 0.4f);
+    pulse.effectSpeed = 2.0f;
+    pulse.Reset();
+    pulse.Start();
+    pulse.Update(0.5f);
+    const float e = 0.5f * (1.0f - std::cos(0.5f * 2.0f));
+    auto expect = [&](float wave)
+    {
+        EXPECT_NEAR(pulse.currentValue.red, 0.1f + 0.6f * wave, 1e-5f);
+        EXPECT_NEAR(pulse.currentValue.green, 0.8f - 0.6f * wave, 1e-5f);
+        EXPECT_NEAR(pulse.currentValue.blue, 0.3f + 0.3f * wave, 1e-5f);
+        EXPECT_NEAR(pulse.currentValue.alpha, 0.9f - 0.5f * wave, 1e-5f);
+    };
+    expect(e);
+    pulse.Update(0.25f);
+    pulse.Reset();
+    EXPECT_EQ(pulse.currentValue, pulse.fadeStart);
+    pulse.Start();
+    pulse.Update(0.5f);
+    expect(e);
+    // Ended, it stops at its start; started again, its wave starts again.
+    pulse.End();
+    for (int i = 0; i < 1000 && !pulse.IsFinished(); ++i)
+        pulse.Update(0.01f);
+    ASSERT_TRUE(pulse.IsFinished());
+    pulse.Start();
+    pulse.Update(0.5f);
+    expect(e);
+}
+
 TEST(MenuEffectTest, AGroupFinishesWithItsLongestChildAndPopsInReverse)
 {
     MenuEffectGroup group;

@@ -101,6 +101,13 @@ TEST_F(StreamingModelManagerTest, OnePathTwiceGivesOneModelAndTheLateCallbackAtO
     EXPECT_EQ(second.models, std::vector<StreamingModel*>{model});
     EXPECT_EQ(first.models.size(), 1u) << "a callback is told once";
     EXPECT_EQ(manager.GetModelCount(), 1u);
+    // Found by its path in any case, with a reference for the finder.
+    StreamingModel* found = manager.Find("Models/Hall.GIMG");
+    EXPECT_EQ(found, model);
+    EXPECT_EQ(model->GetReferenceCount(), 3);
+    if (found != nullptr)
+        found->RemoveReference();
+    EXPECT_EQ(manager.Find("models/none.gimg"), nullptr);
 
     model->RemoveReference();
     model->RemoveReference(); // the last one: the model leaves the list

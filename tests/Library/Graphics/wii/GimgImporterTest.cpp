@@ -14,6 +14,7 @@
 #include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/GimgWriter.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,12 +180,19 @@ TEST_F(GimgImporterTest, EveryCutOfTheImageIsRefusedAndLeavesTheModelEmpty)
     {
         std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(length));
         std::unique_ptr<StreamingModel> model(new StreamingModel("cut.gimg"));
+        ScopedReportCapture reports;
         const bool ok = GimgImporter::Instance().InterpretMemoryAsModel(cut.data(), static_cast<unsigned>(length),
                                                                        model.get(), "");
         if (!ok)
         {
             EXPECT_TRUE(model->children.empty()) << length;
             EXPECT_TRUE(model->materials.empty()) << length;
+            // Named, and the place given lies inside what there was to read.
+            const std::vector<std::string> errors = reports.Texts(ReportLevel::Error);
+            ASSERT_EQ(errors.size(), 1u) << length;
+            unsigned at = 0;
+            ASSERT_EQ(std::sscanf(errors[0].c_str(), "GIMG 'cut.gimg': damaged at byte %u", &at), 1) << errors[0];
+            EXPECT_LE(at, length);
         }
     }
 }
@@ -195,13 +203,26 @@ TEST_F(GimgImporterTest, ForeignIndicesMaterialsAndTextureCountsAreRefused)
     {
         const char* what;
         void (*damage)(GimgFileDesc&);
+        const char* report;
     };
+    const char* const badList = "(a display list with a foreign command or an index past the vertices)";
     const Case cases[] = {
-        {"an index past the vertices", [](GimgFileDesc& f) { f.models[0].meshes[0].batches[0].triangles[1][2] = 4; }},
-        {"a material past the list", [](GimgFileDesc& f) { f.models[0].meshes[0].batches[0].materialIndex = 2; }},
-        {"nine textures", [](GimgFileDesc& f) { f.materials[1].textures.assign(9, "t"); }},
+        {"an index past the vertices", [](GimgFileDesc& f) { f.models[0].meshes[0].batches[0].triangles[1][2] = 4; },
+         badList},
+        {"a material past the list", [](GimgFileDesc& f) { f.models[0].meshes[0].batches[0].materialIndex = 2; },
+         "(a material index past the materials)"},
+        {"nine textures", [](GimgFileDesc& f) { f.materials[1].textures.assign(9, "t"); },
+         "(a texture count above 8)"},
         {"a foreign display-list command",
-         [](GimgFileDesc& f) { f.models[1].meshes[0].batches[0].rawDisplayList.assign(32, 0x61); }},
+         [](GimgFileDesc& f) { f.models[1].meshes[0].batches[0].rawDisplayList.assign(32, 0x61); }, badList},
+        {"a mesh without vertices",
+         [](GimgFileDesc& f)
+         {
+             f.models[1].meshes[0].positions.clear();
+             f.models[1].meshes[0].colors.clear();
+             f.models[1].meshes[0].uvs.clear();
+         },
+         "(a vertex count (1 to 65536))"},
     };
     for (const Case& c : cases)
     {
@@ -209,9 +230,13 @@ TEST_F(GimgImporterTest, ForeignIndicesMaterialsAndTextureCountsAreRefused)
         GimgFileDesc file = TwoModels(2);
         c.damage(file);
         std::vector<uint8_t> image = GimgWriter::Write(file);
+        ScopedReportCapture reports;
         std::unique_ptr<StreamingModel> model = Import(image, false);
         EXPECT_TRUE(model->children.empty());
         EXPECT_TRUE(model->requestedTextures.empty());
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "GIMG 'test.gimg': damaged at byte"));
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, c.report))
+            << (reports.Count() ? reports.Reports()[0].text : "nothing reported");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Math/Frustum.h"
+#include "Library/Math/Ray.h"
 #include "Library/Math/TriangleTreeCallback.h"
 #include "Library/Memory/DefragHeap.h"
 #include "Library/Memory/MovableMemory.h"
@@ -23,6 +24,9 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -84,6 +88,18 @@ private:
     DefragHeap heap;
     Filler before;
     Filler after;
+};
+
+// The heights of the triangles a query visits (each triangle lies level).
+class HeightsOfTriangles : public TriangleTreeCallback
+{
+public:
+    bool ProcessTriangle(Vector3* a, Vector3*, Vector3*) override
+    {
+        heights.insert(a->y);
+        return true;
+    }
+    std::set<float> heights;
 };
 
 class StreamingModelTest : public GraphicsFixture
@@ -208,6 +224,73 @@ TEST_F(StreamingModelTest, OnlyMeshesThatReceiveShadowsAnswerTriangleQueries)
     TriangleCounter some;
     model->GetTrianglesInBox(everything, &some);
     EXPECT_EQ(some.count, 4) << "both meshes through their model's attributes";
+}
+
+// A segment asks every child's meshes that take shadows: only the meshes it
+// passes answer (the floor at height 0, the roof at 5, both over x and z 0 to 2).
+TEST_F(StreamingModelTest, ASegmentFindsTheTrianglesOfTheMeshesItPasses)
+{
+    floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
+    const struct
+    {
+        const char* what;
+        Vector3 from, to;
+        std::vector<float> heights;
+    } cases[] = {{"through the roof only", Vector3(1.5f, 9, 0.5f), Vector3(1.5f, 2, 0.5f), {5.0f}},
+                 {"through both", Vector3(1.5f, 9, 0.5f), Vector3(1.5f, -2, 0.5f), {0.0f, 5.0f}},
+                 {"beside both", Vector3(40, 9, 40), Vector3(40, -2, 40), {}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HeightsOfTriangles found;
+        Ray segment;
+        segment.FromPoints(c.from, c.to);
+        model->GetTrianglesIntersectingRay(segment, &found);
+        EXPECT_EQ(std::vector<float>(found.heights.begin(), found.heights.end()), c.heights);
+    }
+}
+
+// The meshes of the model and its children, in order, as many as the room
+// given holds and no more.
+TEST_F(StreamingModelTest, GetMeshesFillsNoMoreThanItsRoom)
+{
+    StreamingMesh* found[3] = {nullptr, nullptr, nullptr};
+    unsigned count = 0;
+    model->GetMeshes(found, count, 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(found[0], floor);
+    EXPECT_EQ(found[1], nullptr);
+    count = 0;
+    model->GetMeshes(found, count, 3);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(found[0], floor);
+    EXPECT_EQ(found[1], roof);
+    EXPECT_EQ(found[2], nullptr);
+}
+
+// A mesh the game calls water goes to the water handler, with its model,
+// before it is queued like any other; without a handler it is only queued.
+TEST_F(StreamingModelTest, WaterMeshesGoToTheWaterHandlerBeforeTheyAreQueued)
+{
+    static MeshAttributes* water = nullptr;
+    static std::vector<std::pair<StreamingModel*, Mesh*>> handled;
+    water = floorAttributes;
+    handled.clear();
+    const auto savedIs = StreamingModel::isWaterMesh;
+    const auto savedHandle = StreamingModel::handleWater;
+    StreamingModel::isWaterMesh = [](ModelAttributes*, MeshAttributes* mesh) { return mesh == water; };
+    StreamingModel::handleWater = [](StreamingModel* owner, Mesh* mesh) { handled.emplace_back(owner, mesh); };
+    model->Render();
+    EXPECT_EQ(Queued(), 2);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].first, model->children[0]);
+    EXPECT_EQ(handled[0].second, floor);
+    RenderQueue::Instance().Clear(0);
+    StreamingModel::handleWater = nullptr;
+    model->Render();
+    EXPECT_EQ(Queued(), 2);
+    StreamingModel::isWaterMesh = savedIs;
+    StreamingModel::handleWater = savedHandle;
 }
 
 TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)

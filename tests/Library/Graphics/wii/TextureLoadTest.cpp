@@ -58,10 +58,20 @@ TEST_F(TextureLoadTest, TheLoaderThreadPointsTheDeviceTextureIntoTheBlock)
 {
     TimgDesc desc;
     desc.groups = {{TimgImageOf(RgbaPicture(16, 16, {0, 255, 0, 255}), FORMAT_R5G6B5, false)}};
-    PutOnDisc("data/wii/grass.timg", BuildTimg(desc));
-    Texture* texture = TextureManager::Instance().Load("data/wii/grass.timg", 1, true, false, true,
-                                                       REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0, 7);
+    const std::vector<uint8_t> file = BuildTimg(desc);
+    PutOnDisc("data/wii/grass.timg", file);
+    Texture* texture = TextureManager::Instance().Load("data/wii/grass.timg", 3, true, false, true,
+                                                       REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0, 5);
     ASSERT_NE(texture, nullptr);
+    // Until its data arrives: one texel, the levels asked for, a block of
+    // the file's length in whole 32s, and the overflow action kept.
+    EXPECT_EQ(texture->width, 1);
+    EXPECT_EQ(texture->height, 1);
+    EXPECT_EQ(texture->format, FORMAT_A8R8G8B8);
+    EXPECT_TRUE(texture->useAlpha);
+    EXPECT_EQ(texture->mipLevels, 3);
+    EXPECT_EQ(texture->memOverflowAction, 5);
+    EXPECT_EQ(texture->GetLength(), (static_cast<unsigned>(file.size()) + 31u) & ~31u);
     ASSERT_TRUE(StreamingTest::WaitUntil(
         [&]
         {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace MenuTest
 {
 namespace
@@ -260,6 +262,91 @@ TEST_F(MenuManagerTest, DirectionsActOnlyWhenThePadSettingAllowsThem)
     Frame();
     EXPECT_TRUE(menu->GetSelectedItem()->HasName("Front|b"));
     EXPECT_EQ(Played(CURSOR_SOUND), 1);
+}
+
+// Each direction asks the selected item and otherwise moves the selection:
+// up and left back, down and right on; with several held, the first of up,
+// down, right and left acts alone.
+TEST_F(MenuManagerTest, EachDirectionMovesTheSelectionItsWayAndTheFirstInOrderActsAlone)
+{
+    Screen("Front", "",
+           "<MenuButton name=\"a\" dynamic=\"true\" TabOrder=\"1\"/>"
+           "<MenuButton name=\"b\" dynamic=\"true\" TabOrder=\"2\"/>"
+           "<MenuButton name=\"c\" dynamic=\"true\" TabOrder=\"3\"/>");
+    Menu* menu = manager.ShowMenu("Front");
+    CommonSettings::Instance().dpadJoystickInputEnabled = true;
+    const int up = 112, down = 113, left = 114, right = 115;
+    const struct
+    {
+        std::vector<int> held;
+        const char* selected;
+    } cases[] = {{{up}, "Front|a"},         {{down}, "Front|c"},       {{left}, "Front|a"},
+                 {{right}, "Front|c"},      {{down, up}, "Front|a"},   {{left, down}, "Front|c"},
+                 {{left, right}, "Front|c"}};
+    for (const auto& c : cases)
+    {
+        menu->Select("b");
+        Frame();
+        for (int action : c.held)
+            mapper.actions[action] = 1.0f;
+        Frame();
+        for (int action : c.held)
+            mapper.actions[action] = 0.0f;
+        ASSERT_NE(menu->GetSelectedItem(), nullptr);
+        EXPECT_TRUE(menu->GetSelectedItem()->HasName(c.selected))
+            << c.held.size() << " held, first " << c.held[0] << ": " << menu->GetSelectedItem()->GetName();
+    }
+}
+
+// "CloseThisMenu" closes the menu of the item that sent it, not the front one.
+TEST_F(MenuManagerTest, CloseThisMenuClosesTheSendersMenu)
+{
+    Screen("Back", "", "<MenuButton name=\"x\" dynamic=\"true\"/>");
+    Screen("Front", "", "");
+    Menu* back = manager.ShowMenu("Back");
+    Menu* front = manager.ShowMenu("Front");
+    ASSERT_NE(back->GetItem("x"), nullptr);
+    Send("CloseThisMenu", back->GetItem("x"));
+    Frame();
+    EXPECT_FALSE(manager.IsMenuVisible(back));
+    EXPECT_TRUE(manager.IsMenuVisible(front));
+}
+
+// A menu closed behind the front one makes no focus calls; the front one
+// keeps the focus.
+TEST_F(MenuManagerTest, ClosingAMenuBehindTheFrontOneMakesNoFocusCalls)
+{
+    Screen("Lower", "MenuLogics=\"TestLogicA\" OnGotFocus=\"Focus\" OnLostFocus=\"Lost\"", "");
+    Screen("Upper", "MenuLogics=\"TestLogicA\" OnGotFocus=\"Hello\" OnLostFocus=\"Other\"", "");
+    manager.ShowMenu("Lower");
+    Menu* upper = manager.ShowMenu("Upper");
+    LogicRecord::calls.clear();
+    manager.CloseMenu("Lower", MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    EXPECT_EQ(LogicRecord::calls, Calls{});
+    EXPECT_EQ(manager.GetFrontMenu(), upper);
+    EXPECT_EQ(manager.GetVisibleMenus().size(), 1u);
+}
+
+// Input is taken before the menus update: a confirm in the frame the pointer
+// reaches another button confirms the button selected before.
+TEST_F(MenuManagerTest, AConfirmActsOnTheSelectionBeforeThePointerMovesIt)
+{
+    Screen("Front", "MenuLogics=\"TestLogicA\"",
+           "<MenuButton name=\"a\" dynamic=\"true\" Size=\"100,100,100,40\" OnConfirmed=\"Go\"/>"
+           "<MenuButton name=\"b\" dynamic=\"true\" Size=\"100,200,100,40\" OnConfirmed=\"Stop\"/>");
+    Menu* menu = manager.ShowMenu("Front");
+    mapper.actions[121] = mapper.actions[122] = -100.0f;
+    Frame();
+    menu->Select("a");
+    LogicRecord::calls.clear();
+    mapper.actions[121] = 150.0f;
+    mapper.actions[122] = 220.0f;
+    mapper.actions[117] = 1.0f;
+    Frame();
+    mapper.actions[117] = 0.0f;
+    EXPECT_EQ(LogicRecord::calls, (Calls{"TestLogicA:Go"}));
+    ASSERT_NE(menu->GetSelectedItem(), nullptr);
+    EXPECT_TRUE(menu->GetSelectedItem()->HasName("Front|b")) << "then the pointer selects";
 }
 
 TEST_F(MenuManagerTest, TheSoundsPlayTheirEventsAndOthersNothing)
