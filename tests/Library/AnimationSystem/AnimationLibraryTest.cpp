@@ -47,6 +47,8 @@ const char* const LIBRARY = R"(
   <AnimationGroup name="mix">
     <AnimationGroupPart sequenceName="idle" weight="0.75" easeInTime="0.5" easeOutTime="0.25" active="TRUE"/>
     <AnimationGroupPart sequenceName="walk" weight="0.25" active="yes"/>
+    <Bend/>
+    <AnimationGroupPart sequenceName="run"/>
   </AnimationGroup>
   <AnimationTransitionCrossfade startSequenceName="a;b;c" endSequenceName="walk" fadeStart="0.5" duration="1" syncPoint="foot"/>
   <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="walk" fadeStart="9" duration="9" syncPoint="x" destinationSyncPoint="y">
@@ -142,11 +144,22 @@ TEST_F(AnimationLibraryTest, RecordsTakeTheFileValuesAndDefaults)
 
     const AnimationGroup::StaticData* mix = data->animationGroups[0];
     EXPECT_FLOAT_EQ(mix->speed, 1.0f);
-    ASSERT_EQ(mix->animationParts.size(), 2u);
+    ASSERT_EQ(mix->animationParts.size(), 3u);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Invalid AnimationGroup node 'Bend'."));
+    EXPECT_STREQ(mix->animationParts[0].sequenceName, "idle");
     EXPECT_TRUE(mix->animationParts[0].defaultIsActive); // "TRUE"
     EXPECT_FLOAT_EQ(mix->animationParts[0].defaultWeight, 0.75f);
     EXPECT_FLOAT_EQ(mix->animationParts[0].easeInTime, 0.5f);
+    EXPECT_FLOAT_EQ(mix->animationParts[0].easeOutTime, 0.25f);
+    EXPECT_STREQ(mix->animationParts[1].sequenceName, "walk");
     EXPECT_FALSE(mix->animationParts[1].defaultIsActive); // "yes"
+    EXPECT_FLOAT_EQ(mix->animationParts[1].defaultWeight, 0.25f);
+    EXPECT_FLOAT_EQ(mix->animationParts[1].easeInTime, 0.0f);
+    EXPECT_FLOAT_EQ(mix->animationParts[1].easeOutTime, 0.0f);
+    // Nothing but the name: weight 0, not active.
+    EXPECT_STREQ(mix->animationParts[2].sequenceName, "run");
+    EXPECT_FLOAT_EQ(mix->animationParts[2].defaultWeight, 0.0f);
+    EXPECT_FALSE(mix->animationParts[2].defaultIsActive);
 
     // "a;b;c": three crossfades to one end, same timing.
     for (int i = 0; i < 3; ++i)
