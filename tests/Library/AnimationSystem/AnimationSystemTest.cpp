@@ -331,6 +331,9 @@ protected:
 
 TEST_F(AnimationGroupTest, PlayGivesEachPartItsWeightAndTheGroupSpeedAndSilencesTheInactive)
 {
+    // Plain sequences count as at their target from the start.
+    EXPECT_TRUE(mix->ReachedTarget());
+    EXPECT_TRUE(Anim("lean")->ReachedTarget());
     ASSERT_EQ(system.PlaySequence(library, "mix", model), mix);
     // The parts start at their own speed; the group's holds from the first update.
     Step(0.25f, 2);
