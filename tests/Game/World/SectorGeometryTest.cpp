@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -46,7 +47,9 @@ protected:
         GimgModelDesc model{"Hall", {GimgWriter::Quad("Rock", Vector3(-1, 0, -1), 2.0f, true, false)}};
         model.meshes[0].positions[2].y = 2.0f;
         file.models.push_back(model);
-        PutOnDisc("data/wii/level001/hall.gimg", GimgWriter::Write(file));
+        const std::vector<uint8_t> bytes = GimgWriter::Write(file);
+        hallFileSize = static_cast<unsigned>(bytes.size());
+        PutOnDisc("data/wii/level001/hall.gimg", bytes);
     }
 
     // A geometry read from the level files into the cast "Level".
@@ -69,6 +72,8 @@ protected:
         geometry->Load(false);
         return geometry->GetStreamingModel();
     }
+
+    unsigned hallFileSize = 0;
 };
 
 TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
@@ -101,6 +106,21 @@ TEST_F(SectorGeometryTest, TheLevelDefaultTextureFolderIsNotKeptAndIsUsedForLoad
     geometry->Load(false);
     ASSERT_NE(geometry->GetStreamingModel(), nullptr);
     EXPECT_STREQ(geometry->GetStreamingModel()->texturePath.c_str(), level->defaultTexturePath.c_str());
+}
+
+TEST_F(SectorGeometryTest, TheMemoryNeededIsTheModelFilesLengthAndAMissingFileIsReported)
+{
+    SectorGeometry* hall = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    ASSERT_NE(hall, nullptr);
+    ASSERT_GT(hallFileSize, 0u);
+    ScopedReportCapture reports;
+    EXPECT_EQ(hall->GetRequiredMemory(false), hallFileSize);
+    EXPECT_EQ(reports.Count(), 0);
+
+    SectorGeometry* cellar = ReadGeometry("Cellar|Geo", "<CP>/Level001/Cellar.gmdl", "");
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_EQ(cellar->GetRequiredMemory(false), 0u);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "No geometry file found"));
 }
 
 TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)
