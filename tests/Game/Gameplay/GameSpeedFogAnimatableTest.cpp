@@ -164,6 +164,27 @@ TEST(FogProfile, ModesAreStoredAsIndicesIntoThePipesFogTypes)
     EXPECT_EQ(ReadProfile("-1").fogModeWii, RenderStates::FOGMODE_LINEAR);
 }
 
+TEST(FogProfile, EveryKeyIsReadIntoItsOwnField)
+{
+    StringFile file("[FogProfile] \"Fog\"\n{\n[Fog] \"Fog\"\n{\n"
+                    "\"Wii Fog Mode\" 1\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 900.25\n"
+                    "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n"
+                    "\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
+                    "\"PC Fog Color\" 0.625 0.75 0.875 1\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    FogProfile profile;
+    profile.Serialize(&reader, "Fog");
+    EXPECT_EQ(profile.fogModeWii, 4);
+    EXPECT_EQ(profile.fogStartWii, 12.5f);
+    EXPECT_EQ(profile.fogEndWii, 900.25f);
+    EXPECT_EQ(profile.fogColorWii, Color(0.125f, 0.25f, 0.375f, 0.5f));
+    EXPECT_EQ(profile.fogModePc, 6);
+    EXPECT_EQ(profile.fogStartPc, 7.5f);
+    EXPECT_EQ(profile.fogEndPc, 640.75f);
+    EXPECT_EQ(profile.fogDensityPc, 0.0625f);
+    EXPECT_EQ(profile.fogColorPc, Color(0.625f, 0.75f, 0.875f, 1.0f));
+}
+
 TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
 {
     FogProfile profile;

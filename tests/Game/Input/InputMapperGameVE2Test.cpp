@@ -139,6 +139,9 @@ TEST_F(MapperTest, UnknownActionsAreNotFoundByTheMapperAndZeroThroughTheControll
     EXPECT_EQ(mapper.ReadInput(1000, 0), InputMapper::NOT_FOUND);
     EXPECT_EQ(mapper.ReadInput(1000, 0), -999999.0f);
     EXPECT_EQ(Read(1000), 0.0f);
+    // Known to the mapper, always 0.
+    for (int action : {129, 130, 170})
+        EXPECT_EQ(mapper.ReadInput(action, 0), 0.0f) << action;
 }
 
 TEST_F(MapperTest, DisabledInputReadsZero)
@@ -467,7 +470,9 @@ TEST_F(MapperTest, TheSecondControllerReadsItsStickWholeAndByHalvesAndItsPointer
     {
         float stickX, stickY, pointerX, pointerY;
         float x, y; // after the dead zone
-    } rows[] = {{-0.55f, 0.775f, -0.25f, 0.625f, -0.5f, 0.75f}, {0.325f, -0.55f, 0.375f, -0.125f, 0.25f, -0.5f}};
+    } rows[] = {{-0.55f, 0.775f, -0.25f, 0.625f, -0.5f, 0.75f},
+                {0.325f, -0.55f, 0.375f, -0.125f, 0.25f, -0.5f},
+                {-0.28f, 0.28f, 0.125f, -0.375f, -0.2f, 0.2f}}; // small halves count too
     for (const auto& row : rows)
     {
         WPADHostSetStick(1, row.stickX, row.stickY);

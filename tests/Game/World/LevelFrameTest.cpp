@@ -341,6 +341,12 @@ TEST_F(LevelFrameTest, AnElementOutsideEverySectorBoxTakesTheSectorOfTheFloorBel
     element.SetPosition(Vector3(1, 1, 1)); // in the hall's box
     element.DetermineSectorId();
     EXPECT_EQ(element.GetSectorId(), hallId);
+    // Without an active level the id stays.
+    World::Instance().activeLevel = nullptr;
+    element.SetPosition(Vector3(40, 1, 0));
+    element.DetermineSectorId();
+    World::Instance().activeLevel = level;
+    EXPECT_EQ(element.GetSectorId(), hallId);
 }
 
 TEST_F(LevelFrameTest, WithoutACollisionMeshNoSectorIsFound)

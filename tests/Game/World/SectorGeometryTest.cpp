@@ -86,6 +86,8 @@ TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
     EXPECT_TRUE(geometry->IsDataReady());
     EXPECT_TRUE(geometry->AreTexturesReady());
     EXPECT_TRUE(geometry->IsReady());
+    geometry->Update(0.1f); // nothing to update, and no model to touch
+    EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
 }
 
 TEST_F(SectorGeometryTest, PathsMoveToThePlatformFolderAndTheGimgForm)
@@ -121,6 +123,24 @@ TEST_F(SectorGeometryTest, TheMemoryNeededIsTheModelFilesLengthAndAMissingFileIs
     ASSERT_NE(cellar, nullptr);
     EXPECT_EQ(cellar->GetRequiredMemory(false), 0u);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "No geometry file found"));
+}
+
+TEST_F(SectorGeometryTest, TheLoadingParametersSetBeforeALoadGoToTheModelsRequest)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    ASSERT_NE(geometry, nullptr);
+    geometry->SetLoadingParams(REQUEST_PRIORITY_LOW, 3, 5u);
+    geometry->Load(false);
+    StreamingModel* model = geometry->GetStreamingModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->priority, REQUEST_PRIORITY_LOW);
+    EXPECT_EQ(model->heapId, 3);
+    EXPECT_EQ(model->memAction, 5u);
+    // Changed while loaded: handed on at once.
+    geometry->SetLoadingParams(REQUEST_PRIORITY_NORMAL, 6, 9u);
+    EXPECT_EQ(model->priority, REQUEST_PRIORITY_NORMAL);
+    EXPECT_EQ(model->heapId, 6);
+    EXPECT_EQ(model->memAction, 9u);
 }
 
 TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)

@@ -261,6 +261,23 @@ TEST_F(AnimationSystemTest, TimeUntilASyncPointIsScaledAndWrapsAfterThePoint)
     EXPECT_FLOAT_EQ(still->GetScaledTotalTime(), 2.0f);
 }
 
+TEST_F(AnimationSystemTest, AnEaseOutFallsFromTheStartWeightToNothingOverItsDuration)
+{
+    Animation* lean = static_cast<Animation*>(system.PlaySequence(library, "lean", model));
+    ASSERT_NE(lean, nullptr);
+    Step(0.25f);
+    lean->EaseOut(0.5f, 0.75f);
+    const auto effective = [&] { return GrannyGetControlEffectiveWeight(lean->GetTracker()->GetGrannyControl()); };
+    EXPECT_NEAR(effective(), 0.75f, 1e-5f);
+    Step(0.25f);
+    EXPECT_GT(effective(), 0.0f);
+    EXPECT_LT(effective(), 0.75f);
+    Step(0.25f);
+    EXPECT_NEAR(effective(), 0.0f, 1e-6f);
+    lean->ClearEase();
+    EXPECT_NEAR(effective(), 1.0f, 1e-6f);
+}
+
 TEST_F(AnimationSystemTest, StoppingWithoutAnActiveSequenceIsReportedAndDoesNothing)
 {
     ScopedReportCapture reports;

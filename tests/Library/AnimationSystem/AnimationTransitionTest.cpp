@@ -171,6 +171,10 @@ TEST_F(AnimationTransitionTest, APausedCrossfadeResumesItsEndOnlyOnceTheFadeMayS
     fade->Resume();
     EXPECT_TRUE(Anim("idle")->IsPlaying());
     EXPECT_TRUE(Anim("walk")->IsPlaying());
+    // Stopped, it stops both of its sequences.
+    system.StopSequence(model, nullptr, nullptr);
+    EXPECT_FALSE(Anim("idle")->GetTracker()->IsActive());
+    EXPECT_FALSE(Anim("walk")->GetTracker()->IsActive());
 }
 
 TEST_F(AnimationTransitionTest, ALibraryMadeResolvingGivesItsCrossfadesTheirSequencesAtOnce)
