@@ -129,7 +129,11 @@ TEST_F(AnimationLibraryTest, RecordsTakeTheFileValuesAndDefaults)
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Unknown AnimationSyncPoint type <stomp>."));
     EXPECT_EQ(idle->syncPoints[2]->GetType(), AnimationSyncPoint::ASPT_ACTIVATE_SPELL);
     EXPECT_TRUE(idle->syncPoints[2]->ParameterEquals(nullptr));
+    EXPECT_TRUE(idle->syncPoints[2]->ParameterEquals("")); // empty counts as none
     EXPECT_FALSE(idle->syncPoints[2]->ParameterEquals("foot"));
+    EXPECT_FALSE(idle->syncPoints[0]->ParameterEquals(nullptr));
+    EXPECT_FALSE(idle->syncPoints[0]->ParameterEquals(""));
+    EXPECT_FALSE(idle->syncPoints[0]->ParameterEquals("Foot")); // exact
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Invalid Animation node <Blend>."));
 
     const Animation::StaticData* walk = data->animations[1];
@@ -191,6 +195,23 @@ TEST_F(AnimationLibraryTest, RecordsTakeTheFileValuesAndDefaults)
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Unknown XML node 'Stray'."));
     // Interned: one copy of each name.
     EXPECT_EQ(chain->endSequenceName, walk->name);
+}
+
+TEST(AnimationSyncPointKeywords, EachTypeHasItsKeywordAndTheRestAreUnknown)
+{
+    const char* const keywords[] = {"animSync", "soundEvent", "finishSpecialAnimation", "activateSpell",
+                                    "specialAction"};
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto type = static_cast<AnimationSyncPoint::Type>(i);
+        EXPECT_STREQ(AnimationSyncPoint::GetTypeKeyword(type), keywords[i]) << i;
+        EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword(keywords[i]), type) << i;
+    }
+    EXPECT_STREQ(AnimationSyncPoint::GetTypeKeyword(AnimationSyncPoint::ASPT_UNKNOWN), "unknown");
+    EXPECT_STREQ(AnimationSyncPoint::GetTypeKeyword(static_cast<AnimationSyncPoint::Type>(-1)), "unknown");
+    EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword("unknown"), AnimationSyncPoint::ASPT_UNKNOWN);
+    EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword("AnimSync"), AnimationSyncPoint::ASPT_UNKNOWN);
+    EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword(nullptr), AnimationSyncPoint::ASPT_UNKNOWN);
 }
 
 TEST_F(AnimationLibraryTest, TransitionsAndSequencesAreFoundByName)
