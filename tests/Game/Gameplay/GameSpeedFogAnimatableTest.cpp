@@ -197,6 +197,13 @@ TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
     }
     EXPECT_NE(file.text.find("\"Wii Fog Mode\" -1\n"), std::string::npos) << file.text;
     EXPECT_NE(file.text.find("\"PC Fog Mode\" 2\n"), std::string::npos) << file.text;
+    // The first of the table is index 0.
+    StringFile linearFile;
+    {
+        AsciiSerializer writer(&linearFile, true);
+        FogProfile().Serialize(&writer, "Fog");
+    }
+    EXPECT_NE(linearFile.text.find("\"Wii Fog Mode\" 0\n"), std::string::npos) << linearFile.text;
     FogProfile read;
     file.pos = 0;
     AsciiSerializer reader(&file, false);

@@ -301,16 +301,21 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
     level->useFog = true;
     level->fogModeWii = RenderStates::FOGMODE_EXP;
     level->fogEndFader.FadeTo(100.0f, 2.0f);
+    level->fogColorWii = Color(0.25f, 0.5f, 0.75f, 0.125f);
     StringFile file;
     {
         AsciiSerializer writer(&file, true);
         level->SerializeSaveData(&writer, level->GetName());
     }
     EXPECT_EQ(level->saveGameSectorIndicator, Vector3(3.0f, 4.0f, 5.0f));
+    // The save file's layout: the fog in its own group named "Unknown".
+    EXPECT_NE(file.text.find("[Fog] \"Unknown\"\n{\n\"Use fog\" "), std::string::npos) << file.text;
+    EXPECT_NE(file.text.find("\"SectorIndicator\" 3.000000 4.000000 5.000000\n"), std::string::npos) << file.text;
 
     level->SetSectorIndicator(Vector3::ZERO);
     level->useFog = false;
     level->fogModeWii = RenderStates::FOGMODE_LINEAR;
+    level->fogColorWii = Color::WHITE;
     file.pos = 0;
     {
         AsciiSerializer reader(&file, false);
@@ -321,6 +326,7 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
     EXPECT_TRUE(level->useFog);
     EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP);
     EXPECT_FLOAT_EQ(level->fogEndFader.GetRequestedValue(), 100.0f);
+    EXPECT_EQ(level->fogColorWii, Color(0.25f, 0.5f, 0.75f, 0.125f));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Matrix3.h"
+#include "Library/Math/Quaternion.h"
 #include "tests/Game/World/WorldTestSupport.h"
 #include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +239,36 @@ TEST_F(SectorGeometryTest, UnloadingUnbindsTheAttributesButKeepsThem)
     EXPECT_EQ(mesh->GetMesh(), nullptr);
     EXPECT_EQ(materialAttributes->GetMaterial(), nullptr);
     EXPECT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    // Looked for again, they are found below the geometry in its cast.
+    geometry->ParseChildren();
+    ASSERT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    EXPECT_EQ(geometry->GetMeshAttributes()[0], mesh);
+    ASSERT_EQ(geometry->GetMaterialAttributes().size(), 1u);
+    EXPECT_EQ(geometry->GetMaterialAttributes()[0], materialAttributes);
+}
+
+TEST_F(SectorGeometryTest, OnlyASharedGeometryHandsItsPlaceToItsAttributes)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    LoadModel(geometry);
+    ASSERT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    MeshAttributes* mesh = geometry->GetMeshAttributes()[0];
+    MaterialAttributes* material = geometry->GetMaterialAttributes()[0];
+    geometry->SetPosition(Vector3(1, 2, 3));
+    geometry->SetRotation(Quaternion(Matrix3::CreateRotationY(0.5f)));
+    EXPECT_EQ(mesh->transform, nullptr);
+    EXPECT_EQ(material->transform, nullptr);
+
+    geometry->isShared = true;
+    geometry->SetPosition(Vector3(-4, 5, 6));
+    geometry->SetRotation(Quaternion(Matrix3::CreateRotationY(0.75f)));
+    for (BaseAttributes* attributes : {static_cast<BaseAttributes*>(mesh), static_cast<BaseAttributes*>(material)})
+    {
+        ASSERT_NE(attributes->transform, nullptr);
+        EXPECT_EQ(attributes->transform->matrix.GetTranslation(), Vector3(-4, 5, 6));
+        EXPECT_TRUE(attributes->transform->matrix.GetDir().Equals(geometry->GetMatrix().GetDir(), 1e-6f));
+        EXPECT_NEAR(attributes->transform->matrix.GetDir().x, std::sin(0.75f), 1e-5f);
+    }
 }
 
 TEST_F(SectorGeometryTest, ScalingASharedGeometryScalesItsSphereByTheXScaleOnly)
