@@ -72,6 +72,19 @@ TEST_F(GameSpeedTest, SlowMotionCapsEveryFadeAndItsEndFadesBackInOneSecond)
     EXPECT_FLOAT_EQ(Engine(), 1.0f);
 }
 
+TEST_F(GameSpeedTest, AfterSlowMotionTheFactorLastAskedForIsFadedToInOneSecond)
+{
+    speed.slowMotionEnabled = true;
+    speed.FadeTo(1.5f, 0.5f); // capped at 0.75
+    Run(1.0f);
+    ASSERT_FLOAT_EQ(Engine(), 0.75f);
+    speed.slowMotionEnabled = false;
+    speed.Update(0.5f);
+    EXPECT_FLOAT_EQ(speed.GetFactor(), 1.125f); // half of the way from 0.75 to 1.5
+    Run(0.6f);
+    EXPECT_FLOAT_EQ(Engine(), 1.5f);
+}
+
 TEST_F(GameSpeedTest, SwitchingSlowMotionOnFadesDownFromTheCurrentSpeed)
 {
     speed.slowMotionEnabled = true;
