@@ -153,6 +153,14 @@ TEST_F(GameSpeedTest, InitJoinsTheGlobalCast)
     speed.Exit();
     EXPECT_EQ(global->FindMember(&speed), nullptr);
     CastManager::Instance().DestroyCast(String("Global"));
+
+    // Its settings are an empty section of its own.
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        speed.Serialize(&writer, "Speed");
+    }
+    EXPECT_EQ(file.text.rfind("[GameSpeedFactor] \"Speed\"\n{\n}\n", 0), 0u) << file.text;
 }
 
 // ---- Fog profiles -----------------------------------------------------------------------------
