@@ -187,11 +187,12 @@ TEST(FogProfile, ModesAreStoredAsIndicesIntoThePipesFogTypes)
 
 TEST(FogProfile, EveryKeyIsReadIntoItsOwnField)
 {
-    StringFile file("[FogProfile] \"Fog\"\n{\n[Fog] \"Fog\"\n{\n"
-                    "\"Wii Fog Mode\" 1\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 900.25\n"
-                    "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n"
-                    "\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
-                    "\"PC Fog Color\" 0.625 0.75 0.875 1\n}\n}\n");
+    StringFile file(
+        "[FogProfile] \"Fog\"\n{\n[Fog] \"Fog\"\n{\n"
+        "\"Wii Fog Mode\" 1\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 900.25\n"
+        "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n"
+        "\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
+        "\"PC Fog Color\" 0.625 0.75 0.875 1\n}\n}\n");
     AsciiSerializer reader(&file, false);
     FogProfile profile;
     profile.Serialize(&reader, "Fog");

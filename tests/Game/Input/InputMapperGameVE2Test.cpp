@@ -409,9 +409,10 @@ TEST_F(MapperTest, EveryButtonActionReadsItsOwnButtonAndEdge)
         {
             const std::vector<float> expected = c.edge == Edge::Pressed ? std::vector<float>{1, 0, 0, 0, 0, 0}
                                                 : c.edge == Edge::Held  ? std::vector<float>{1, 1, 0, 0, 0, 0}
-                                                                        : std::vector<float>{0, 0, 1, 0, 0, 0};
-            EXPECT_EQ(EdgeReadings([this] { Frame(); }, [&] { return Read(c.action, c.pad); }, c.pad, c.button),
-                      expected)
+                                                                       : std::vector<float>{0, 0, 1, 0, 0, 0};
+            EXPECT_EQ(
+                EdgeReadings([this] { Frame(); }, [&] { return Read(c.action, c.pad); }, c.pad, c.button),
+                expected)
                 << "action " << c.action << " pad " << c.pad;
         }
     }
@@ -444,21 +445,22 @@ TEST_P(SecondControllerCombos, ReadTheirButtonsTogether)
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, SecondControllerCombos,
-    ::testing::Values(ComboCase{35, 0, WPAD_BUTTON_LEFT, 1}, ComboCase{35, WPAD_BUTTON_B, WPAD_BUTTON_LEFT, 0},
-                      ComboCase{35, WPAD_BUTTON_LEFT, 0, 0}, ComboCase{35, 0, WPAD_BUTTON_RIGHT, 0},
-                      ComboCase{36, 0, WPAD_BUTTON_RIGHT, 1}, ComboCase{36, WPAD_BUTTON_B, WPAD_BUTTON_RIGHT, 0},
-                      ComboCase{36, 0, WPAD_BUTTON_LEFT, 0},
-                      ComboCase{39, WPAD_BUTTON_B | WPAD_BUTTON_RIGHT, 0, 1}, ComboCase{39, WPAD_BUTTON_B, 0, 0},
-                      ComboCase{39, WPAD_BUTTON_RIGHT, 0, 0}, ComboCase{39, WPAD_BUTTON_B | WPAD_BUTTON_LEFT, 0, 0},
-                      ComboCase{40, WPAD_BUTTON_B | WPAD_BUTTON_LEFT, 0, 1}, ComboCase{40, WPAD_BUTTON_LEFT, 0, 0},
-                      ComboCase{40, WPAD_BUTTON_B | WPAD_BUTTON_RIGHT, 0, 0},
-                      ComboCase{78, WPAD_BUTTON_B | WPAD_BUTTON_PLUS, 0, 1}, ComboCase{78, WPAD_BUTTON_PLUS, 0, 0},
-                      ComboCase{78, WPAD_BUTTON_B | WPAD_BUTTON_MINUS, 0, 0},
-                      ComboCase{79, WPAD_BUTTON_B | WPAD_BUTTON_MINUS, 0, 1}, ComboCase{79, WPAD_BUTTON_MINUS, 0, 0},
-                      ComboCase{79, WPAD_BUTTON_B | WPAD_BUTTON_PLUS, 0, 0},
-                      // The panel's own keys answer for the controller asked.
-                      ComboCase{20, WPAD_BUTTON_B, WPAD_BUTTON_HOME, 1}, ComboCase{20, 0, WPAD_BUTTON_HOME, 0},
-                      ComboCase{20, WPAD_BUTTON_HOME, WPAD_BUTTON_B, 0}, ComboCase{22, 0, WPAD_BUTTON_A, 1}));
+    ::testing::Values(
+        ComboCase{35, 0, WPAD_BUTTON_LEFT, 1}, ComboCase{35, WPAD_BUTTON_B, WPAD_BUTTON_LEFT, 0},
+        ComboCase{35, WPAD_BUTTON_LEFT, 0, 0}, ComboCase{35, 0, WPAD_BUTTON_RIGHT, 0},
+        ComboCase{36, 0, WPAD_BUTTON_RIGHT, 1}, ComboCase{36, WPAD_BUTTON_B, WPAD_BUTTON_RIGHT, 0},
+        ComboCase{36, 0, WPAD_BUTTON_LEFT, 0}, ComboCase{39, WPAD_BUTTON_B | WPAD_BUTTON_RIGHT, 0, 1},
+        ComboCase{39, WPAD_BUTTON_B, 0, 0}, ComboCase{39, WPAD_BUTTON_RIGHT, 0, 0},
+        ComboCase{39, WPAD_BUTTON_B | WPAD_BUTTON_LEFT, 0, 0},
+        ComboCase{40, WPAD_BUTTON_B | WPAD_BUTTON_LEFT, 0, 1}, ComboCase{40, WPAD_BUTTON_LEFT, 0, 0},
+        ComboCase{40, WPAD_BUTTON_B | WPAD_BUTTON_RIGHT, 0, 0},
+        ComboCase{78, WPAD_BUTTON_B | WPAD_BUTTON_PLUS, 0, 1}, ComboCase{78, WPAD_BUTTON_PLUS, 0, 0},
+        ComboCase{78, WPAD_BUTTON_B | WPAD_BUTTON_MINUS, 0, 0},
+        ComboCase{79, WPAD_BUTTON_B | WPAD_BUTTON_MINUS, 0, 1}, ComboCase{79, WPAD_BUTTON_MINUS, 0, 0},
+        ComboCase{79, WPAD_BUTTON_B | WPAD_BUTTON_PLUS, 0, 0},
+        // The panel's own keys answer for the controller asked.
+        ComboCase{20, WPAD_BUTTON_B, WPAD_BUTTON_HOME, 1}, ComboCase{20, 0, WPAD_BUTTON_HOME, 0},
+        ComboCase{20, WPAD_BUTTON_HOME, WPAD_BUTTON_B, 0}, ComboCase{22, 0, WPAD_BUTTON_A, 1}));
 
 TEST_F(MapperTest, TheSecondControllerReadsItsStickWholeAndByHalvesAndItsPointerRaw)
 {

@@ -110,21 +110,22 @@ TEST_F(LevelSettingsTest, EveryKeyIsReadIntoItsOwnField)
     const std::string name = level->GetName();
     auto group = [&](const char* heading, const char* keys)
     { return "[" + std::string(heading) + "] \"" + name + "\"\n{\n" + keys + "}\n"; };
-    StringFile file("OBJECT START\nclass type: \"Level\"\n[Level] \"" + name + "\"\n{\n" +
-                    group("Fog", "\"Use fog\" 1\n\"Wii Fog Mode\" 2\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 340\n"
-                                 "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n"
-                                 "\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
-                                 "\"PC Fog Color\" 0.625 0.75 0.875 0.25\n") +
-                    "\"Near Plane\" 0.75\n\"Far Plane\" 2500\n\"Background Color\" 0.5 0.25 0.125 0.75\n"
-                    "\"Default DepthBias Factor\" 3.5\n" +
-                    group("PVS", "\"Memory Limit PC\" 3\n\"Memory Limit Wii\" 24\n") +
-                    group("PolyCount", "\"Limit PC\" 4321\n\"Limit Wii\" 1234\n") +
-                    group("Default Shadow", "\"Light Direction\" 1 -2 3\n\"Shadow Color\" 0.25 0.125 0.0625 0.875\n"
-                                            "\"Filter Samples\" 5\n\"Blur Factor\" 2.5\n") +
-                    group("Water Settings", "\"Max VertexAlpha\" 150\n\"Calc Interval\" 7\n\"Fresnel Scale\" 1.25\n"
-                                            "\"Fresnel Bias\" 0.0625\n\"Wii Refract Texture\" \"refract.tga\"\n"
-                                            "\"Skydome available\" 0\n") +
-                    "\"Loading Screen Fading Time\" 1.75\n}\n\n");
+    StringFile file(
+        "OBJECT START\nclass type: \"Level\"\n[Level] \"" + name + "\"\n{\n" +
+        group("Fog", "\"Use fog\" 1\n\"Wii Fog Mode\" 2\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 340\n"
+                     "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n"
+                     "\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
+                     "\"PC Fog Color\" 0.625 0.75 0.875 0.25\n") +
+        "\"Near Plane\" 0.75\n\"Far Plane\" 2500\n\"Background Color\" 0.5 0.25 0.125 0.75\n"
+        "\"Default DepthBias Factor\" 3.5\n" +
+        group("PVS", "\"Memory Limit PC\" 3\n\"Memory Limit Wii\" 24\n") +
+        group("PolyCount", "\"Limit PC\" 4321\n\"Limit Wii\" 1234\n") +
+        group("Default Shadow", "\"Light Direction\" 1 -2 3\n\"Shadow Color\" 0.25 0.125 0.0625 0.875\n"
+                                "\"Filter Samples\" 5\n\"Blur Factor\" 2.5\n") +
+        group("Water Settings", "\"Max VertexAlpha\" 150\n\"Calc Interval\" 7\n\"Fresnel Scale\" 1.25\n"
+                                "\"Fresnel Bias\" 0.0625\n\"Wii Refract Texture\" \"refract.tga\"\n"
+                                "\"Skydome available\" 0\n") +
+        "\"Loading Screen Fading Time\" 1.75\n}\n\n");
     AsciiSerializer::ParseOpenFile(&file, "level.txt", LevelCast(), nullptr, nullptr);
     EXPECT_TRUE(level->useFog);
     EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP_SQR);
@@ -310,7 +311,8 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
     EXPECT_EQ(level->saveGameSectorIndicator, Vector3(3.0f, 4.0f, 5.0f));
     // The save file's layout: the fog in its own group named "Unknown".
     EXPECT_NE(file.text.find("[Fog] \"Unknown\"\n{\n\"Use fog\" "), std::string::npos) << file.text;
-    EXPECT_NE(file.text.find("\"SectorIndicator\" 3.000000 4.000000 5.000000\n"), std::string::npos) << file.text;
+    EXPECT_NE(file.text.find("\"SectorIndicator\" 3.000000 4.000000 5.000000\n"), std::string::npos)
+        << file.text;
 
     level->SetSectorIndicator(Vector3::ZERO);
     level->useFog = false;

@@ -13,8 +13,8 @@
 #include "Library/Math/Matrix3.h"
 #include "Library/Math/Quaternion.h"
 #include "tests/Game/World/WorldTestSupport.h"
-#include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/GimgWriter.h"
 #include "tools/Builders/LevelSettingsWriter.h"
@@ -262,7 +262,8 @@ TEST_F(SectorGeometryTest, OnlyASharedGeometryHandsItsPlaceToItsAttributes)
     geometry->isShared = true;
     geometry->SetPosition(Vector3(-4, 5, 6));
     geometry->SetRotation(Quaternion(Matrix3::CreateRotationY(0.75f)));
-    for (BaseAttributes* attributes : {static_cast<BaseAttributes*>(mesh), static_cast<BaseAttributes*>(material)})
+    for (BaseAttributes* attributes :
+         {static_cast<BaseAttributes*>(mesh), static_cast<BaseAttributes*>(material)})
     {
         ASSERT_NE(attributes->transform, nullptr);
         EXPECT_EQ(attributes->transform->matrix.GetTranslation(), Vector3(-4, 5, 6));

@@ -267,7 +267,8 @@ TEST_F(AnimationSystemTest, AnEaseOutFallsFromTheStartWeightToNothingOverItsDura
     ASSERT_NE(lean, nullptr);
     Step(0.25f);
     lean->EaseOut(0.5f, 0.75f);
-    const auto effective = [&] { return GrannyGetControlEffectiveWeight(lean->GetTracker()->GetGrannyControl()); };
+    const auto effective = [&]
+    { return GrannyGetControlEffectiveWeight(lean->GetTracker()->GetGrannyControl()); };
     EXPECT_NEAR(effective(), 0.75f, 1e-5f);
     Step(0.25f);
     EXPECT_GT(effective(), 0.0f);
@@ -407,7 +408,8 @@ TEST_F(AnimationGroupTest, SyncPointsAndTimesComeFromThePartsInOrder)
     AnimationSyncPoint* late = mix->GetSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late");
     EXPECT_EQ(late, Anim("walk")->GetSyncPoint(2u));
     EXPECT_FLOAT_EQ(mix->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late"), 0.875f);
-    EXPECT_FLOAT_EQ(mix->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "tip"), 0.625f); // past it: round the loop
+    EXPECT_FLOAT_EQ(mix->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "tip"),
+                    0.625f); // past it: round the loop
     // The remaining time is the first part's (the 1 s lean, not the 2 s walk).
     EXPECT_FLOAT_EQ(mix->GetRemainingTime(), 0.375f);
 
@@ -439,7 +441,8 @@ TEST_F(AnimationGroupTest, StopKeepsOnlyWhatAKeepNameNames)
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(std::string(row.keep != nullptr ? row.keep : "-") + "/" + (row.keep2 != nullptr ? row.keep2 : "-"));
+        SCOPED_TRACE(std::string(row.keep != nullptr ? row.keep : "-") + "/" +
+                     (row.keep2 != nullptr ? row.keep2 : "-"));
         system.ForceSequence(library, "mix", model);
         Step(0.25f);
         mix->Stop(row.keep, row.keep2);

@@ -271,7 +271,8 @@ TEST(ScriptParameter, WritingProducesTheKeysThatReadBack)
     EXPECT_EQ(Read(floatFile.text).GetFloat(), 0.5f);
 
     // Read but not yet resolved: the names go out as they came in.
-    ScriptParameter unresolved = Read(Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"LaterA", "LaterB"})));
+    ScriptParameter unresolved =
+        Read(Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"LaterA", "LaterB"})));
     StringFile namesFile;
     {
         AsciiSerializer writer(&namesFile, true);
