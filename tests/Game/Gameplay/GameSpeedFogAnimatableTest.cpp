@@ -72,6 +72,19 @@ TEST_F(GameSpeedTest, SlowMotionCapsEveryFadeAndItsEndFadesBackInOneSecond)
     EXPECT_FLOAT_EQ(Engine(), 1.0f);
 }
 
+TEST_F(GameSpeedTest, AfterSlowMotionTheFactorLastAskedForIsFadedToInOneSecond)
+{
+    speed.slowMotionEnabled = true;
+    speed.FadeTo(1.5f, 0.5f); // capped at 0.75
+    Run(1.0f);
+    ASSERT_FLOAT_EQ(Engine(), 0.75f);
+    speed.slowMotionEnabled = false;
+    speed.Update(0.5f);
+    EXPECT_FLOAT_EQ(speed.GetFactor(), 1.125f); // half of the way from 0.75 to 1.5
+    Run(0.6f);
+    EXPECT_FLOAT_EQ(Engine(), 1.5f);
+}
+
 TEST_F(GameSpeedTest, SwitchingSlowMotionOnFadesDownFromTheCurrentSpeed)
 {
     speed.slowMotionEnabled = true;
@@ -140,6 +153,14 @@ TEST_F(GameSpeedTest, InitJoinsTheGlobalCast)
     speed.Exit();
     EXPECT_EQ(global->FindMember(&speed), nullptr);
     CastManager::Instance().DestroyCast(String("Global"));
+
+    // Its settings are an empty section of its own.
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        speed.Serialize(&writer, "Speed");
+    }
+    EXPECT_EQ(file.text.rfind("[GameSpeedFactor] \"Speed\"\n{\n}\n", 0), 0u) << file.text;
 }
 
 // ---- Fog profiles -----------------------------------------------------------------------------
@@ -164,6 +185,28 @@ TEST(FogProfile, ModesAreStoredAsIndicesIntoThePipesFogTypes)
     EXPECT_EQ(ReadProfile("-1").fogModeWii, RenderStates::FOGMODE_LINEAR);
 }
 
+TEST(FogProfile, EveryKeyIsReadIntoItsOwnField)
+{
+    StringFile file(
+        "[FogProfile] \"Fog\"\n{\n[Fog] \"Fog\"\n{\n"
+        "\"Wii Fog Mode\" 1\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 900.25\n"
+        "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n"
+        "\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
+        "\"PC Fog Color\" 0.625 0.75 0.875 1\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    FogProfile profile;
+    profile.Serialize(&reader, "Fog");
+    EXPECT_EQ(profile.fogModeWii, 4);
+    EXPECT_EQ(profile.fogStartWii, 12.5f);
+    EXPECT_EQ(profile.fogEndWii, 900.25f);
+    EXPECT_EQ(profile.fogColorWii, Color(0.125f, 0.25f, 0.375f, 0.5f));
+    EXPECT_EQ(profile.fogModePc, 6);
+    EXPECT_EQ(profile.fogStartPc, 7.5f);
+    EXPECT_EQ(profile.fogEndPc, 640.75f);
+    EXPECT_EQ(profile.fogDensityPc, 0.0625f);
+    EXPECT_EQ(profile.fogColorPc, Color(0.625f, 0.75f, 0.875f, 1.0f));
+}
+
 TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
 {
     FogProfile profile;
@@ -176,6 +219,13 @@ TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
     }
     EXPECT_NE(file.text.find("\"Wii Fog Mode\" -1\n"), std::string::npos) << file.text;
     EXPECT_NE(file.text.find("\"PC Fog Mode\" 2\n"), std::string::npos) << file.text;
+    // The first of the table is index 0.
+    StringFile linearFile;
+    {
+        AsciiSerializer writer(&linearFile, true);
+        FogProfile().Serialize(&writer, "Fog");
+    }
+    EXPECT_NE(linearFile.text.find("\"Wii Fog Mode\" 0\n"), std::string::npos) << linearFile.text;
     FogProfile read;
     file.pos = 0;
     AsciiSerializer reader(&file, false);

@@ -208,6 +208,9 @@ TEST_F(ForceFeedbackTest, AfterReEnablingTheMotorReturnsOnlyWhenTheWantedStateCh
     Run(1);
     EXPECT_FALSE(WPADHostIsMotorOn(0));
     EXPECT_TRUE(rumble.GetRumbleStatus(0));
+    // Only one player: any other reads as off.
+    EXPECT_FALSE(rumble.GetRumbleStatus(1));
+    EXPECT_FALSE(rumble.GetRumbleStatus(-1));
     for (bool on : Run(4))
         EXPECT_FALSE(on);
     // The pause records "off"; the next pulse switches the motor on again.

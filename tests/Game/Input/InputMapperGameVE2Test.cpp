@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -138,6 +139,9 @@ TEST_F(MapperTest, UnknownActionsAreNotFoundByTheMapperAndZeroThroughTheControll
     EXPECT_EQ(mapper.ReadInput(1000, 0), InputMapper::NOT_FOUND);
     EXPECT_EQ(mapper.ReadInput(1000, 0), -999999.0f);
     EXPECT_EQ(Read(1000), 0.0f);
+    // Known to the mapper, always 0.
+    for (int action : {129, 130, 170})
+        EXPECT_EQ(mapper.ReadInput(action, 0), 0.0f) << action;
 }
 
 TEST_F(MapperTest, DisabledInputReadsZero)
@@ -292,6 +296,200 @@ TEST_F(MapperTest, TheStickRepeatsLikeTheButtonsAndSharesTheirTimer)
     WPADHostSetStick(0, 0.6f, 0.0f);
     Frame(0.01f);
     EXPECT_EQ(Read(115), 1.0f);
+}
+
+constexpr uint32_t ALL_BUTTONS = 0xFF1F; // every button bit the controller has
+
+enum class Edge
+{
+    Pressed,
+    Held,
+    Released,
+};
+
+struct EdgeCase
+{
+    int action;
+    uint32_t button;
+    Edge edge;
+    int pad;
+};
+
+// Readings of one action over: the button pressed, held a frame, let go,
+// then every other button pressed and held.
+std::vector<float> EdgeReadings(const std::function<void()>& frame, const std::function<float()>& read,
+                                int pad, uint32_t button)
+{
+    std::vector<float> readings;
+    WPADHostPress(pad, button);
+    frame();
+    readings.push_back(read());
+    frame();
+    readings.push_back(read());
+    WPADHostRelease(pad, button);
+    frame();
+    readings.push_back(read());
+    WPADHostPress(pad, ALL_BUTTONS & ~button);
+    frame();
+    readings.push_back(read());
+    frame();
+    readings.push_back(read());
+    WPADHostRelease(pad, ALL_BUTTONS);
+    frame();
+    readings.push_back(read());
+    return readings;
+}
+
+std::vector<EdgeCase> Cases(int pad, uint32_t button, Edge edge, std::initializer_list<int> actions)
+{
+    std::vector<EdgeCase> cases;
+    for (int action : actions)
+        cases.push_back({action, button, edge, pad});
+    return cases;
+}
+
+TEST_F(MapperTest, EveryButtonActionReadsItsOwnButtonAndEdge)
+{
+    constexpr Edge P = Edge::Pressed, H = Edge::Held, R = Edge::Released;
+    const std::vector<std::vector<EdgeCase>> groups = {
+        // Main layout.
+        Cases(0, WPAD_BUTTON_A, P, {105, 106, 111, 116, 117, 118, 123, 139, 152}),
+        Cases(0, WPAD_BUTTON_A, H, {146}),
+        Cases(0, WPAD_BUTTON_A, R, {119}),
+        Cases(0, WPAD_BUTTON_B, P, {91, 92, 120, 153}),
+        Cases(0, WPAD_BUTTON_B, H, {93, 101, 107, 147}),
+        Cases(0, WPAD_BUTTON_B, R, {108, 154}),
+        Cases(0, WPAD_BUTTON_C, P, {88, 132, 176}),
+        Cases(0, WPAD_BUTTON_C, H, {86, 87, 110, 175}),
+        Cases(0, WPAD_BUTTON_Z, P, {85, 178}),
+        Cases(0, WPAD_BUTTON_Z, H, {84, 177}),
+        Cases(0, WPAD_BUTTON_Z, R, {179}),
+        Cases(0, WPAD_BUTTON_1, P, {127, 160}),
+        Cases(0, WPAD_BUTTON_1, H, {159}),
+        Cases(0, WPAD_BUTTON_2, P, {162}),
+        Cases(0, WPAD_BUTTON_2, H, {161}),
+        Cases(0, WPAD_BUTTON_PLUS, P, {138, 164, 191}),
+        Cases(0, WPAD_BUTTON_PLUS, H, {163}),
+        Cases(0, WPAD_BUTTON_MINUS, P, {124, 126, 166}),
+        Cases(0, WPAD_BUTTON_MINUS, H, {165}),
+        Cases(0, WPAD_BUTTON_HOME, P, {128}),
+        Cases(0, WPAD_BUTTON_UP, P, {155}),
+        Cases(0, WPAD_BUTTON_UP, H, {97, 134, 148}),
+        Cases(0, WPAD_BUTTON_DOWN, P, {156}),
+        Cases(0, WPAD_BUTTON_DOWN, H, {109, 133, 135, 149}),
+        Cases(0, WPAD_BUTTON_LEFT, P, {104, 158}),
+        Cases(0, WPAD_BUTTON_LEFT, H, {95, 136, 151}),
+        Cases(0, WPAD_BUTTON_RIGHT, P, {103, 157}),
+        Cases(0, WPAD_BUTTON_RIGHT, H, {96, 137, 150}),
+        // The debug-switch panel's keys.
+        Cases(0, WPAD_BUTTON_B, P, {21}),
+        Cases(0, WPAD_BUTTON_A, P, {22}),
+        Cases(0, WPAD_BUTTON_UP, P, {23}),
+        Cases(0, WPAD_BUTTON_DOWN, P, {24}),
+        Cases(0, WPAD_BUTTON_LEFT, P, {25}),
+        Cases(0, WPAD_BUTTON_RIGHT, P, {26}),
+        // The second controller's layout.
+        Cases(1, WPAD_BUTTON_1, P, {33}),
+        Cases(1, WPAD_BUTTON_2, P, {34}),
+        Cases(1, WPAD_BUTTON_UP, H, {37}),
+        Cases(1, WPAD_BUTTON_DOWN, H, {38}),
+        Cases(1, WPAD_BUTTON_B, H, {41}),
+        Cases(1, WPAD_BUTTON_A, P, {44}),
+        Cases(1, WPAD_BUTTON_C, P, {57, 73}),
+        Cases(1, WPAD_BUTTON_Z, P, {58, 74}),
+        Cases(1, WPAD_BUTTON_MINUS, P, {75}),
+        Cases(1, WPAD_BUTTON_PLUS, P, {76}),
+    };
+    WPADHostConnect(1);
+    WPADHostAttachNunchuk(1, true);
+    Frame();
+    for (const std::vector<EdgeCase>& group : groups)
+    {
+        for (const EdgeCase& c : group)
+        {
+            const std::vector<float> expected = c.edge == Edge::Pressed ? std::vector<float>{1, 0, 0, 0, 0, 0}
+                                                : c.edge == Edge::Held  ? std::vector<float>{1, 1, 0, 0, 0, 0}
+                                                                       : std::vector<float>{0, 0, 1, 0, 0, 0};
+            EXPECT_EQ(
+                EdgeReadings([this] { Frame(); }, [&] { return Read(c.action, c.pad); }, c.pad, c.button),
+                expected)
+                << "action " << c.action << " pad " << c.pad;
+        }
+    }
+}
+
+struct ComboCase
+{
+    int action;
+    uint32_t held;    // held from the frame before
+    uint32_t pressed; // pressed in the frame read
+    float expected;
+};
+
+class SecondControllerCombos : public MapperTest, public ::testing::WithParamInterface<ComboCase>
+{
+};
+
+TEST_P(SecondControllerCombos, ReadTheirButtonsTogether)
+{
+    WPADHostConnect(1);
+    WPADHostAttachNunchuk(1, true);
+    WPADHostPress(1, GetParam().held);
+    Frame();
+    WPADHostPress(1, GetParam().pressed);
+    Frame();
+    EXPECT_EQ(Read(GetParam().action, 1), GetParam().expected)
+        << "action " << GetParam().action << " held " << std::hex << GetParam().held << " pressed "
+        << GetParam().pressed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, SecondControllerCombos,
+    ::testing::Values(
+        ComboCase{35, 0, WPAD_BUTTON_LEFT, 1}, ComboCase{35, WPAD_BUTTON_B, WPAD_BUTTON_LEFT, 0},
+        ComboCase{35, WPAD_BUTTON_LEFT, 0, 0}, ComboCase{35, 0, WPAD_BUTTON_RIGHT, 0},
+        ComboCase{36, 0, WPAD_BUTTON_RIGHT, 1}, ComboCase{36, WPAD_BUTTON_B, WPAD_BUTTON_RIGHT, 0},
+        ComboCase{36, 0, WPAD_BUTTON_LEFT, 0}, ComboCase{39, WPAD_BUTTON_B | WPAD_BUTTON_RIGHT, 0, 1},
+        ComboCase{39, WPAD_BUTTON_B, 0, 0}, ComboCase{39, WPAD_BUTTON_RIGHT, 0, 0},
+        ComboCase{39, WPAD_BUTTON_B | WPAD_BUTTON_LEFT, 0, 0},
+        ComboCase{40, WPAD_BUTTON_B | WPAD_BUTTON_LEFT, 0, 1}, ComboCase{40, WPAD_BUTTON_LEFT, 0, 0},
+        ComboCase{40, WPAD_BUTTON_B | WPAD_BUTTON_RIGHT, 0, 0},
+        ComboCase{78, WPAD_BUTTON_B | WPAD_BUTTON_PLUS, 0, 1}, ComboCase{78, WPAD_BUTTON_PLUS, 0, 0},
+        ComboCase{78, WPAD_BUTTON_B | WPAD_BUTTON_MINUS, 0, 0},
+        ComboCase{79, WPAD_BUTTON_B | WPAD_BUTTON_MINUS, 0, 1}, ComboCase{79, WPAD_BUTTON_MINUS, 0, 0},
+        ComboCase{79, WPAD_BUTTON_B | WPAD_BUTTON_PLUS, 0, 0},
+        // The panel's own keys answer for the controller asked.
+        ComboCase{20, WPAD_BUTTON_B, WPAD_BUTTON_HOME, 1}, ComboCase{20, 0, WPAD_BUTTON_HOME, 0},
+        ComboCase{20, WPAD_BUTTON_HOME, WPAD_BUTTON_B, 0}, ComboCase{22, 0, WPAD_BUTTON_A, 1}));
+
+TEST_F(MapperTest, TheSecondControllerReadsItsStickWholeAndByHalvesAndItsPointerRaw)
+{
+    WPADHostConnect(1);
+    WPADHostAttachNunchuk(1, true);
+    WPADHostSetStick(0, 0.9f, 0.9f); // the first controller's stick is not read
+    WPADHostSetPointer(0, 0.9f, 0.9f);
+    const struct
+    {
+        float stickX, stickY, pointerX, pointerY;
+        float x, y; // after the dead zone
+    } rows[] = {{-0.55f, 0.775f, -0.25f, 0.625f, -0.5f, 0.75f},
+                {0.325f, -0.55f, 0.375f, -0.125f, 0.25f, -0.5f},
+                {-0.28f, 0.28f, 0.125f, -0.375f, -0.2f, 0.2f}}; // small halves count too
+    for (const auto& row : rows)
+    {
+        WPADHostSetStick(1, row.stickX, row.stickY);
+        WPADHostSetPointer(1, row.pointerX, row.pointerY);
+        Frame();
+        SCOPED_TRACE(row.stickX);
+        EXPECT_NEAR(Read(59, 1), row.x, 1e-6f);
+        EXPECT_NEAR(Read(60, 1), row.y, 1e-6f);
+        EXPECT_NEAR(Read(45, 1), row.y < 0 ? row.y : 0.0f, 1e-6f);
+        EXPECT_NEAR(Read(46, 1), row.y > 0 ? row.y : 0.0f, 1e-6f);
+        EXPECT_NEAR(Read(47, 1), row.x < 0 ? row.x : 0.0f, 1e-6f);
+        EXPECT_NEAR(Read(48, 1), row.x > 0 ? row.x : 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(Read(42, 1), row.pointerX);
+        EXPECT_FLOAT_EQ(Read(43, 1), row.pointerY);
+    }
 }
 
 } // namespace

@@ -289,6 +289,66 @@ TEST_F(LevelFrameTest, TheSectorUnderAPositionIsNamedByTheHitCollisionModel)
     EXPECT_EQ(level->GetSectorFromPosition(Vector3(1, -0.05f, 1)), hall); // raised by 0.1 first
 }
 
+TEST_F(LevelFrameTest, AnElementOutsideEverySectorBoxTakesTheSectorOfTheFloorBelowElseAbove)
+{
+    Sector* hall = AddSector("Hall", BoxAt(Vector3(0, 0, 0), 5.0f));
+    Sector* cellar = AddSector("Cellar", BoxAt(Vector3(20, 0, 0), 5.0f));
+    hall->AddCollisionModelName("upper");
+    cellar->AddCollisionModelName("lower");
+    FinishSettings();
+    // Floors away from both boxes: the hall's at height 7, the cellar's at 0.
+    TestCollision collision;
+    collision.AddFloor("upper", AABB(Vector3(35, 6, -5), Vector3(45, 7, 5)));
+    collision.AddFloor("lower", AABB(Vector3(35, -1, -5), Vector3(45, 0, 5)));
+    GiveCollisionMesh(collision);
+    const unsigned hallId = level->pvs->GetID("Hall");
+    const unsigned cellarId = level->pvs->GetID("Cellar");
+    ASSERT_NE(hallId, cellarId);
+
+    const struct
+    {
+        float height;
+        unsigned expected;
+    } rows[] = {
+        {6.75f, hallId},    // the down ray starts half a unit up: above the hall's floor
+        {1.0f, cellarId},   // the floor below
+        {36.25f, hallId},   // 30 down from half a unit above reaches 6.75
+        {-3.0f, cellarId},  // nothing below: the floor above
+        {-29.0f, cellarId}, // 30 up from half a unit below reaches 0
+    };
+    for (const auto& row : rows)
+    {
+        RecordingElement element("Bound");
+        element.SetStatus(GameElement::STATUS_SECTOR_BOUND, true);
+        element.SetBoundingSphere(Sphere(Vector3::ZERO, 0.25f));
+        element.SetPosition(Vector3(40, row.height, 0));
+        element.DetermineSectorId();
+        EXPECT_EQ(element.GetSectorId(), row.expected) << row.height;
+    }
+    // Out of reach both ways: the id stays.
+    RecordingElement element("Bound");
+    element.SetStatus(GameElement::STATUS_SECTOR_BOUND, true);
+    element.SetBoundingSphere(Sphere(Vector3::ZERO, 0.25f));
+    element.SetPosition(Vector3(40, 3, 0));
+    element.DetermineSectorId();
+    ASSERT_EQ(element.GetSectorId(), cellarId);
+    for (float height : {37.25f, -30.25f})
+    {
+        element.SetPosition(Vector3(40, height, 0));
+        element.DetermineSectorId();
+        EXPECT_EQ(element.GetSectorId(), cellarId) << height;
+    }
+    element.SetPosition(Vector3(1, 1, 1)); // in the hall's box
+    element.DetermineSectorId();
+    EXPECT_EQ(element.GetSectorId(), hallId);
+    // Without an active level the id stays.
+    World::Instance().activeLevel = nullptr;
+    element.SetPosition(Vector3(40, 1, 0));
+    element.DetermineSectorId();
+    World::Instance().activeLevel = level;
+    EXPECT_EQ(element.GetSectorId(), hallId);
+}
+
 TEST_F(LevelFrameTest, WithoutACollisionMeshNoSectorIsFound)
 {
     AddSector("Hall", BoxAt(Vector3(0, 0, 0), 5.0f));

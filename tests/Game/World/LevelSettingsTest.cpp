@@ -105,6 +105,59 @@ TEST_F(LevelSettingsTest, TheGroupsUnderTheLevelsNameAreReadWhole)
     EXPECT_EQ(level->waterParameters.calcInterval, 7);
 }
 
+TEST_F(LevelSettingsTest, EveryKeyIsReadIntoItsOwnField)
+{
+    const std::string name = level->GetName();
+    auto group = [&](const char* heading, const char* keys)
+    { return "[" + std::string(heading) + "] \"" + name + "\"\n{\n" + keys + "}\n"; };
+    StringFile file(
+        "OBJECT START\nclass type: \"Level\"\n[Level] \"" + name + "\"\n{\n" +
+        group("Fog", "\"Use fog\" 1\n\"Wii Fog Mode\" 2\n\"Wii Fog Start\" 12.5\n\"Wii Fog End\" 340\n"
+                     "\"Wii Fog Color\" 0.125 0.25 0.375 0.5\n\"PC Fog Mode\" 3\n\"PC Fog Start\" 7.5\n"
+                     "\"PC Fog End\" 640.75\n\"PC Fog Density\" 0.0625\n"
+                     "\"PC Fog Color\" 0.625 0.75 0.875 0.25\n") +
+        "\"Near Plane\" 0.75\n\"Far Plane\" 2500\n\"Background Color\" 0.5 0.25 0.125 0.75\n"
+        "\"Default DepthBias Factor\" 3.5\n" +
+        group("PVS", "\"Memory Limit PC\" 3\n\"Memory Limit Wii\" 24\n") +
+        group("PolyCount", "\"Limit PC\" 4321\n\"Limit Wii\" 1234\n") +
+        group("Default Shadow", "\"Light Direction\" 1 -2 3\n\"Shadow Color\" 0.25 0.125 0.0625 0.875\n"
+                                "\"Filter Samples\" 5\n\"Blur Factor\" 2.5\n") +
+        group("Water Settings", "\"Max VertexAlpha\" 150\n\"Calc Interval\" 7\n\"Fresnel Scale\" 1.25\n"
+                                "\"Fresnel Bias\" 0.0625\n\"Wii Refract Texture\" \"refract.tga\"\n"
+                                "\"Skydome available\" 0\n") +
+        "\"Loading Screen Fading Time\" 1.75\n}\n\n");
+    AsciiSerializer::ParseOpenFile(&file, "level.txt", LevelCast(), nullptr, nullptr);
+    EXPECT_TRUE(level->useFog);
+    EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP_SQR);
+    EXPECT_EQ(level->fogStartWii, 12.5f);
+    EXPECT_EQ(level->fogEndWii, 340.0f);
+    EXPECT_EQ(level->fogColorWii, Color(0.125f, 0.25f, 0.375f, 0.5f));
+    EXPECT_EQ(level->fogModePc, RenderStates::FOGMODE_INV_EXP);
+    EXPECT_EQ(level->fogStartPc, 7.5f);
+    EXPECT_EQ(level->fogEndPc, 640.75f);
+    EXPECT_EQ(level->fogDensityPc, 0.0625f);
+    EXPECT_EQ(level->fogColorPc, Color(0.625f, 0.75f, 0.875f, 0.25f));
+    EXPECT_EQ(level->nearPlane, 0.75f);
+    EXPECT_EQ(level->farPlane, 2500.0f);
+    EXPECT_EQ(level->backgroundColor, Color(0.5f, 0.25f, 0.125f, 0.75f));
+    EXPECT_EQ(level->defaultDepthBiasFactor, 3.5f);
+    EXPECT_EQ(level->pvsMemoryLimitPC, 3 * 1048576);
+    EXPECT_EQ(level->pvsMemoryLimitWii, 24 * 1048576);
+    EXPECT_EQ(level->polyLimitPC, 4321);
+    EXPECT_EQ(level->polyLimitWii, 1234);
+    EXPECT_EQ(level->defaultLightDirection, Vector3(1, -2, 3));
+    EXPECT_EQ(level->defaultShadowColor, Color(0.25f, 0.125f, 0.0625f, 0.875f));
+    EXPECT_EQ(level->defaultFilterSamples, 5);
+    EXPECT_EQ(level->defaultBlurFactor, 2.5f);
+    EXPECT_EQ(level->waterParameters.maxAlpha, 150);
+    EXPECT_EQ(level->waterParameters.calcInterval, 7);
+    EXPECT_EQ(level->waterParameters.fresnelScale, 1.25f);
+    EXPECT_EQ(level->waterParameters.fresnelBias, 0.0625f);
+    EXPECT_STREQ(level->waterParameters.waterRefractTexture.c_str(), "refract.tga");
+    EXPECT_FALSE(level->waterParameters.skydomeAvailable);
+    EXPECT_EQ(level->fadingTimeLoadingScreen, 1.75f);
+}
+
 TEST_F(LevelSettingsTest, AMemoryLimitTooLargeForBytesIsClampedNotOverflowed)
 {
     LevelSettingsWriter::LevelValues values;
@@ -249,16 +302,22 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
     level->useFog = true;
     level->fogModeWii = RenderStates::FOGMODE_EXP;
     level->fogEndFader.FadeTo(100.0f, 2.0f);
+    level->fogColorWii = Color(0.25f, 0.5f, 0.75f, 0.125f);
     StringFile file;
     {
         AsciiSerializer writer(&file, true);
         level->SerializeSaveData(&writer, level->GetName());
     }
     EXPECT_EQ(level->saveGameSectorIndicator, Vector3(3.0f, 4.0f, 5.0f));
+    // The save file's layout: the fog in its own group named "Unknown".
+    EXPECT_NE(file.text.find("[Fog] \"Unknown\"\n{\n\"Use fog\" "), std::string::npos) << file.text;
+    EXPECT_NE(file.text.find("\"SectorIndicator\" 3.000000 4.000000 5.000000\n"), std::string::npos)
+        << file.text;
 
     level->SetSectorIndicator(Vector3::ZERO);
     level->useFog = false;
     level->fogModeWii = RenderStates::FOGMODE_LINEAR;
+    level->fogColorWii = Color::WHITE;
     file.pos = 0;
     {
         AsciiSerializer reader(&file, false);
@@ -269,6 +328,7 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
     EXPECT_TRUE(level->useFog);
     EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP);
     EXPECT_FLOAT_EQ(level->fogEndFader.GetRequestedValue(), 100.0f);
+    EXPECT_EQ(level->fogColorWii, Color(0.25f, 0.5f, 0.75f, 0.125f));
 }
 
 } // namespace

@@ -10,17 +10,21 @@
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Matrix3.h"
+#include "Library/Math/Quaternion.h"
 #include "tests/Game/World/WorldTestSupport.h"
-#include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/GimgWriter.h"
 #include "tools/Builders/LevelSettingsWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -46,7 +50,9 @@ protected:
         GimgModelDesc model{"Hall", {GimgWriter::Quad("Rock", Vector3(-1, 0, -1), 2.0f, true, false)}};
         model.meshes[0].positions[2].y = 2.0f;
         file.models.push_back(model);
-        PutOnDisc("data/wii/level001/hall.gimg", GimgWriter::Write(file));
+        const std::vector<uint8_t> bytes = GimgWriter::Write(file);
+        hallFileSize = static_cast<unsigned>(bytes.size());
+        PutOnDisc("data/wii/level001/hall.gimg", bytes);
     }
 
     // A geometry read from the level files into the cast "Level".
@@ -69,6 +75,8 @@ protected:
         geometry->Load(false);
         return geometry->GetStreamingModel();
     }
+
+    unsigned hallFileSize = 0;
 };
 
 TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
@@ -81,6 +89,8 @@ TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
     EXPECT_TRUE(geometry->IsDataReady());
     EXPECT_TRUE(geometry->AreTexturesReady());
     EXPECT_TRUE(geometry->IsReady());
+    geometry->Update(0.1f); // nothing to update, and no model to touch
+    EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
 }
 
 TEST_F(SectorGeometryTest, PathsMoveToThePlatformFolderAndTheGimgForm)
@@ -101,6 +111,39 @@ TEST_F(SectorGeometryTest, TheLevelDefaultTextureFolderIsNotKeptAndIsUsedForLoad
     geometry->Load(false);
     ASSERT_NE(geometry->GetStreamingModel(), nullptr);
     EXPECT_STREQ(geometry->GetStreamingModel()->texturePath.c_str(), level->defaultTexturePath.c_str());
+}
+
+TEST_F(SectorGeometryTest, TheMemoryNeededIsTheModelFilesLengthAndAMissingFileIsReported)
+{
+    SectorGeometry* hall = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    ASSERT_NE(hall, nullptr);
+    ASSERT_GT(hallFileSize, 0u);
+    ScopedReportCapture reports;
+    EXPECT_EQ(hall->GetRequiredMemory(false), hallFileSize);
+    EXPECT_EQ(reports.Count(), 0);
+
+    SectorGeometry* cellar = ReadGeometry("Cellar|Geo", "<CP>/Level001/Cellar.gmdl", "");
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_EQ(cellar->GetRequiredMemory(false), 0u);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "No geometry file found"));
+}
+
+TEST_F(SectorGeometryTest, TheLoadingParametersSetBeforeALoadGoToTheModelsRequest)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    ASSERT_NE(geometry, nullptr);
+    geometry->SetLoadingParams(REQUEST_PRIORITY_LOW, 3, 5u);
+    geometry->Load(false);
+    StreamingModel* model = geometry->GetStreamingModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->priority, REQUEST_PRIORITY_LOW);
+    EXPECT_EQ(model->heapId, 3);
+    EXPECT_EQ(model->memAction, 5u);
+    // Changed while loaded: handed on at once.
+    geometry->SetLoadingParams(REQUEST_PRIORITY_NORMAL, 6, 9u);
+    EXPECT_EQ(model->priority, REQUEST_PRIORITY_NORMAL);
+    EXPECT_EQ(model->heapId, 6);
+    EXPECT_EQ(model->memAction, 9u);
 }
 
 TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)
@@ -196,6 +239,37 @@ TEST_F(SectorGeometryTest, UnloadingUnbindsTheAttributesButKeepsThem)
     EXPECT_EQ(mesh->GetMesh(), nullptr);
     EXPECT_EQ(materialAttributes->GetMaterial(), nullptr);
     EXPECT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    // Looked for again, they are found below the geometry in its cast.
+    geometry->ParseChildren();
+    ASSERT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    EXPECT_EQ(geometry->GetMeshAttributes()[0], mesh);
+    ASSERT_EQ(geometry->GetMaterialAttributes().size(), 1u);
+    EXPECT_EQ(geometry->GetMaterialAttributes()[0], materialAttributes);
+}
+
+TEST_F(SectorGeometryTest, OnlyASharedGeometryHandsItsPlaceToItsAttributes)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    LoadModel(geometry);
+    ASSERT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    MeshAttributes* mesh = geometry->GetMeshAttributes()[0];
+    MaterialAttributes* material = geometry->GetMaterialAttributes()[0];
+    geometry->SetPosition(Vector3(1, 2, 3));
+    geometry->SetRotation(Quaternion(Matrix3::CreateRotationY(0.5f)));
+    EXPECT_EQ(mesh->transform, nullptr);
+    EXPECT_EQ(material->transform, nullptr);
+
+    geometry->isShared = true;
+    geometry->SetPosition(Vector3(-4, 5, 6));
+    geometry->SetRotation(Quaternion(Matrix3::CreateRotationY(0.75f)));
+    for (BaseAttributes* attributes :
+         {static_cast<BaseAttributes*>(mesh), static_cast<BaseAttributes*>(material)})
+    {
+        ASSERT_NE(attributes->transform, nullptr);
+        EXPECT_EQ(attributes->transform->matrix.GetTranslation(), Vector3(-4, 5, 6));
+        EXPECT_TRUE(attributes->transform->matrix.GetDir().Equals(geometry->GetMatrix().GetDir(), 1e-6f));
+        EXPECT_NEAR(attributes->transform->matrix.GetDir().x, std::sin(0.75f), 1e-5f);
+    }
 }
 
 TEST_F(SectorGeometryTest, ScalingASharedGeometryScalesItsSphereByTheXScaleOnly)

@@ -76,7 +76,27 @@ TEST(SectorSettingsTest, ACountOutsideTheLimitReadsNoNames)
         ReadSector(sector, writer.Text());
         EXPECT_TRUE(sector.GetCollisionModelNames().empty()) << count;
         EXPECT_EQ(reports.Count(ReportLevel::Error), 1) << count;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Sector Hall: ")) << count;
     }
+    // None at all is no fault.
+    LevelSettingsWriter writer;
+    writer.Sector("Hall", {}, 0);
+    Sector sector;
+    ScopedReportCapture reports;
+    ReadSector(sector, writer.Text());
+    EXPECT_TRUE(sector.GetCollisionModelNames().empty());
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 0);
+}
+
+TEST(SectorSettingsTest, ReadingReplacesTheNamesASectorHad)
+{
+    LevelSettingsWriter writer;
+    writer.Sector("Hall", {"cellar_floor"}, 1);
+    Sector sector;
+    sector.AddCollisionModelName("old_floor");
+    sector.AddCollisionModelName("old_walls");
+    ReadSector(sector, writer.Text());
+    EXPECT_EQ(NamesOf(sector), (Names{"cellar_floor"}));
 }
 
 TEST(SectorSettingsTest, CollisionModelsMatchTheirLowerCasedNames)
@@ -116,6 +136,12 @@ TEST_F(SectorTest, ParseChildrenFindsTheObjectsAndModelAttributesBelowTheSector)
     EXPECT_EQ(elsewhere->GetSector(), nullptr);
     EXPECT_EQ(hall->boundingBox.minVertex, Vector3(-5, 0, 0));
     EXPECT_EQ(hall->boundingBox.maxVertex, Vector3(10, 2, 10));
+
+    // Parsed again: the same objects, once each.
+    models.clear();
+    hall->ParseChildren(models);
+    EXPECT_EQ(hall->GetSectorObjects(), (std::vector<SectorObject*>{probes["Hall"], extra}));
+    EXPECT_EQ(hall->GetChildren().size(), 2u);
 }
 
 TEST_F(SectorTest, ASectorWithoutObjectsIsDrawnFromTheFirstUpdateAfterLoad)
@@ -210,6 +236,20 @@ TEST_F(SectorTest, DeletingAnObjectTakesItOutOfItsSector)
     delete probe;
     EXPECT_TRUE(hall->GetSectorObjects().empty());
     EXPECT_TRUE(hall->GetChildren().empty());
+
+    // Of two, the other stays in both lists.
+    ProbeObject* first = new ProbeObject(nullptr, AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));
+    LevelCast()->AddMember(first, "Hall|First", true, false);
+    ProbeObject* second = new ProbeObject(nullptr, AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));
+    LevelCast()->AddMember(second, "Hall|Second", true, false);
+    std::vector<ModelAttributes*> models;
+    hall->ParseChildren(models);
+    ASSERT_EQ(hall->GetSectorObjects().size(), 2u);
+    LevelCast()->RemoveMember(second);
+    delete second;
+    EXPECT_EQ(hall->GetSectorObjects(), std::vector<SectorObject*>{first});
+    ASSERT_EQ(hall->GetChildren().size(), 1u);
+    EXPECT_EQ(hall->GetChildren()[0], static_cast<RenderObject*>(first));
 }
 
 TEST_F(SectorTest, TheMostDetailedMemberOfALodGroupIsItsLod0Sector)

@@ -64,6 +64,11 @@ TEST_F(StartPositionTest, AQuarterTurnReadFromTheSettingsComesBackAsTheHeading)
     AsciiSerializer out(&again, true);
     start->Serialize(&out, "Start Position");
     EXPECT_NE(again.text.find("\"Rotation Y\" 1.5708"), std::string::npos) << again.text;
+    // The element's own keys come first, inside the start position's section.
+    const size_t element = again.text.find("[GameElement] \"Start Position\"");
+    ASSERT_NE(element, std::string::npos) << again.text;
+    EXPECT_LT(again.text.find("[StartPosition] \"Start Position\""), element);
+    EXPECT_LT(element, again.text.rfind("\"Position\""));
 }
 
 TEST_F(StartPositionTest, SavingStoresThePlayersPlaceAndTheLod0SectorUnderIt)
@@ -88,17 +93,34 @@ TEST_F(StartPositionTest, SavingStoresThePlayersPlaceAndTheLod0SectorUnderIt)
     // Over no collision the sector stays what it was.
     player->position = Vector3(50, 0, 50);
     EXPECT_NE(SaveData().find("\"Sector\" \"Rock_L0\""), std::string::npos);
+
+    // The ray starts 2 above the player and reaches 30 down.
+    const struct
+    {
+        float height;
+        const char* sector;
+    } rows[] = {{27.5f, "Rock_L0"}, {28.5f, "Old"}, {-1.75f, "Rock_L0"}, {-2.25f, "Old"}};
+    for (const auto& row : rows)
+    {
+        level->startPosition->SetStartSector("Old");
+        player->position = Vector3(1, row.height, 2);
+        EXPECT_NE(SaveData().find("\"Sector\" \"" + std::string(row.sector) + "\""), std::string::npos)
+            << row.height;
+    }
 }
 
 TEST_F(StartPositionTest, ReadingSaveDataMovesTheStartAndTheIndicator)
 {
     level->startPosition->SetStartSector("Old");
-    StringFile file("[StartPosition] \"Start Position\"\n{\n\"Position\" 7 0 3\n\"Rotation Y\" 0\n"
+    StringFile file("[StartPosition] \"Start Position\"\n{\n\"Position\" 7 -1.5 3\n\"Rotation Y\" -1.25\n"
                     "\"Sector\" \"Cellar\"\n}\n");
     AsciiSerializer reader(&file, false);
     level->startPosition->SerializeSaveData(&reader, "Start Position");
-    EXPECT_EQ(level->GetLevelStartPosition(), Vector3(7, 0, 3));
-    EXPECT_EQ(level->sectorIndicator, Vector3(7, 0, 3));
+    EXPECT_EQ(level->GetLevelStartPosition(), Vector3(7, -1.5f, 3));
+    EXPECT_EQ(level->sectorIndicator, Vector3(7, -1.5f, 3));
+    const Vector3 look = level->startPosition->GetRotation().GetLookVector();
+    EXPECT_NEAR(look.x, std::sin(-1.25f), 1e-5f);
+    EXPECT_NEAR(look.z, std::cos(-1.25f), 1e-5f);
     EXPECT_STREQ(level->startPosition->GetStartSector().c_str(), "Cellar");
 }
 

@@ -47,6 +47,8 @@ const char* const LIBRARY = R"(
   <AnimationGroup name="mix">
     <AnimationGroupPart sequenceName="idle" weight="0.75" easeInTime="0.5" easeOutTime="0.25" active="TRUE"/>
     <AnimationGroupPart sequenceName="walk" weight="0.25" active="yes"/>
+    <Bend/>
+    <AnimationGroupPart sequenceName="run"/>
   </AnimationGroup>
   <AnimationTransitionCrossfade startSequenceName="a;b;c" endSequenceName="walk" fadeStart="0.5" duration="1" syncPoint="foot"/>
   <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="walk" fadeStart="9" duration="9" syncPoint="x" destinationSyncPoint="y">
@@ -127,7 +129,11 @@ TEST_F(AnimationLibraryTest, RecordsTakeTheFileValuesAndDefaults)
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Unknown AnimationSyncPoint type <stomp>."));
     EXPECT_EQ(idle->syncPoints[2]->GetType(), AnimationSyncPoint::ASPT_ACTIVATE_SPELL);
     EXPECT_TRUE(idle->syncPoints[2]->ParameterEquals(nullptr));
+    EXPECT_TRUE(idle->syncPoints[2]->ParameterEquals("")); // empty counts as none
     EXPECT_FALSE(idle->syncPoints[2]->ParameterEquals("foot"));
+    EXPECT_FALSE(idle->syncPoints[0]->ParameterEquals(nullptr));
+    EXPECT_FALSE(idle->syncPoints[0]->ParameterEquals(""));
+    EXPECT_FALSE(idle->syncPoints[0]->ParameterEquals("Foot")); // exact
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Invalid Animation node <Blend>."));
 
     const Animation::StaticData* walk = data->animations[1];
@@ -142,11 +148,22 @@ TEST_F(AnimationLibraryTest, RecordsTakeTheFileValuesAndDefaults)
 
     const AnimationGroup::StaticData* mix = data->animationGroups[0];
     EXPECT_FLOAT_EQ(mix->speed, 1.0f);
-    ASSERT_EQ(mix->animationParts.size(), 2u);
+    ASSERT_EQ(mix->animationParts.size(), 3u);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Invalid AnimationGroup node 'Bend'."));
+    EXPECT_STREQ(mix->animationParts[0].sequenceName, "idle");
     EXPECT_TRUE(mix->animationParts[0].defaultIsActive); // "TRUE"
     EXPECT_FLOAT_EQ(mix->animationParts[0].defaultWeight, 0.75f);
     EXPECT_FLOAT_EQ(mix->animationParts[0].easeInTime, 0.5f);
+    EXPECT_FLOAT_EQ(mix->animationParts[0].easeOutTime, 0.25f);
+    EXPECT_STREQ(mix->animationParts[1].sequenceName, "walk");
     EXPECT_FALSE(mix->animationParts[1].defaultIsActive); // "yes"
+    EXPECT_FLOAT_EQ(mix->animationParts[1].defaultWeight, 0.25f);
+    EXPECT_FLOAT_EQ(mix->animationParts[1].easeInTime, 0.0f);
+    EXPECT_FLOAT_EQ(mix->animationParts[1].easeOutTime, 0.0f);
+    // Nothing but the name: weight 0, not active.
+    EXPECT_STREQ(mix->animationParts[2].sequenceName, "run");
+    EXPECT_FLOAT_EQ(mix->animationParts[2].defaultWeight, 0.0f);
+    EXPECT_FALSE(mix->animationParts[2].defaultIsActive);
 
     // "a;b;c": three crossfades to one end, same timing.
     for (int i = 0; i < 3; ++i)
@@ -178,6 +195,23 @@ TEST_F(AnimationLibraryTest, RecordsTakeTheFileValuesAndDefaults)
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Unknown XML node 'Stray'."));
     // Interned: one copy of each name.
     EXPECT_EQ(chain->endSequenceName, walk->name);
+}
+
+TEST(AnimationSyncPointKeywords, EachTypeHasItsKeywordAndTheRestAreUnknown)
+{
+    const char* const keywords[] = {"animSync", "soundEvent", "finishSpecialAnimation", "activateSpell",
+                                    "specialAction"};
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto type = static_cast<AnimationSyncPoint::Type>(i);
+        EXPECT_STREQ(AnimationSyncPoint::GetTypeKeyword(type), keywords[i]) << i;
+        EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword(keywords[i]), type) << i;
+    }
+    EXPECT_STREQ(AnimationSyncPoint::GetTypeKeyword(AnimationSyncPoint::ASPT_UNKNOWN), "unknown");
+    EXPECT_STREQ(AnimationSyncPoint::GetTypeKeyword(static_cast<AnimationSyncPoint::Type>(-1)), "unknown");
+    EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword("unknown"), AnimationSyncPoint::ASPT_UNKNOWN);
+    EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword("AnimSync"), AnimationSyncPoint::ASPT_UNKNOWN);
+    EXPECT_EQ(AnimationSyncPoint::TypeFromKeyword(nullptr), AnimationSyncPoint::ASPT_UNKNOWN);
 }
 
 TEST_F(AnimationLibraryTest, TransitionsAndSequencesAreFoundByName)

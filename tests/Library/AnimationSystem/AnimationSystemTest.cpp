@@ -1,6 +1,8 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 
+#include "Console/Kits/Animation/AnimationKit.h"
 #include "Library/AnimationSystem/Animation.h"
+#include "Library/AnimationSystem/AnimationGroup.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -259,6 +261,24 @@ TEST_F(AnimationSystemTest, TimeUntilASyncPointIsScaledAndWrapsAfterThePoint)
     EXPECT_FLOAT_EQ(still->GetScaledTotalTime(), 2.0f);
 }
 
+TEST_F(AnimationSystemTest, AnEaseOutFallsFromTheStartWeightToNothingOverItsDuration)
+{
+    Animation* lean = static_cast<Animation*>(system.PlaySequence(library, "lean", model));
+    ASSERT_NE(lean, nullptr);
+    Step(0.25f);
+    lean->EaseOut(0.5f, 0.75f);
+    const auto effective = [&]
+    { return GrannyGetControlEffectiveWeight(lean->GetTracker()->GetGrannyControl()); };
+    EXPECT_NEAR(effective(), 0.75f, 1e-5f);
+    Step(0.25f);
+    EXPECT_GT(effective(), 0.0f);
+    EXPECT_LT(effective(), 0.75f);
+    Step(0.25f);
+    EXPECT_NEAR(effective(), 0.0f, 1e-6f);
+    lean->ClearEase();
+    EXPECT_NEAR(effective(), 1.0f, 1e-6f);
+}
+
 TEST_F(AnimationSystemTest, StoppingWithoutAnActiveSequenceIsReportedAndDoesNothing)
 {
     ScopedReportCapture reports;
@@ -279,6 +299,175 @@ TEST_F(AnimationSystemTest, ExitWarnsOfEveryLibraryLeft)
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "AnimationSystem: Library Data <<CP>/Libs/hero.xml> was not freed!"));
     EXPECT_TRUE(system.GetLibraries().empty());
     EXPECT_TRUE(system.GetActiveSequences().empty());
+}
+
+// Three parts of unlike weights and sync points; "idle" is not active.
+// "fall" holds two animations played once, of 1 s and 2 s.
+const char* const GROUPS = R"(
+  <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
+  <Animation name="walk" speed="1" mode="2" keep="true" fileName="[CP]/Anims/walk">
+    <AnimationSyncPoint time="0" type="animSync" parameter="zero"/>
+    <AnimationSyncPoint time="0.5" type="soundEvent" parameter="half"/>
+    <AnimationSyncPoint time="1.5" type="animSync" parameter="late"/>
+  </Animation>
+  <Animation name="lean" speed="1" mode="0" keep="true" fileName="[CP]/Anims/lean">
+    <AnimationSyncPoint time="0.25" type="animSync" parameter="tip"/>
+  </Animation>
+  <Animation name="death" speed="1" mode="0" keep="true" fileName="[CP]/Anims/death"/>
+  <Animation name="stroll" speed="1" mode="0" keep="true" fileName="[CP]/Anims/walk"/>
+  <AnimationGroup name="mix" speed="1.5">
+    <AnimationGroupPart sequenceName="lean" weight="0.75" active="true"/>
+    <AnimationGroupPart sequenceName="walk" weight="0.5" easeOutTime="0.375" active="true"/>
+    <AnimationGroupPart sequenceName="idle" weight="0.25"/>
+  </AnimationGroup>
+  <AnimationGroup name="fall">
+    <AnimationGroupPart sequenceName="death" weight="1" active="true"/>
+    <AnimationGroupPart sequenceName="stroll" weight="1" active="true"/>
+  </AnimationGroup>
+)";
+
+class AnimationGroupTest : public AnimationRigTest
+{
+protected:
+    void SetUp() override
+    {
+        library = AddLibrary(GROUPS);
+        ASSERT_NE(library, nullptr);
+        mix = library->GetSequence<AnimationGroup>("mix");
+        ASSERT_NE(mix, nullptr);
+    }
+    Animation* Anim(const char* name) const { return library->GetSequence<Animation>(name); }
+    float Effective(const char* name) const
+    {
+        return GrannyGetControlEffectiveWeight(Anim(name)->GetTracker()->GetGrannyControl());
+    }
+
+    AnimationSystem& system = AnimationSystem::Instance();
+    AnimationLibrary* library = nullptr;
+    AnimationGroup* mix = nullptr;
+};
+
+TEST_F(AnimationGroupTest, PlayGivesEachPartItsWeightAndTheGroupSpeedAndSilencesTheInactive)
+{
+    // Plain sequences count as at their target from the start.
+    EXPECT_TRUE(mix->ReachedTarget());
+    EXPECT_TRUE(Anim("lean")->ReachedTarget());
+    ASSERT_EQ(system.PlaySequence(library, "mix", model), mix);
+    // The parts start at their own speed; the group's holds from the first update.
+    Step(0.25f, 2);
+    const struct
+    {
+        const char* part;
+        float weight, effective;
+    } rows[] = {{"lean", 0.75f, 0.75f}, {"walk", 0.5f, 0.5f}, {"idle", 0.25f, 0.0f}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.part);
+        ASSERT_TRUE(Anim(row.part)->IsPlaying());
+        EXPECT_FLOAT_EQ(Anim(row.part)->GetTracker()->GetWeight(), row.weight);
+        EXPECT_FLOAT_EQ(Effective(row.part), row.effective);
+        EXPECT_FLOAT_EQ(Anim(row.part)->GetTracker()->GetSpeed(), 1.5f);
+        EXPECT_FLOAT_EQ(Anim(row.part)->GetClock(), 0.625f);
+    }
+    // The group's own weight scales each part's.
+    mix->SetWeight(0.5f);
+    EXPECT_FLOAT_EQ(Anim("lean")->GetTracker()->GetWeight(), 0.375f);
+    EXPECT_FLOAT_EQ(Anim("walk")->GetTracker()->GetWeight(), 0.25f);
+    EXPECT_FLOAT_EQ(Anim("idle")->GetTracker()->GetWeight(), 0.125f);
+    // Every part is set to one clock.
+    mix->SetClock(0.875f);
+    EXPECT_FLOAT_EQ(Anim("lean")->GetClock(), 0.875f);
+    EXPECT_FLOAT_EQ(Anim("walk")->GetClock(), 0.875f);
+    EXPECT_FLOAT_EQ(Anim("idle")->GetClock(), 0.875f);
+
+    mix->Pause();
+    EXPECT_FALSE(mix->IsPlaying());
+    EXPECT_FALSE(Anim("lean")->IsPlaying());
+    EXPECT_FALSE(Anim("idle")->IsPlaying());
+    mix->Resume();
+    EXPECT_TRUE(mix->IsPlaying());
+    EXPECT_TRUE(Anim("walk")->IsPlaying());
+    EXPECT_TRUE(Anim("idle")->IsPlaying());
+}
+
+TEST_F(AnimationGroupTest, SyncPointsAndTimesComeFromThePartsInOrder)
+{
+    system.PlaySequence(library, "mix", model);
+    Step(0.25f, 2); // every clock at 0.625
+    ASSERT_EQ(mix->GetSyncPointCount(), 4u);
+    const char* const byIndex[] = {"tip", "zero", "half", "late"};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        ASSERT_NE(mix->GetSyncPoint(i), nullptr) << i;
+        EXPECT_TRUE(mix->GetSyncPoint(i)->ParameterEquals(byIndex[i])) << i;
+    }
+    EXPECT_EQ(mix->GetSyncPoint(4u), nullptr);
+
+    ScopedReportCapture reports;
+    // The first part that has the point answers: "late" is the walk's.
+    AnimationSyncPoint* late = mix->GetSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late");
+    EXPECT_EQ(late, Anim("walk")->GetSyncPoint(2u));
+    EXPECT_FLOAT_EQ(mix->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late"), 0.875f);
+    EXPECT_FLOAT_EQ(mix->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "tip"),
+                    0.625f); // past it: round the loop
+    // The remaining time is the first part's (the 1 s lean, not the 2 s walk).
+    EXPECT_FLOAT_EQ(mix->GetRemainingTime(), 0.375f);
+
+    reports.Clear();
+    EXPECT_EQ(mix->GetSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "none"), nullptr);
+    // Each part reports its own miss, then the group its own.
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 4);
+    reports.Clear();
+    EXPECT_FLOAT_EQ(mix->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_SOUND_EVENT, "late"), 0.0f);
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 4);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Couldn't find sync point with parameter <late>!"));
+}
+
+TEST_F(AnimationGroupTest, StopKeepsOnlyWhatAKeepNameNames)
+{
+    struct Row
+    {
+        const char* keep;
+        const char* keep2;
+        bool lean, walk, idle; // trackers still running
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, false, false, false},
+        {"walk", nullptr, false, true, false},
+        {nullptr, "lean", true, false, false},
+        // The group itself kept: all its parts run on.
+        {"mix", nullptr, true, true, true},
+        {nullptr, "mix", true, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.keep != nullptr ? row.keep : "-") + "/" +
+                     (row.keep2 != nullptr ? row.keep2 : "-"));
+        system.ForceSequence(library, "mix", model);
+        Step(0.25f);
+        mix->Stop(row.keep, row.keep2);
+        EXPECT_FALSE(mix->IsPlaying());
+        EXPECT_EQ(Anim("lean")->GetTracker()->IsActive(), row.lean);
+        EXPECT_EQ(Anim("walk")->GetTracker()->IsActive(), row.walk);
+        EXPECT_EQ(Anim("idle")->GetTracker()->IsActive(), row.idle);
+        EXPECT_FALSE(Anim("lean")->IsPlaying());
+        system.StopSequence(model, nullptr, nullptr);
+    }
+}
+
+TEST_F(AnimationGroupTest, FinishedOnlyWhenEveryPartIs)
+{
+    AnimationSequence* fall = system.PlaySequence(library, "fall", model);
+    ASSERT_NE(fall, nullptr);
+    Step(0.5f);
+    EXPECT_FALSE(fall->IsFinished());
+    Step(0.75f); // the 1 s part is done, the 2 s one is not
+    EXPECT_TRUE(Anim("death")->IsFinished());
+    EXPECT_FALSE(Anim("stroll")->IsFinished());
+    EXPECT_FALSE(fall->IsFinished());
+    Step(1.0f);
+    EXPECT_TRUE(Anim("stroll")->IsFinished());
+    EXPECT_TRUE(fall->IsFinished());
 }
 
 } // namespace

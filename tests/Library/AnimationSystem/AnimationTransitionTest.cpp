@@ -20,7 +20,9 @@ const char* const TRANSITIONS = R"(
   </Animation>
   <Animation name="run" speed="1" mode="0" keep="true" fileName="[CP]/Anims/run"/>
   <Animation name="death" speed="1" mode="2" keep="true" fileName="[CP]/Anims/death"/>
-  <Animation name="lean" speed="1" mode="2" keep="true" fileName="[CP]/Anims/lean"/>
+  <Animation name="lean" speed="1" mode="2" keep="true" fileName="[CP]/Anims/lean">
+    <AnimationSyncPoint time="0.75" type="animSync" parameter="tip"/>
+  </Animation>
   <Animation name="step" speed="1" mode="2" keep="true" fileName="[CP]/Anims/step"/>
   <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="walk" fadeStart="0.2" duration="0.5"/>
   <AnimationTransitionCrossfade startSequenceName="run" endSequenceName="idle" fadeStart="0.25" duration="0.25" syncPoint="_END_"/>
@@ -35,6 +37,7 @@ const char* const TRANSITIONS = R"(
     <AnimationTransitionPath syncPoint="c" duration="0.5"/>
   </AnimationTransitionCrossfade>
   <AnimationTransitionCrossfade startSequenceName="step" endSequenceName="run" fadeStart="0.25"/>
+  <AnimationTransitionCrossfade startSequenceName="walk" endSequenceName="lean" fadeStart="0.125" duration="0.25" syncPoint="a" destinationSyncPoint="tip"/>
   <AnimationTransitionChain startSequenceName="step" endSequenceName="walk" duration="0.25">
     <AnimationChainPart sequenceName="idle" duration="0.25"/>
     <AnimationChainPart sequenceName="run" duration="0.25"/>
@@ -124,6 +127,69 @@ TEST_F(AnimationTransitionTest, ADestinationSyncPointStartsTheEndThere)
                                  "Couldn't find sync point of type <animSync> with parameter <nothing>!"));
 }
 
+TEST_F(AnimationTransitionTest, TheStartsSyncPointDelaysTheFadeAndTheEndsSetsItsClock)
+{
+    Play("walk"); // "a" at 0.3 s
+    auto* fade = static_cast<AnimationTransitionCrossfade*>(Play("lean"));
+    ASSERT_EQ(fade->GetType(), AnimationSequence::AST_TRANSITION_CROSSFADE);
+    EXPECT_FLOAT_EQ(Anim("lean")->GetPlayTime(), 0.75f); // at "tip"
+    // 0.3 s until "a", then the fade start of 0.125 s.
+    Step(0.125f, 3);
+    EXPECT_FALSE(fade->ShouldStartCrossfade());
+    EXPECT_FALSE(Anim("lean")->IsPlaying());
+    Step(0.125f); // 0.5 s
+    EXPECT_TRUE(fade->ShouldStartCrossfade());
+    EXPECT_TRUE(Anim("lean")->IsPlaying());
+    Step(0.125f); // 0.625 s: 0.2 s into the blend of 0.25 s
+    EXPECT_NEAR(fade->GetWeight(), 0.8f, 1e-5f);
+    EXPECT_NEAR(Anim("lean")->GetTracker()->GetWeight(), 0.8f, 1e-5f);
+    EXPECT_NEAR(Anim("walk")->GetTracker()->GetWeight(), 0.2f, 1e-5f);
+    EXPECT_FALSE(fade->ReachedTarget());
+    Step(0.25f); // past the end of the blend: the weight stops at 1
+    EXPECT_FLOAT_EQ(fade->GetWeight(), 1.0f);
+    EXPECT_EQ(system.GetActiveSequence(model), Anim("lean"));
+}
+
+TEST_F(AnimationTransitionTest, APausedCrossfadeResumesItsEndOnlyOnceTheFadeMayStart)
+{
+    Play("idle");
+    auto* fade = static_cast<AnimationTransitionCrossfade*>(Play("walk")); // fade start 0.2 s
+    Step(0.125f);
+    fade->Pause();
+    EXPECT_FALSE(fade->IsPlaying());
+    EXPECT_FALSE(Anim("idle")->IsPlaying());
+    EXPECT_FALSE(Anim("walk")->IsPlaying());
+    fade->Resume(); // before the fade start: only the start runs on
+    EXPECT_TRUE(fade->IsPlaying());
+    EXPECT_TRUE(Anim("idle")->IsPlaying());
+    EXPECT_FALSE(Anim("walk")->IsPlaying());
+    Step(0.125f);
+    ASSERT_TRUE(Anim("walk")->IsPlaying());
+    fade->Pause();
+    EXPECT_FALSE(Anim("idle")->IsPlaying());
+    EXPECT_FALSE(Anim("walk")->IsPlaying());
+    fade->Resume();
+    EXPECT_TRUE(Anim("idle")->IsPlaying());
+    EXPECT_TRUE(Anim("walk")->IsPlaying());
+    // Stopped, it stops both of its sequences.
+    system.StopSequence(model, nullptr, nullptr);
+    EXPECT_FALSE(Anim("idle")->GetTracker()->IsActive());
+    EXPECT_FALSE(Anim("walk")->GetTracker()->IsActive());
+}
+
+TEST_F(AnimationTransitionTest, ALibraryMadeResolvingGivesItsCrossfadesTheirSequencesAtOnce)
+{
+    // Made without resolving: a crossfade learns its sequences when it plays.
+    AnimationTransition* fade = library->GetTransition("idle", "walk");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetStartSequence(), nullptr);
+    library->Init(true);
+    fade = library->GetTransition("idle", "walk");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetStartSequence(), Anim("idle"));
+    EXPECT_EQ(fade->GetEndSequence(), Anim("walk"));
+}
+
 TEST_F(AnimationTransitionTest, TheSyncPathReachedSoonestTimesTheCrossfade)
 {
     Play("walk"); // a at 0.3, b at 0.1, c at 0.3
@@ -151,6 +217,12 @@ TEST_F(AnimationTransitionTest, AChainPlaysACrossfadePerStepAndReachesItsTargetO
         ASSERT_EQ(system.GetActiveSequence(model), chain) << part;
         EXPECT_EQ(chain->GetCurrentPart(), part);
         EXPECT_STREQ(chain->GetCurrentTransition().GetEndSequence()->GetName(), expectedEnds[part - 1]);
+        // The step's crossfade has just begun: its start whole, its end silent.
+        EXPECT_FLOAT_EQ(Anim(expectedEnds[part - 1])->GetTracker()->GetWeight(), 0.0f);
+        EXPECT_FLOAT_EQ(static_cast<Animation*>(chain->GetCurrentTransition().GetStartSequence())
+                            ->GetTracker()
+                            ->GetWeight(),
+                        1.0f);
         EXPECT_FALSE(chain->ReachedTarget());
     }
     Step(0.25f); // the fourth crossfade has blended in

@@ -389,6 +389,18 @@ TEST(GameElement, TheShadowBoxReachesFiveUnitsFurtherAlongTheLight)
     EXPECT_EQ(box.extent.x, 2.0f);
     EXPECT_EQ(box.extent.y, 2.0f);
     EXPECT_EQ(box.extent.z, 4.5f);
+    // The axes themselves: right = Z x down, up = down x right.
+    EXPECT_TRUE(right.Equals(Vector3(1, 0, 0), 1e-6f)) << right.x << " " << right.y << " " << right.z;
+    EXPECT_TRUE(up.Equals(Vector3(0, 0, 1), 1e-6f)) << up.x << " " << up.y << " " << up.z;
+
+    // A slanted light: the side axis comes from Y.
+    const Box slanted = element.CalcShadowBox(Vector3(3, -4, 0), Sphere(Vector3(0, 1, 0), 1.5f));
+    EXPECT_TRUE(slanted.matrix.GetDir().Equals(Vector3(0.6f, -0.8f, 0), 1e-6f));
+    EXPECT_TRUE(slanted.matrix.GetRight().Equals(Vector3(0, 0, -1), 1e-6f));
+    EXPECT_TRUE(slanted.matrix.GetUp().Equals(Vector3(0.8f, 0.6f, 0), 1e-6f));
+    EXPECT_TRUE(slanted.matrix.GetTranslation().Equals(Vector3(1 + 1.5f, 3 - 2.0f, 3), 1e-5f));
+    EXPECT_EQ(slanted.extent.x, 1.5f);
+    EXPECT_EQ(slanted.extent.z, 4.0f);
 }
 
 TEST(GameElement, SubObjectOperationsAreTheElementsOwn)

@@ -269,6 +269,16 @@ TEST(ScriptParameter, WritingProducesTheKeysThatReadBack)
         real.Serialize(&writer, "P");
     }
     EXPECT_EQ(Read(floatFile.text).GetFloat(), 0.5f);
+
+    // Read but not yet resolved: the names go out as they came in.
+    ScriptParameter unresolved =
+        Read(Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"LaterA", "LaterB"})));
+    StringFile namesFile;
+    {
+        AsciiSerializer writer(&namesFile, true);
+        unresolved.Serialize(&writer, "P");
+    }
+    EXPECT_NE(namesFile.text.find(Names({"LaterA", "LaterB"})), std::string::npos) << namesFile.text;
 }
 
 TEST(ScriptParameter, TypesFromTheFileAreChecked)

@@ -196,6 +196,15 @@ TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLeve
     EXPECT_FALSE(OverlayAlpha(quads).has_value());
     EXPECT_TRUE(Draws(quads, screen.background));
     EXPECT_EQ(quads[0].color.alpha, 1.0f); // the black background first
+    // The picture: landscape, centred on the screen.
+    for (const Render2d::Quad& q : quads)
+    {
+        if (q.texture != screen.background)
+            continue;
+        EXPECT_GT(q.rect.width, q.rect.height);
+        EXPECT_NEAR(q.rect.x + q.rect.width * 0.5f, Align2d::currentSize.x * 0.5f, 0.01f);
+        EXPECT_NEAR(q.rect.y + q.rect.height * 0.5f, Align2d::currentSize.y * 0.5f, 0.01f);
+    }
     EXPECT_GT(HBMIcon::Instance().updateCount, iconUpdates);
     EXPECT_EQ(HBMIcon::Instance().renderCount, iconRenders + 1);
 
@@ -369,6 +378,43 @@ TEST_F(LoadingScreenTest, TheSimpleFrameDrawsOnlyWhileIdle)
     screen.isActive = true;
     screen.RenderSimple(true);
     EXPECT_TRUE(Render2d::Instance().TakeQuads().empty());
+}
+
+TEST_F(LoadingScreenTest, TheWheelTurnsAboutItsOwnCentre)
+{
+    screen.Init();
+    ASSERT_NE(screen.wheel, nullptr);
+    const auto wheelQuad = [&]
+    {
+        screen.RenderSimple(false);
+        const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+        for (const Render2d::Quad& q : quads)
+            if (q.texture == screen.wheel)
+                return std::optional<Render2d::Quad>(q);
+        return std::optional<Render2d::Quad>();
+    };
+    const std::optional<Render2d::Quad> first = wheelQuad();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->freeQuad);
+    EXPECT_EQ(first->color, Color::WHITE);
+    const Vector2 size = Align2d::currentSize;
+    const float cx = first->rect.x + first->rect.width * 0.5f;
+    const float cy = first->rect.y + first->rect.height * 0.5f;
+    // Centred across; its square (64 layout units, half that on this screen)
+    // keeps its bottom 720 - 432 layout units above the screen's bottom edge.
+    ASSERT_EQ(size, Vector2(640.0f, 480.0f));
+    EXPECT_NEAR(cx, size.x * 0.5f, 0.01f);
+    EXPECT_NEAR(cy, size.y - 288.0f - 16.0f, 0.01f);
+
+    // A third of a second on: turned (its bounds change) about the same centre.
+    OSAdvanceVirtualClock(OSSecondsToTicks(0.33));
+    const std::optional<Render2d::Quad> later = wheelQuad();
+    ASSERT_TRUE(later.has_value());
+    EXPECT_NEAR(later->rect.x + later->rect.width * 0.5f, cx, 0.01f);
+    EXPECT_NEAR(later->rect.y + later->rect.height * 0.5f, cy, 0.01f);
+    EXPECT_GT(std::abs(later->rect.width - first->rect.width), 0.5f);
+    screen.Exit();
+    EXPECT_EQ(screen.wheel, nullptr);
 }
 
 TEST_F(LoadingScreenTest, LetterBoxBarsNarrowTheScreenToTheAspect)

@@ -62,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SphereCase{Sphere(Vector3(0, 0, 0), 2.0f), Frustum::INTERSECT_INTERSECTS},
                       SphereCase{Sphere(Vector3(5, 0, 0), 0.5f), Frustum::INTERSECT_OUTSIDE},
                       // Touches the near plane before the right plane is looked at.
-                      SphereCase{Sphere(Vector3(5, 0, 0), 1.0f), Frustum::INTERSECT_INTERSECTS}));
+                      SphereCase{Sphere(Vector3(5, 0, 0), 1.0f), Frustum::INTERSECT_INTERSECTS},
+                      // Behind the near plane, touching it: still counted as crossing.
+                      SphereCase{Sphere(Vector3(0, 0, -1.25f), 0.25f), Frustum::INTERSECT_INTERSECTS},
+                      // Touches the side plane x = -1 from outside; it lies wholly beyond
+                      // the far plane, which is looked at only later.
+                      SphereCase{Sphere(Vector3(-1.25f, 0, 1.5f), 0.25f), Frustum::INTERSECT_INTERSECTS}));
 
 struct BoxCase
 {

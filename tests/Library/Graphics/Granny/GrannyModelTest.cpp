@@ -167,10 +167,10 @@ TEST_F(GrannyModelTest, RootMotionIsScaledByTheModelScale)
     LoadAnimation("<CP>/stride.gr2");
     AnimationTracker* stride = model->GetAnimationTracker("stride", false);
     stride->StartForward();
-    model->scale = Vector3(2, 1, 1);
+    model->scale = Vector3(2, 3, 0.5f); // each axis by its own factor
     model->EnableVda(true);
     model->Update(0.5f);
-    EXPECT_TRUE(model->GetVdaMotion().Equals(Vector3(1.0f, 0.0f, 0.5f), 1e-5f));
+    EXPECT_TRUE(model->GetVdaMotion().Equals(Vector3(1.0f, 0.0f, 0.25f), 1e-5f));
     // The root stays at its start in the pose: the owner moves the model.
     EXPECT_TRUE(Translation(*model, 0).Equals(Vector3::ZERO, 1e-6f));
     model->EnableVda(false);

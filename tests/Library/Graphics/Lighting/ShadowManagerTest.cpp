@@ -316,6 +316,14 @@ TEST_F(ShadowManagerTest, NoReceiverGetsItsOwnShadowAndAClearShadowIsSkipped)
     Frame();
     EXPECT_EQ(prop.triangleRequests, 1);
     EXPECT_EQ(level.triangleRequests, 3);
+    // A receiver taken off gets no more shadows; the other keeps its own.
+    player.overrideAlphaToZero = false;
+    manager.RemoveReceiver(&level);
+    EXPECT_FALSE(manager.IsReceiver(&level));
+    EXPECT_TRUE(manager.IsReceiver(&prop));
+    Frame();
+    EXPECT_EQ(level.triangleRequests, 3);
+    EXPECT_EQ(prop.triangleRequests, 2);
 }
 
 TEST_F(ShadowManagerTest, LevelExitFreesThePoolAndForgetsEverything)
