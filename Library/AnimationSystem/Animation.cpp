@@ -151,6 +151,9 @@ void Animation::Play(GrannyModel* model)
         tracker->SetSpeed(speed);
         break;
     case MODE_ONCE_BACKWARD:
+        // The reverse start puts the clock at loop count x duration: a count
+        // left endless by a looped play of the same file would start it at 0.
+        tracker->SetLoopCount(1);
         tracker->StartReverse();
         tracker->SetWeight(1.0f);
         tracker->SetLoopIndex(0);

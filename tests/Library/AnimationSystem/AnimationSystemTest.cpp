@@ -145,6 +145,22 @@ TEST_F(AnimationSystemTest, ABackwardAnimationReportsThePointsItCrossesGoingDown
     EXPECT_EQ(Anim("walk")->GetTracker()->GetLoopCount(), 0); // mode 2: endless
 }
 
+TEST_F(AnimationSystemTest, ABackwardAnimationStartsAtItsEndAfterItsFilePlayedLooped)
+{
+    // "loose" loops the file "back" plays once backwards; their tracker is one.
+    system.PlaySequence(library, "loose", model);
+    Step(0.25f);
+    system.StopSequence(model, nullptr, nullptr);
+    Animation* back = static_cast<Animation*>(system.ForceSequence(library, "back", model));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTracker(), Anim("loose")->GetTracker());
+    EXPECT_EQ(back->GetTracker()->GetLoopCount(), 1);
+    EXPECT_FLOAT_EQ(back->GetClock(), 1.0f);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(back->GetClock(), 0.75f);
+    EXPECT_FALSE(back->IsFinished());
+}
+
 struct SelfRemovingListener : AnimationSyncListener
 {
     void Notify(AnimationSyncPoint*, AnimationSyncPointInfo*) override
