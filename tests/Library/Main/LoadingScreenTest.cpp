@@ -382,6 +382,23 @@ TEST_F(LoadingScreenTest, TheSimpleFrameDrawsOnlyWhileIdle)
 
 TEST_F(LoadingScreenTest, TheWheelTurnsAboutItsOwnCentre)
 {
+    // Other suites leave another screen size and window behind; these are
+    // set here (no ratio correction) and given back.
+    struct ScreenBack
+    {
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        Vector2 size = Align2d::currentSize;
+        int windowWidth = graphics.GetWindowWidth();
+        int windowHeight = graphics.GetWindowHeight();
+        ~ScreenBack()
+        {
+            Align2d::SetCurrentSize(size.x, size.y);
+            graphics.SetWindowSize(windowWidth, windowHeight);
+        }
+    } screenBack;
+    const RenderTarget* framebuffer = screenBack.graphics.GetFramebufferRenderTarget();
+    screenBack.graphics.SetWindowSize(framebuffer->GetWidth(), framebuffer->GetHeight());
+    Align2d::SetCurrentSize(640.0f, 480.0f);
     screen.Init();
     ASSERT_NE(screen.wheel, nullptr);
     const auto wheelQuad = [&]
