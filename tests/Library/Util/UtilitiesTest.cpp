@@ -75,6 +75,37 @@ TEST(Color, LuminanceAndDesaturation)
     ExpectColor(kept, 0.1f, 0.2f, 0.3f, 0.5f);
 }
 
+// Every channel its own value, so that a channel read or weighed as another shows.
+TEST(Color, EachChannelKeepsItsOwnValue)
+{
+    Color c;
+    c.Set(0.1f, 0.2f, 0.3f, 0.4f);
+    ExpectColor(c, 0.1f, 0.2f, 0.3f, 0.4f);
+    ExpectColor(c * 2.0f, 0.2f, 0.4f, 0.6f, 0.8f);
+    ExpectColor(c * 3.0f, 0.3f, 0.6f, 0.90000004f, 1.0f);
+    ExpectColor(c + Color(0.05f, 0.3f, 0.6f, 0.7f), 0.15f, 0.5f, 0.90000004f, 1.0f);
+    Color sum = c;
+    sum += Color(0.5f, 0.0f, 0.25f, 0.125f);
+    ExpectColor(sum, 0.6f, 0.2f, 0.55f, 0.525f);
+    Color scaled = c;
+    scaled *= 0.5f;
+    ExpectColor(scaled, 0.05f, 0.1f, 0.15f, 0.2f);
+
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color::RED), 0.212670997f);
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color::GREEN), 0.715160012f);
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color::BLUE), 0.0721689984f);
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color(0.1f, 0.2f, 0.3f, 0.0f)), 0.1859498f);
+    // A quarter of the way to the grey of luminance 0.5004978; alpha stays.
+    Color partly(0.2f, 0.6f, 0.4f, 0.9f);
+    ColorUtil::Desaturate(partly, 0.25f);
+    ExpectColor(partly, 0.27512445f, 0.57512445f, 0.42512445f, 0.9f);
+
+    // Bounds the wrong way round: every channel, below or above both, takes the lower bound.
+    Color inverted(0.5f, 0.9f, 0.1f, 0.85f);
+    inverted.Clamp(0.8f, 0.2f);
+    ExpectColor(inverted, 0.8f, 0.8f, 0.8f, 0.8f);
+}
+
 TEST(FRect, Intersections)
 {
     struct Case
