@@ -178,6 +178,36 @@ TEST(Accelerated1DAnimation, AnAnimationThatNeverReachesFullSpeedBrakesFromHalfW
     EXPECT_EQ(a.currentValue, 8.0f);
 }
 
+// Off the origin and downward: the distance of the speed-up is measured from
+// the start, the direction comes from the target, and the arrival, whose
+// braking step undershoots, leaves the minimum speed.
+TEST(Accelerated1DAnimation, DistancesDirectionAndFloorComeFromTheirOwnValues)
+{
+    Accelerated1DAnimation up;
+    up.StartAnimation(20.0f, 27.0f, 1.0f, 4.0f, 3.0f, true);
+    EXPECT_EQ(up.animationDirection, 1.0f);
+    float fullSpeedDistance = -1.0f;
+    for (int step = 0; step < 200 && up.isAnimating; ++step)
+    {
+        up.Update(0.1f);
+        if (fullSpeedDistance < 0 && up.currentAnimationAcceleration == 0.0f)
+            fullSpeedDistance = up.accDist;
+        EXPECT_GE(up.currentAnimationSpeed, 1.0f);
+    }
+    EXPECT_GT(fullSpeedDistance, 2.5f); // 1 to 4 units a second at 3 a second squared
+    EXPECT_LT(fullSpeedDistance, 3.0f);
+    EXPECT_EQ(up.currentValue, 27.0f);
+    EXPECT_TRUE(up.hasFinished);
+    EXPECT_EQ(up.currentAnimationSpeed, 1.0f);
+
+    Accelerated1DAnimation down;
+    down.StartAnimation(0.0f, -5.0f, 0.5f, 3.0f, 2.0f, true);
+    EXPECT_EQ(down.animationDirection, -1.0f);
+    for (int step = 0; step < 1000 && down.isAnimating; ++step)
+        down.Update(0.05f);
+    EXPECT_EQ(down.currentValue, -5.0f);
+}
+
 TEST(Accelerated1DAnimation, StartEqualToTargetStaysIdle)
 {
     Accelerated1DAnimation a;
