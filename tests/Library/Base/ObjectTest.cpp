@@ -54,13 +54,18 @@ TEST(Object, NameOnlyIsTheLastPart)
 TEST(Object, AnEqualNameKeepsTheBufferAndCopiesHaveTheirOwn)
 {
     Object o;
+    const unsigned renames = Object::GetRenameCount();
     o.SetName("Cast|Member");
+    EXPECT_EQ(Object::GetRenameCount(), renames + 1); // name indexes rebuild on it
     const char* held = o.GetName();
     std::string same = "Cast|Member";
     o.SetName(same.c_str());
     EXPECT_EQ(o.GetName(), held);
     o.SetName(held);
     EXPECT_EQ(o.GetName(), held);
+    EXPECT_EQ(Object::GetRenameCount(), renames + 1);
+    EXPECT_FALSE(o.HasName(nullptr));
+    EXPECT_FALSE(o.HasName("Cast|Membe"));
 
     Object copy(o);
     EXPECT_STREQ(copy.GetName(), "Cast|Member");
@@ -144,6 +149,16 @@ TEST(ObjectHierarchy, FrontLengthAndNameTests)
     EXPECT_EQ(node.GetFrontLength(nullptr), 0u);
     EXPECT_TRUE(node.NameEquals("Name|x", 4));
     EXPECT_FALSE(node.NameEquals("Nam", 3));
+    EXPECT_FALSE(node.NameEquals("Nome", 4));
+    // A nameless node matches an empty front: a path with a leading bar
+    // continues below it rather than below a new empty-named child.
+    ObjectHierarchy nameless(nullptr, nullptr, 0);
+    EXPECT_TRUE(nameless.NameEquals("|B", 0));
+    Object b;
+    ObjectHierarchy* leaf = nameless.Insert("|B", &b);
+    ASSERT_EQ(nameless.GetChildren().size(), 1u);
+    EXPECT_EQ(nameless.GetChildren()[0], leaf);
+    EXPECT_EQ(leaf->GetObject(), &b);
 }
 
 } // namespace

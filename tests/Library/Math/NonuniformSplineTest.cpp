@@ -136,6 +136,10 @@ TEST(SplineBuild, CornerVelocitiesFollowTheNeighboursAndTheEndRule)
     EXPECT_TRUE(VectorNear(spline.GetStartVelocity(0), spline.GetNode(0).velocity, 1e-6f));
     EXPECT_TRUE(VectorNear(spline.GetEndVelocity(2), spline.GetNode(2).velocity, 1e-6f));
     EXPECT_TRUE(BitIdentical(TwoNodes().GetStartVelocity(1), Vector3::ZERO));
+    // No segment ends at the first node, none at an index past the last.
+    EXPECT_TRUE(BitIdentical(spline.GetEndVelocity(0), Vector3::ZERO));
+    EXPECT_TRUE(BitIdentical(spline.GetEndVelocity(3), Vector3::ZERO));
+    EXPECT_TRUE(BitIdentical(spline.GetStartVelocity(3), Vector3::ZERO));
 }
 
 TEST(SplinePosition, CornerPositionsAndDirectionsFollowTheCubic)
@@ -344,6 +348,9 @@ TEST(SplineClosestPoint, TheNearestChordChoosesTheRangeOfTheSearch)
         {&u, Vector3(5, 0, -1), 0.1564f}, {&u, Vector3(11, 0, 5), 0.5002f},  {&u, Vector3(5, 0, 11), 0.8437f},
         {&u, Vector3(10, 0, 1.5f), 0.3766f}, {&l, Vector3(10, 0, 1.5f), 0.4117f},
         {&u, Vector3(-2, 0, 8), 1.0f},       {&tail, Vector3(-2, 0, 8), 0.7505f},
+        // Before the start: the first chord's nearer end (3 away) beats the
+        // last chord's (about 10), though its far end is the farthest.
+        {&u, Vector3(-3, 0, 0.5f), 0.0f},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,7 @@
 #include "Library/Math/TriangleTree.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Math/Math.h"
+#include "Library/Math/PositionSource.h"
 #include "Library/Math/Ray.h"
 #include "Library/Math/TriangleIntersectRayCallback.h"
 #include "Library/Platform/PlatformUtil.h"
@@ -9,9 +10,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -162,6 +165,15 @@ TEST_F(TriangleTreeQueries, RayQueryHandsOverWholeCells)
     Recorder missing;
     tree.ProcessTriangles(&missing, Ray(Vector3(0.5f, 5, 0.5f), Vector3(0, 1, 0), 3, false));
     EXPECT_TRUE(missing.triangles.empty());
+
+    // A slope that leaves the root through its top before x = 1: its own box
+    // overlaps the straddling band (x 1..3) but the segment does not, so B
+    // stays out; only the lower leaf it starts in hands over A.
+    Recorder slope;
+    EXPECT_TRUE(
+        tree.ProcessTriangles(&slope, Ray(Vector3(0.5f, 0.5f, 0.5f), Vector3(1, 2, 0), 3.0f * std::sqrt(5.0f), false)));
+    ASSERT_EQ(slope.triangles.size(), 1u);
+    EXPECT_EQ(FirstX(slope.triangles[0]), 0.0f);
 }
 
 TEST(TriangleTreeOwnership, OwnedBlobsAreFreedWhenReplacedOrDestroyed)
@@ -426,7 +438,254 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptionCase{"cut inside a triangle", [](std::vector<uint8_t>& b) { b.resize(99); }},
         CorruptionCase{"vertex index out of range", [](std::vector<uint8_t>& b) { b[85 + 2 + 1] = 9; }},
         CorruptionCase{"split axis 3", [](std::vector<uint8_t>& b) { b[64 + 2] = 3; }},
-        CorruptionCase{"zero quantisation", [](std::vector<uint8_t>& b) { PutU32(b, 52, 0); }}),
+        CorruptionCase{"zero quantisation", [](std::vector<uint8_t>& b) { PutU32(b, 52, 0); }},
+        CorruptionCase{"infinite quantisation in y", [](std::vector<uint8_t>& b) { PutU32(b, 56, 0x7F800000u); }},
+        CorruptionCase{"root box minimum z not a number",
+                       [](std::vector<uint8_t>& b) { PutU32(b, 12, 0x7FC00000u); }},
+        CorruptionCase{"root box maximum y infinite", [](std::vector<uint8_t>& b) { PutU32(b, 20, 0xFF800000u); }},
+        CorruptionCase{"inner root cut inside its header", [](std::vector<uint8_t>& b) { b.resize(70); }}),
     [](const ::testing::TestParamInfo<CorruptionCase>& p) { return std::to_string(p.index); });
+
+// A chain of inner cells, each with an empty leaf beside it, ending in a leaf
+// holding A: levels inner cells deep plus that leaf.
+std::vector<uint8_t> Chain(int innerCells)
+{
+    TriangleTreeLayout layout;
+    layout.rootBox = kRoot;
+    layout.quantization = kQuant;
+    for (int i = 0; i < innerCells; ++i)
+    {
+        TriangleTreeCellDesc inner;
+        inner.inner = true;
+        inner.axis = i % 3;
+        inner.firstChild = i + 1;
+        inner.secondChild = innerCells + 1 + i;
+        layout.cells.push_back(inner);
+    }
+    TriangleTreeCellDesc last;
+    last.triangles = {{0, 1, 2}};
+    layout.cells.push_back(last);
+    layout.cells.resize(layout.cells.size() + static_cast<size_t>(innerCells));
+    return TriangleTreeBuilder::Write(layout);
+}
+
+TEST(TriangleTreeLimits, AtMostMaxDepthLevelsAreAccepted)
+{
+    std::vector<uint8_t> deepest = Chain(TriangleTree::MAX_DEPTH - 1);
+    TriangleTree tree;
+    CapturedReports reports;
+    ASSERT_TRUE(tree.SetData(deepest.data(), static_cast<unsigned int>(deepest.size()), kVertices.data(), 9));
+    EXPECT_TRUE(reports.errors.empty());
+    Recorder recorder;
+    EXPECT_TRUE(tree.ProcessTriangles(&recorder, kRoot));
+    ASSERT_EQ(recorder.triangles.size(), 1u);
+    EXPECT_EQ(FirstX(recorder.triangles[0]), 0.0f);
+
+    std::vector<uint8_t> tooDeep = Chain(TriangleTree::MAX_DEPTH);
+    EXPECT_FALSE(tree.SetData(tooDeep.data(), static_cast<unsigned int>(tooDeep.size()), kVertices.data(), 9));
+    EXPECT_FALSE(tree.IsValid());
+    ASSERT_EQ(reports.errors.size(), 1u);
+    EXPECT_NE(reports.errors[0].find("deeper than 64 levels"), std::string::npos) << reports.errors[0];
+}
+
+TEST(TriangleTreeLimits, VertexCountsAreRequiredOfArrays)
+{
+    std::vector<uint8_t> blob = TriangleTreeBuilder::Write(ThreeCells({{3, 4, 5}}));
+    const unsigned int size = static_cast<unsigned int>(blob.size());
+    CapturedReports reports;
+    TriangleTree tree;
+    EXPECT_FALSE(tree.SetData(blob.data(), size, nullptr, 9));
+    EXPECT_FALSE(tree.IsValid());
+    ASSERT_EQ(reports.errors.size(), 1u);
+    EXPECT_NE(reports.errors[0].find("no vertex array for 9 vertices"), std::string::npos) << reports.errors[0];
+    // C's corner 8 is the highest index used: nine vertices are needed.
+    EXPECT_FALSE(tree.SetData(blob.data(), size, kVertices.data(), 8));
+    EXPECT_EQ(reports.errors.size(), 2u);
+    EXPECT_TRUE(tree.SetData(blob.data(), size, kVertices.data(), 9));
+    EXPECT_EQ(reports.errors.size(), 2u);
+}
+
+// Positions in the pipe's byte order at a chosen stride, with a count of
+// locks and unlocks.
+class FakePositions : public PositionSource
+{
+public:
+    FakePositions(int stride_, int count_) : stride(stride_), count(count_)
+    {
+        const int step = stride > 12 ? stride : 12;
+        bytes.assign(static_cast<size_t>(step) * kVertices.size(), 0xAB);
+        for (size_t v = 0; v < kVertices.size(); ++v)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                const uint32_t bits = FixEndian(std::bit_cast<uint32_t>(kVertices[v][k]));
+                std::memcpy(&bytes[v * static_cast<size_t>(step) + 4 * static_cast<size_t>(k)], &bits, 4);
+            }
+        }
+    }
+    int GetPositionCount() const override { return count; }
+    int GetPositionStride() const override { return stride; }
+    const unsigned char* LockPositions() override
+    {
+        ++locks;
+        return lockFails ? nullptr : bytes.data();
+    }
+    void UnlockPositions() override { ++unlocks; }
+
+    int stride;
+    int count;
+    bool lockFails = false;
+    int locks = 0;
+    int unlocks = 0;
+    std::vector<unsigned char> bytes;
+};
+
+TEST(TriangleTreeStream, SourcesAreCheckedAndLockedAroundEachQuery)
+{
+    std::vector<uint8_t> blob = TriangleTreeBuilder::Write(ThreeCells({{3, 4, 5}}));
+    const unsigned int size = static_cast<unsigned int>(blob.size());
+    CapturedReports reports;
+    TriangleTree tree;
+
+    EXPECT_FALSE(tree.SetData(blob.data(), size, static_cast<PositionSource*>(nullptr)));
+    ASSERT_EQ(reports.errors.size(), 1u);
+    EXPECT_NE(reports.errors[0].find("no vertex positions"), std::string::npos) << reports.errors[0];
+
+    // Too narrow a stride is the source's to report; too few vertices the tree's.
+    FakePositions narrow(11, 9);
+    EXPECT_FALSE(tree.SetData(blob.data(), size, &narrow));
+    EXPECT_FALSE(tree.IsValid());
+    EXPECT_EQ(reports.errors.size(), 1u);
+    FakePositions few(16, 8);
+    EXPECT_FALSE(tree.SetData(blob.data(), size, &few));
+    EXPECT_EQ(reports.errors.size(), 2u);
+
+    // Packed (12) and padded (20) strides read the same corners, once locked
+    // and unlocked per query.
+    for (const int stride : {12, 20})
+    {
+        FakePositions source(stride, 9);
+        ASSERT_TRUE(tree.SetData(blob.data(), size, &source)) << stride;
+        Recorder box;
+        box.onTriangle = [&] { return source.locks == 1 && source.unlocks == 0; };
+        EXPECT_TRUE(tree.ProcessTriangles(&box, AABB(Vector3(1.2f, 0, 0), Vector3(1.6f, 1, 1)))) << stride;
+        ASSERT_EQ(box.triangles.size(), 1u) << stride;
+        EXPECT_TRUE(BitIdentical(box.triangles[0][0], kVertices[3])) << stride;
+        EXPECT_TRUE(BitIdentical(box.triangles[0][1], kVertices[4])) << stride;
+        EXPECT_TRUE(BitIdentical(box.triangles[0][2], kVertices[5])) << stride;
+        Recorder ray;
+        EXPECT_TRUE(tree.ProcessTriangles(&ray, Ray(Vector3(2.8f, 0.2f, -1), Vector3(0, 0, 1), 3, false)));
+        ASSERT_EQ(ray.triangles.size(), 2u) << stride; // B in the band, C in the upper leaf
+        EXPECT_EQ(FirstX(ray.triangles[0]), 1.5f) << stride;
+        EXPECT_EQ(FirstX(ray.triangles[1]), 3.0f) << stride;
+        EXPECT_EQ(source.locks, 2) << stride;
+        EXPECT_EQ(source.unlocks, 2) << stride;
+    }
+    EXPECT_EQ(reports.errors.size(), 2u);
+
+    // A source that cannot be locked gives nothing and is not unlocked.
+    FakePositions locked(16, 9);
+    ASSERT_TRUE(tree.SetData(blob.data(), size, &locked));
+    locked.lockFails = true;
+    Recorder recorder;
+    EXPECT_TRUE(tree.ProcessTriangles(&recorder, kRoot));
+    EXPECT_TRUE(tree.ProcessTriangles(&recorder, Ray(Vector3(-1, 0.2f, 0.5f), Vector3(1, 0, 0), 6, false)));
+    EXPECT_TRUE(recorder.triangles.empty());
+    EXPECT_EQ(locked.locks, 2);
+    EXPECT_EQ(locked.unlocks, 0);
+}
+
+// Small triangles scattered through a box off the origin whose sides differ
+// on every axis, so that the builder splits along all three, each with its
+// own quantisation and root minimum.
+struct Cloud
+{
+    Cloud()
+    {
+        uint32_t seed = 12345;
+        auto next = [&seed](float lo, float hi)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (uint16_t t = 0; t < 90; ++t)
+        {
+            const Vector3 at(next(-7, 9), next(20, 33), next(-40, -29));
+            vertices.push_back(at);
+            vertices.push_back(at + Vector3(next(-1, 1), next(-0.5f, 0.5f), next(-1.5f, 1.5f)));
+            vertices.push_back(at + Vector3(next(-0.5f, 0.5f), next(-1, 1), next(-1, 1)));
+            triangles.push_back({static_cast<uint16_t>(3 * t), static_cast<uint16_t>(3 * t + 1),
+                                 static_cast<uint16_t>(3 * t + 2)});
+        }
+    }
+    std::vector<Vector3> vertices;
+    std::vector<TriangleTreeTriangle> triangles;
+};
+
+TEST(TriangleTreeBuilt, QueriesOnEveryAxisMatchBruteForce)
+{
+    const Cloud mesh;
+    const TriangleTreeLayout layout = TriangleTreeBuilder::Split(mesh.vertices, mesh.triangles, 2);
+    std::set<int> axes;
+    for (const TriangleTreeCellDesc& cell : layout.cells)
+    {
+        if (cell.inner && !cell.triangles.empty())
+        {
+            axes.insert(cell.axis);
+        }
+    }
+    ASSERT_EQ(axes, (std::set<int>{0, 1, 2})); // straddlers on every axis
+    std::vector<uint8_t> blob = TriangleTreeBuilder::Write(layout);
+    TriangleTree tree;
+    ASSERT_TRUE(tree.SetData(blob.data(), static_cast<unsigned int>(blob.size()), mesh.vertices.data(),
+                             static_cast<unsigned int>(mesh.vertices.size())));
+    for (uint16_t t = 0; t < mesh.triangles.size(); t += 7)
+    {
+        // A thin box through the middle of every seventh triangle, and one
+        // beside it.
+        const Vector3& a = mesh.vertices[mesh.triangles[t][0]];
+        const Vector3& b = mesh.vertices[mesh.triangles[t][1]];
+        const Vector3& c = mesh.vertices[mesh.triangles[t][2]];
+        const Vector3 centre = (a + b + c) * (1.0f / 3.0f);
+        for (const AABB& query : {AABB(centre - Vector3(0.05f, 0.1f, 0.15f), centre + Vector3(0.1f, 0.05f, 0.02f)),
+                                  AABB(centre + Vector3(0.7f, -0.9f, 0.4f), centre + Vector3(1.9f, -0.3f, 1.1f))})
+        {
+            Recorder recorder;
+            EXPECT_TRUE(tree.ProcessTriangles(&recorder, query));
+            std::vector<std::array<Vector3, 3>> expected;
+            for (const TriangleTreeTriangle& e : mesh.triangles)
+            {
+                const Vector3& p = mesh.vertices[e[0]];
+                const Vector3& q = mesh.vertices[e[1]];
+                const Vector3& r = mesh.vertices[e[2]];
+                if (AABB(p, q, r).Intersects(query))
+                {
+                    expected.push_back({p, q, r});
+                }
+            }
+            EXPECT_EQ(Keys(recorder.triangles), Keys(expected)) << "triangle " << t;
+        }
+        // Rays into the centre along each axis and slanted.
+        for (const Vector3& direction : {Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(-0.3f, 0.5f, -0.8f)})
+        {
+            const Vector3 unit = direction * (1.0f / direction.Length());
+            const Ray ray(centre - unit * 6.0f, unit, 6.5f, false);
+            std::vector<Vector3> hits;
+            TriangleIntersectRayCallback callback(ray, &hits);
+            tree.ProcessTriangles(&callback, ray);
+            size_t expected = 0;
+            for (const TriangleTreeTriangle& e : mesh.triangles)
+            {
+                if (Math::TriangleRayIntersection(ray, mesh.vertices[e[0]], mesh.vertices[e[1]], mesh.vertices[e[2]],
+                                                  nullptr))
+                {
+                    ++expected;
+                }
+            }
+            EXPECT_GT(expected, 0u) << "triangle " << t;
+            EXPECT_EQ(hits.size(), expected) << "triangle " << t;
+        }
+    }
+}
 
 } // namespace

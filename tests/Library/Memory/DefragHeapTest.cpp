@@ -484,6 +484,10 @@ TEST(DefragHeap, TheOwnerLearnsTheNewAddressBeforeTheBlockIsUnpinned)
     EXPECT_TRUE(a.lockedWhenMoved);
     EXPECT_TRUE(a.pinnedForOthers);
     EXPECT_FALSE(a.IsLocked());
+    // The heap's own pin is gone for other threads too.
+    bool pinnedAfterwards = true;
+    std::thread([&] { pinnedAfterwards = a.IsLocked(); }).join();
+    EXPECT_FALSE(pinnedAfterwards);
     EXPECT_EQ(t.Offset(a), 32u);
     t.heap.Free(&a);
 }

@@ -62,7 +62,9 @@ TEST_F(MessageServerTest, AFullNameTableGivesUnkeptIdsWithAReport)
     ScopedReportCapture reports;
     const int extra = server.GetMessageId("one too many");
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "more than 256 message names"));
-    EXPECT_NE(server.GetMessageId("one too many"), extra);
+    // Unkept ids still count upward from the same counter.
+    EXPECT_EQ(server.GetMessageId("one too many"), extra + 1);
+    EXPECT_EQ(server.GetMessageId("another"), extra + 2);
     EXPECT_EQ(server.GetNameCount(), MessageServer::NAME_SLOTS);
 }
 
@@ -88,7 +90,12 @@ TEST_F(MessageServerTest, SendMessageCallsTheListenerAtOnce)
     EXPECT_EQ(listener.lastId, 4242);
     EXPECT_EQ(listener.lastData, &payload);
     EXPECT_TRUE(server.Init());
+    const int kept = server.GetMessageId("kept until exit");
+    EXPECT_EQ(server.GetMessageId("kept until exit"), kept);
     EXPECT_TRUE(server.Exit());
+    // Exit empties the name table as a reset does.
+    EXPECT_EQ(server.GetNameCount(), 0u);
+    EXPECT_GT(server.GetMessageId("kept until exit"), kept);
 }
 
 } // namespace

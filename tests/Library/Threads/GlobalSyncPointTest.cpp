@@ -125,12 +125,52 @@ TEST_F(GlobalSyncPointTest, ARaisedWindowWaitsUntilTheHelpersAreIdle)
         });
     release = true;
     const OSTime before = OSGetTime();
+    ScopedReportCapture reports;
     GlobalSyncPoint::SetSafeState(0.001f);
     EXPECT_TRUE(done) << "the window ended only once the helper was idle";
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 0) << "a helper that finished in time is no fault";
     EXPECT_NEAR(OSTicksToSeconds(OSGetTime() - before), 0.001, 0.0001) << "the clock moved by the window only";
     helper.join();
     GlobalSyncPoint::SetHelperWindowHostSeconds(0.0f);
     OSSetVirtualClock(false);
+}
+
+// A helper still at work when a raised window runs out is reported; under
+// the default window that is the ordinary case and stays silent.
+TEST_F(GlobalSyncPointTest, AHelperOutlastingARaisedWindowIsReported)
+{
+    OSSetVirtualClock(true);
+    GlobalSyncPoint::SetSafeState(0.0f);
+    GlobalSyncPoint::SetHelperWorking(true);
+    {
+        ScopedReportCapture reports;
+        GlobalSyncPoint::SetSafeState(0.002f);
+        EXPECT_EQ(reports.Count(ReportLevel::Warning), 0);
+    }
+    GlobalSyncPoint::SetHelperWindowHostSeconds(0.03f);
+    {
+        ScopedReportCapture reports;
+        const OSTime before = OSGetTime();
+        GlobalSyncPoint::SetSafeState(0.004f);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                     "SafeState: a helper was still at work after 0.030000 s of host time"));
+        EXPECT_EQ(reports.Count(ReportLevel::Warning), 1);
+        EXPECT_NEAR(OSTicksToSeconds(OSGetTime() - before), 0.004, 0.0001) << "the clock moved by the window only";
+    }
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    GlobalSyncPoint::SetHelperWorking(false);
+    GlobalSyncPoint::SetHelperWindowHostSeconds(0.0f);
+    OSSetVirtualClock(false);
+}
+
+// On the host clock the window is a real sleep of its length.
+TEST_F(GlobalSyncPointTest, OnTheHostClockTheWindowSleeps)
+{
+    GlobalSyncPoint::SetSafeState(0.0f);
+    const auto before = std::chrono::steady_clock::now();
+    GlobalSyncPoint::SetSafeState(0.02f);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(19));
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
 }
 
 TEST_F(GlobalSyncPointTest, OnExitTwiceUnlocksOnce)

@@ -75,6 +75,37 @@ TEST(Color, LuminanceAndDesaturation)
     ExpectColor(kept, 0.1f, 0.2f, 0.3f, 0.5f);
 }
 
+// Every channel its own value, so that a channel read or weighed as another shows.
+TEST(Color, EachChannelKeepsItsOwnValue)
+{
+    Color c;
+    c.Set(0.1f, 0.2f, 0.3f, 0.4f);
+    ExpectColor(c, 0.1f, 0.2f, 0.3f, 0.4f);
+    ExpectColor(c * 2.0f, 0.2f, 0.4f, 0.6f, 0.8f);
+    ExpectColor(c * 3.0f, 0.3f, 0.6f, 0.90000004f, 1.0f);
+    ExpectColor(c + Color(0.05f, 0.3f, 0.6f, 0.7f), 0.15f, 0.5f, 0.90000004f, 1.0f);
+    Color sum = c;
+    sum += Color(0.5f, 0.0f, 0.25f, 0.125f);
+    ExpectColor(sum, 0.6f, 0.2f, 0.55f, 0.525f);
+    Color scaled = c;
+    scaled *= 0.5f;
+    ExpectColor(scaled, 0.05f, 0.1f, 0.15f, 0.2f);
+
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color::RED), 0.212670997f);
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color::GREEN), 0.715160012f);
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color::BLUE), 0.0721689984f);
+    EXPECT_FLOAT_EQ(ColorUtil::GetLuminance(Color(0.1f, 0.2f, 0.3f, 0.0f)), 0.1859498f);
+    // A quarter of the way to the grey of luminance 0.5004978; alpha stays.
+    Color partly(0.2f, 0.6f, 0.4f, 0.9f);
+    ColorUtil::Desaturate(partly, 0.25f);
+    ExpectColor(partly, 0.27512445f, 0.57512445f, 0.42512445f, 0.9f);
+
+    // Bounds the wrong way round: every channel, below or above both, takes the lower bound.
+    Color inverted(0.5f, 0.9f, 0.1f, 0.85f);
+    inverted.Clamp(0.8f, 0.2f);
+    ExpectColor(inverted, 0.8f, 0.8f, 0.8f, 0.8f);
+}
+
 TEST(FRect, Intersections)
 {
     struct Case
@@ -145,6 +176,36 @@ TEST(Accelerated1DAnimation, AnAnimationThatNeverReachesFullSpeedBrakesFromHalfW
     }
     EXPECT_TRUE(braked);
     EXPECT_EQ(a.currentValue, 8.0f);
+}
+
+// Off the origin and downward: the distance of the speed-up is measured from
+// the start, the direction comes from the target, and the arrival, whose
+// braking step undershoots, leaves the minimum speed.
+TEST(Accelerated1DAnimation, DistancesDirectionAndFloorComeFromTheirOwnValues)
+{
+    Accelerated1DAnimation up;
+    up.StartAnimation(20.0f, 27.0f, 1.0f, 4.0f, 3.0f, true);
+    EXPECT_EQ(up.animationDirection, 1.0f);
+    float fullSpeedDistance = -1.0f;
+    for (int step = 0; step < 200 && up.isAnimating; ++step)
+    {
+        up.Update(0.1f);
+        if (fullSpeedDistance < 0 && up.currentAnimationAcceleration == 0.0f)
+            fullSpeedDistance = up.accDist;
+        EXPECT_GE(up.currentAnimationSpeed, 1.0f);
+    }
+    EXPECT_GT(fullSpeedDistance, 2.5f); // 1 to 4 units a second at 3 a second squared
+    EXPECT_LT(fullSpeedDistance, 3.0f);
+    EXPECT_EQ(up.currentValue, 27.0f);
+    EXPECT_TRUE(up.hasFinished);
+    EXPECT_EQ(up.currentAnimationSpeed, 1.0f);
+
+    Accelerated1DAnimation down;
+    down.StartAnimation(0.0f, -5.0f, 0.5f, 3.0f, 2.0f, true);
+    EXPECT_EQ(down.animationDirection, -1.0f);
+    for (int step = 0; step < 1000 && down.isAnimating; ++step)
+        down.Update(0.05f);
+    EXPECT_EQ(down.currentValue, -5.0f);
 }
 
 TEST(Accelerated1DAnimation, StartEqualToTargetStaysIdle)
