@@ -6,6 +6,8 @@
 
 #include "Library/CommonSettings.h"
 
+#include <algorithm>
+
 namespace SoundTest
 {
 namespace
@@ -328,6 +330,17 @@ TEST_F(SoundPresetsTest, EveryFieldOfASettingIsReadBackFromItsFile)
     EXPECT_EQ(read.events[0].eventName, "ZAV_01/ambience/cave/wind");
     EXPECT_EQ(read.GetEventID(1), -1);
     EXPECT_EQ(read.events[1].eventName, "ZAV_01/ambience/no_such");
+
+    // The counts, not the lists' lengths, say how many entries are written.
+    written.numEvents = 1;
+    written.numGroups = 1;
+    RecordingSerializer keys;
+    written.Serialize(&keys, "S");
+    const std::vector<std::string> names = keys.Keys();
+    for (const char* key : {"s0cat", "s0eventName", "PreloadGroup0"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), key), 1) << key;
+    for (const char* key : {"s1cat", "s1eventName", "PreloadGroup1"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), key), 0) << key;
 }
 
 TEST_F(SoundPresetsTest, WithTheSoundLogOnEachPathReadIsLoggedAndCounted)
