@@ -1,6 +1,7 @@
 #include "Game/Sound/LevelSoundSettings.h"
 
 #include "Library/Sound/SoundEvent.h"
+#include "Library/Sound/SoundProject.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/RecordingSerializer.h"
 #include "tests/Support/ReportCapture.h"
@@ -162,6 +163,42 @@ TEST_F(LevelSoundSettingsTest, ANegativeGroupCountIsTakenAsNoneWithAnError)
     EXPECT_EQ(settings.levelNumSoundGroups, 0);
     EXPECT_TRUE(settings.levelSoundGroupsToLoad.empty());
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "numLevelSoundGroups"));
+}
+
+TEST_F(LevelSoundSettingsTest, ALevelsOwnProjectIsAddedThenUnloadedByTheNextLevelAndAMissingOneIsNamed)
+{
+    const auto level = [](const char* project)
+    {
+        return String::Create("[LevelSoundSettings] \"LevelSoundSettings\"\n{\n\"levelSoundProject\" \"%s\"\n}\n",
+                              project);
+    };
+    // While the game's project is loaded a level's project changes nothing and is no error.
+    {
+        ScopedReportCapture reports;
+        ReadSettings(settings, "LevelSoundSettings", level("ZAV_02.fev").c_str());
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 0);
+        ASSERT_EQ(engine.loadedProjects.size(), 1u);
+        EXPECT_EQ(engine.loadedProjects[0]->GetProjectName(), "ZAV_01");
+    }
+    settings.Exit();
+    ASSERT_TRUE(engine.UnloadSoundProject("ZAV_01.fev"));
+    ASSERT_TRUE(engine.loadedProjects.empty());
+    {
+        ScopedReportCapture reports;
+        ReadSettings(settings, "LevelSoundSettings", level("ZAV_01.fev").c_str());
+        EXPECT_EQ(settings.levelSoundProject, "ZAV_01.fev");
+        ASSERT_EQ(engine.loadedProjects.size(), 1u) << "the level's own project is loaded";
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 0);
+    }
+    {
+        // The next level first unloads the last one's project, then names the one it cannot load.
+        ScopedReportCapture reports;
+        ReadSettings(settings, "LevelSoundSettings", level("missing.fev").c_str());
+        EXPECT_TRUE(engine.loadedProjects.empty());
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Error loading levelSoundProject missing.fev"));
+    }
+    settings.Exit();
+    ASSERT_TRUE(engine.AddSoundProject("ZAV_01.fev", false));
 }
 
 } // namespace
