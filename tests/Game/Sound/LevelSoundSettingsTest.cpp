@@ -1,6 +1,8 @@
 #include "Game/Sound/LevelSoundSettings.h"
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/Sound/SoundEvent.h"
+#include "Library/Sound/SoundGroup.h"
 #include "Library/Sound/SoundProject.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/RecordingSerializer.h"
@@ -199,6 +201,47 @@ TEST_F(LevelSoundSettingsTest, ALevelsOwnProjectIsAddedThenUnloadedByTheNextLeve
     }
     settings.Exit();
     ASSERT_TRUE(engine.AddSoundProject("ZAV_01.fev", false));
+}
+
+TEST_F(LevelSoundSettingsTest, TheRunAccountNamesWhatTheLevelStartedAndExitForgetsTheLevel)
+{
+    SoundGroup* outside = engine.GetSoundGroup(OUTSIDE_GROUP);
+    ASSERT_NE(outside, nullptr);
+    outside->LoadEventData(false); // already loaded: not reported as loaded by the level
+    LevelSoundSettings source;
+    source.levelNumSoundGroups = 2;
+    source.levelSoundGroupsToLoad = {CAVE_GROUP, OUTSIDE_GROUP};
+    source.ambienceName = "ZAV_01/ambience/cave/wind";
+    source.ambienceVolume = 0.6f;
+    source.musicName = "none";
+    source.musicVolume = 0.35f;
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    Read(source);
+    account.Enable(false);
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        for (const char* prefix : {"sound group ZAV", "ambience at", "music at"})
+            if (event.what.rfind(prefix, 0) == 0)
+                lines.push_back(event.what);
+    account.Reset();
+    const std::vector<std::string> wanted = {"sound group ZAV_01/ambience/cave loaded",
+                                             "ambience at level start: ZAV_01/ambience/cave/wind, volume 0.60",
+                                             "music at level start: silence"};
+    EXPECT_EQ(lines, wanted);
+
+    settings.Exit();
+    EXPECT_FALSE(settings.isInit);
+    EXPECT_EQ(settings.levelNumSoundGroups, 0);
+    EXPECT_TRUE(settings.levelSoundGroupsToLoad.empty());
+    EXPECT_TRUE(settings.ambienceName.IsEmpty());
+    EXPECT_TRUE(settings.musicName.IsEmpty());
+    EXPECT_EQ(engine.GetSoundGroup(CAVE_GROUP)->GetLoadedCount(), 0);
+    EXPECT_EQ(outside->GetLoadedCount(), 1) << "the level let go only of its own request";
+    outside->FreeEventData(false);
+    settings.Init();
+    EXPECT_TRUE(settings.isInit);
 }
 
 } // namespace
