@@ -108,6 +108,24 @@ TEST_F(HomeButtonTest, FilesOfTheMenuAreReadWholeIntoAlignedBuffers)
     EXPECT_TRUE(HBMHostIsSoundCreated());
 }
 
+TEST_F(HomeButtonTest, AnEmptyOrBrokenMenuFileIsNamedAndGivesNoBuffer)
+{
+    PutOnDisc("wii/homebutton/homeBtn_ENG.arc", std::string(100, 'L'));
+    PutOnDisc("wii/homebutton/config.txt", "");
+    ScopedReportCapture reports;
+    menu.Init();
+    const HBMDataInfo& info = menu.GetDataInfo();
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "'wii/homebutton/homeBtn_ENG.arc' is 100 bytes, not whole 32-byte blocks"));
+    EXPECT_NE(info.layoutBuf, nullptr) << "an odd length is read all the same";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "'wii/homebutton/config.txt' is shorter than its length (0 of 0 bytes)"));
+    EXPECT_EQ(info.configBuf, nullptr);
+    EXPECT_EQ(info.configBufSize, 0u);
+    EXPECT_FALSE(reports.Contains(ReportLevel::Warning, "'wii/homebutton/config.txt' is 0 bytes"))
+        << "no length is a whole number of blocks";
+}
+
 struct LayoutCase
 {
     uint8_t consoleLanguage;
