@@ -99,6 +99,46 @@ TEST_F(SoundGroupTest, PathsNameTheProjectThenTheGroups)
     EXPECT_EQ(events[0], "ZAV_01/Voices/line_a");
 }
 
+TEST_F(SoundGroupTest, TheProjectListsItsTopGroupsInOrderAndLoadsThemAllAtOnce)
+{
+    ASSERT_EQ(engine.loadedProjects.size(), 1u);
+    SoundProject* project = engine.loadedProjects[0];
+    EXPECT_NE(std::string(project->GetPath().c_str()).find("ZAV_01.fev"), std::string::npos);
+    ASSERT_EQ(project->GetNumGroups(), 3);
+    const char* const names[] = {"Sfx", "music", "Voices"};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(project->GetGroup(i), nullptr) << i;
+        EXPECT_EQ(project->GetGroup(i)->GetName(), names[i]) << i;
+        EXPECT_EQ(project->GetGroup(i)->GetParent(), nullptr) << i;
+    }
+    EXPECT_EQ(project->GetGroup(-1), nullptr);
+    EXPECT_EQ(project->GetGroup(3), nullptr);
+    // A name that only begins like the project's is another project.
+    EXPECT_EQ(project->GetGroupFromPath("ZAV_01x/Sfx"), nullptr);
+    EXPECT_EQ(project->GetGroupFromPath(nullptr), nullptr);
+    EXPECT_EQ(project->GetGroupFromPath("ZAV_01/Sfx/World"), engine.GetSoundGroup("ZAV_01/Sfx/World"));
+
+    // Without a group path every group's events are collected, each once.
+    std::vector<String> events;
+    project->CollectAllEventsFromSubGroup(nullptr, events);
+    const size_t all = events.size();
+    project->CollectAllEventsFromSubGroup("", events);
+    EXPECT_EQ(events.size(), all);
+    EXPECT_NE(std::find(events.begin(), events.end(), String("ZAV_01/Voices/line_a")), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), String("ZAV_01/Sfx/GUI/GUI_CLICK01")), events.end());
+    std::vector<String> none;
+    project->CollectAllEventsFromSubGroup("ZAV_01/Nothing", none);
+    EXPECT_TRUE(none.empty());
+
+    project->LoadProjectIntoMemory();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(project->GetGroup(i)->eventDataLoadedCount, 1) << names[i];
+    EXPECT_EQ(engine.GetSoundGroup("ZAV_01/Sfx/World")->eventDataLoadedCount, 1) << "children load with their parent";
+    for (int i = 0; i < 3; ++i)
+        project->GetGroup(i)->FreeEventData(false);
+}
+
 TEST_F(SoundGroupTest, StreamPreloadPreloadsEventsOfAtMostTwoInstances)
 {
     SoundGroup* voices = engine.GetSoundGroup("ZAV_01/Voices");
