@@ -374,6 +374,7 @@ TEST_F(AmbiencePlayerTest, EverySavedFactorAndSlotValueComesBackToItsOwnPlace)
     ambience.Init();
     ambience.negativePlaceVolumeFader.SetFade(0.0f);
     ambience.negativePlaceFactor.SetFade(1.0f);
+    ASSERT_TRUE(ambience.SetAmbience(SLOT_0, DRONE)); // playing when the save is loaded
     ReadSaveData(ambience, "Ambience Player", saved);
     EXPECT_FLOAT_EQ(ambience.combatVolumeFactor.GetValue(), 0.7f);
     EXPECT_FLOAT_EQ(ambience.negativePlaceVolumeFader.GetValue(), 0.45f);
@@ -395,6 +396,8 @@ TEST_F(AmbiencePlayerTest, EverySavedFactorAndSlotValueComesBackToItsOwnPlace)
         EXPECT_EQ(slot.event, nullptr) << i;
     }
     ambience.negativePlaceVolumeFader.SetFade(0.0f);
+    Frame();
+    EXPECT_EQ(Live(DRONE), 0) << "the ambience playing before the load is let go";
 }
 
 } // namespace
