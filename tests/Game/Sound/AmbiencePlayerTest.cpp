@@ -375,6 +375,9 @@ TEST_F(AmbiencePlayerTest, EverySavedFactorAndSlotValueComesBackToItsOwnPlace)
     ambience.negativePlaceVolumeFader.SetFade(0.0f);
     ambience.negativePlaceFactor.SetFade(1.0f);
     ASSERT_TRUE(ambience.SetAmbience(SLOT_0, DRONE)); // playing when the save is loaded
+    ASSERT_TRUE(ambience.SetAmbience(SLOT_1, CAVE_WIND));
+    ambience.SetAndCrossfadeAmbience(SLOT_1, DRONE, 0.0f, true); // and a crossfade under way
+    ASSERT_NE(ambience.ambienceSlots[1].nextEvent, nullptr);
     ReadSaveData(ambience, "Ambience Player", saved);
     EXPECT_FLOAT_EQ(ambience.combatVolumeFactor.GetValue(), 0.7f);
     EXPECT_FLOAT_EQ(ambience.negativePlaceVolumeFader.GetValue(), 0.45f);
@@ -397,7 +400,8 @@ TEST_F(AmbiencePlayerTest, EverySavedFactorAndSlotValueComesBackToItsOwnPlace)
     }
     ambience.negativePlaceVolumeFader.SetFade(0.0f);
     Frame();
-    EXPECT_EQ(Live(DRONE), 0) << "the ambience playing before the load is let go";
+    for (const char* before : {DRONE, CAVE_WIND})
+        EXPECT_EQ(Live(before), 0) << before << ": the ambience playing before the load is let go";
 }
 
 } // namespace
