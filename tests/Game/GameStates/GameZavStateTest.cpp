@@ -253,6 +253,42 @@ TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
     EXPECT_EQ(ActiveLevel(), nullptr);
 }
 
+TEST_F(InGameTest, ALevelWithoutASectorIsRefusedWithItsReasonAndTheMenusComeBack)
+{
+    const struct
+    {
+        bool archive;
+        const char* reason;
+    } cases[] = {{false, "GameZavState: level 1 cannot be built: its archive 'data\\L01.dat' is missing"},
+                 {true, "GameZavState: level 1 cannot be built: its settings give it no sector"}};
+    for (const auto& c : cases)
+    {
+        LevelSettingsWriter level;
+        level.Level(LevelSettingsWriter::LevelValues());
+        PutOnDisc("common/Level001/Settings/level.txt", level.Text()); // no sector at all
+        LevelSettingsWriter settings;
+        settings.StartPosition(Vector3(0, 0, 0), 0.0f, "A");
+        PutOnDisc("common/Level001/Settings/levelSettings.txt", settings.Text());
+        if (c.archive)
+        {
+            ArchiveBuilder levelData;
+            levelData.AddText("readme.txt", "level data");
+            PutOnDisc("data/L01.dat", levelData.Build());
+        }
+        MainProgram& program = MainProgram::Instance();
+        program.nextGame = "";
+        state.SetInitParameters(GameState::ParamEntry::CreateLevelStart(1));
+        ScopedReportCapture reports;
+        EXPECT_FALSE(state.Init()) << c.reason;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, c.reason)) << c.reason;
+        EXPECT_EQ(program.nextGame, GameZavState::MENU_STATE) << c.reason;
+        EXPECT_FALSE(DataFileSystem::Instance().IsOpen("data\\L01.dat")) << c.reason;
+        state.Exit();
+        program.nextGame = "";
+        InputController::Instance().enabled = true;
+    }
+}
+
 TEST_F(InGameTest, InitReportsProgressInItsSections)
 {
     PutLevel();
