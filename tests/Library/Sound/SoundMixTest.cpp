@@ -92,6 +92,31 @@ TEST_F(SoundMixTest, ReverbBlendsFromNoneAndAnUnknownPresetKeepsTheOldOne)
     EXPECT_EQ(SoundKitHost::Reverb().Room, -7750);
 }
 
+TEST_F(SoundMixTest, EveryBlendedReverbFieldTakesItsOwnShareOfTheNamedPreset)
+{
+    FMOD_REVERB_PROPERTIES none = {};
+    FMOD_REVERB_PROPERTIES cave = {};
+    ASSERT_EQ(engine.eventSystem->getReverbPreset("none", &none), FMOD_OK);
+    ASSERT_EQ(engine.eventSystem->getReverbPreset("big_cave", &cave), FMOD_OK);
+    ASSERT_TRUE(engine.SetReverb("big_cave", 0.25f));
+    const FMOD_REVERB_PROPERTIES r = SoundKitHost::Reverb();
+    const struct
+    {
+        const char* what;
+        float FMOD_REVERB_PROPERTIES::*field;
+    } fields[] = {{"decay time", &FMOD_REVERB_PROPERTIES::DecayTime},
+                  {"decay HF ratio", &FMOD_REVERB_PROPERTIES::DecayHFRatio},
+                  {"reflections delay", &FMOD_REVERB_PROPERTIES::ReflectionsDelay},
+                  {"reverb delay", &FMOD_REVERB_PROPERTIES::ReverbDelay},
+                  {"diffusion", &FMOD_REVERB_PROPERTIES::Diffusion},
+                  {"density", &FMOD_REVERB_PROPERTIES::Density}};
+    for (const auto& f : fields)
+    {
+        ASSERT_NE(none.*f.field, cave.*f.field) << f.what << ": the presets must differ here";
+        EXPECT_NEAR(r.*f.field, none.*f.field * 0.75f + cave.*f.field * 0.25f, 1e-5f) << f.what;
+    }
+}
+
 TEST_F(SoundMixTest, TheGamePauseSparesMasterAndMenus)
 {
     engine.PauseGameCategories(true);
