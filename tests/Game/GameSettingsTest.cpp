@@ -5,7 +5,9 @@
 #include "Game/Player/InnerMonologue.h"
 #include "Console/DVD/DVD.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Sound/SoundEngine.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/SoundTestSupport.h"
 #include "tests/Support/TempFolder.h"
 #include "tests/Support/RecordingSerializer.h"
@@ -44,6 +46,40 @@ TEST_F(GameSettingsTest, DefaultsAndTheNeutralGamma)
     EXPECT_EQ(GameSettings::gammaValues[0], 3);
     EXPECT_EQ(GameSettings::gammaValues[7], 10);
     EXPECT_EQ(GameSettings::gammaValues[13], 16);
+}
+
+TEST_F(GameSettingsTest, EverySettingIsReadBackIntoItsOwnField)
+{
+    const struct
+    {
+        const char* key;
+        float GameSettings::*field;
+        float value;
+    } fields[] = {{"cameraSpeedDistortionFactor", &GameSettings::cameraSpeedDistortionFactor, 0.35f},
+                  {"cameraSpeedDistortionMinSpeed", &GameSettings::cameraSpeedDistortionMinSpeed, 12.5f},
+                  {"cameraSpeedDistortionMaxSpeed", &GameSettings::cameraSpeedDistortionMaxSpeed, 275.0f},
+                  {"cameraSpeedDistortionPower", &GameSettings::cameraSpeedDistortionPower, 1.75f},
+                  {"cameraDistortionSmoothing", &GameSettings::cameraDistortionSmoothing, 0.45f},
+                  {"ambience vol while sensing", &GameSettings::ambienceVolumeWhileSensing, 0.15f},
+                  {"music vol wile hooking", &GameSettings::musicVolumeWhileHooking, 0.55f},
+                  {"ambience and music name while cutscne", &GameSettings::volumeDuringCutscene, 0.65f},
+                  {"vo volume factor", &GameSettings::voVolumeFactor, 0.85f}};
+    GameSettings written;
+    for (const auto& f : fields)
+    {
+        ASSERT_NE(written.*f.field, f.value) << f.key << ": not the default";
+        written.*f.field = f.value;
+    }
+    SerializationTest::StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        written.Serialize(&writer, "Game Settings");
+    }
+    SerializationTest::StringFile text(file.text);
+    AsciiSerializer reader(&text, false);
+    settings.Serialize(&reader, "Game Settings");
+    for (const auto& f : fields)
+        EXPECT_FLOAT_EQ(settings.*f.field, f.value) << f.key;
 }
 
 struct GammaCase

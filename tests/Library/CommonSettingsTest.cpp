@@ -94,6 +94,30 @@ TEST(CommonSettings, FileNamingOnlyQualityChangesOnlyQuality)
     EXPECT_EQ(s.maxFps, 25);
 }
 
+TEST(CommonSettings, EveryKeyOfTheFileReachesItsOwnField)
+{
+    CommonSettings s;
+    const CommonSettings defaults;
+    Cast cast(String("Global"), String(""), Cast::GROUP_PERSISTENT);
+    cast.AddMember(&s, "Common Settings", false, false);
+    SerializationTest::StringFile file(
+        "OBJECT START\nclass type: \"CommonSettings\"\n[CommonSettings] \"Common Settings\"\n{\n"
+        "\"minGameElemDisplayDist\" 450\n\"quality\" 1\n\"gameSpeedFactor\" 0.75\n\"gameIsPaused\" 1\n"
+        "\"physicsActive\" 0\n\"gameIsFixedFrameRate\" 1\n\"keyRepeatInitialDelay\" 0.35\n"
+        "\"keyRepeatInterval\" 0.05\n}\n\n");
+    AsciiSerializer::ParseOpenFile(&file, "global.txt", &cast, nullptr, nullptr);
+    cast.Clear(false);
+    EXPECT_FLOAT_EQ(s.minGameElemDisplayDist, 450.0f);
+    EXPECT_EQ(s.quality, 1);
+    EXPECT_FLOAT_EQ(s.gameSpeedFactor, 0.75f);
+    EXPECT_TRUE(s.gameIsPaused);
+    EXPECT_FALSE(s.physicsActive);
+    EXPECT_TRUE(s.gameIsFixedFrameRate);
+    EXPECT_FLOAT_EQ(s.keyRepeatInitialDelay, 0.35f);
+    EXPECT_FLOAT_EQ(s.keyRepeatInterval, 0.05f);
+    EXPECT_EQ(s.onScreenDisplayEnabled, defaults.onScreenDisplayEnabled) << "not a key of the file";
+}
+
 TEST(CommonSettings, FileCannotReachTheFieldsItDoesNotSerialize)
 {
     CommonSettings s;

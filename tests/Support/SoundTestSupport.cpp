@@ -17,6 +17,11 @@ SoundProjectDesc TestSoundProject()
     cave.reflections = -500;
     cave.reverb = 200;
     cave.decayTime = 4.5f;
+    cave.decayHFRatio = 0.6f;
+    cave.reflectionsDelay = 0.02f;
+    cave.reverbDelay = 0.04f;
+    cave.diffusion = 60.0f;
+    cave.density = 80.0f;
     d.reverbs.push_back(cave);
     const uint32_t sfx = d.AddGroup("Sfx", 0xFFFFFFFFu, 0);
     const uint32_t gui = d.AddGroup("GUI", sfx, 16384);

@@ -12,6 +12,7 @@
 #include "Game/Player/PlayerInventory.h"
 #include "Game/SaveGame/SaveGameManager.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Game/VisualFx/ScriptableScreenFader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
@@ -251,6 +252,42 @@ TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
     EXPECT_FALSE(archives.IsOpen("data\\S01.dat"));
     EXPECT_TRUE(state.GetStreamingDataFile().IsEmpty());
     EXPECT_EQ(ActiveLevel(), nullptr);
+}
+
+TEST_F(InGameTest, ALevelWithoutASectorIsRefusedWithItsReasonAndTheMenusComeBack)
+{
+    const struct
+    {
+        bool archive;
+        const char* reason;
+    } cases[] = {{false, "GameZavState: level 1 cannot be built: its archive 'data\\L01.dat' is missing"},
+                 {true, "GameZavState: level 1 cannot be built: its settings give it no sector"}};
+    for (const auto& c : cases)
+    {
+        LevelSettingsWriter level;
+        level.Level(LevelSettingsWriter::LevelValues());
+        PutOnDisc("common/Level001/Settings/level.txt", level.Text()); // no sector at all
+        LevelSettingsWriter settings;
+        settings.StartPosition(Vector3(0, 0, 0), 0.0f, "A");
+        PutOnDisc("common/Level001/Settings/levelSettings.txt", settings.Text());
+        if (c.archive)
+        {
+            ArchiveBuilder levelData;
+            levelData.AddText("readme.txt", "level data");
+            PutOnDisc("data/L01.dat", levelData.Build());
+        }
+        MainProgram& program = MainProgram::Instance();
+        program.nextGame = "";
+        state.SetInitParameters(GameState::ParamEntry::CreateLevelStart(1));
+        ScopedReportCapture reports;
+        EXPECT_FALSE(state.Init()) << c.reason;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, c.reason)) << c.reason;
+        EXPECT_EQ(program.nextGame, GameZavState::MENU_STATE) << c.reason;
+        EXPECT_FALSE(DataFileSystem::Instance().IsOpen("data\\L01.dat")) << c.reason;
+        state.Exit();
+        program.nextGame = "";
+        InputController::Instance().enabled = true;
+    }
 }
 
 TEST_F(InGameTest, InitReportsProgressInItsSections)
@@ -546,6 +583,34 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldTheEffectsAndTheHud)
             << "the fog is restored after the frame";
     }
     CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
+    Hud::Instance().cinematicBarsFader.SetFade(0.0f);
+}
+
+TEST_F(InGameTest, TheHudIsDrawnAboveTheScriptedFade)
+{
+    PutLevel();
+    Enter(1);
+    ScriptableScreenFader& fader = ScriptableScreenFader::Instance();
+    const float alphaBefore = fader.GetAlpha();
+    fader.SetFadeColor(Color(0.25f, 0.5f, 0.75f, 1.0f));
+    fader.SetAlpha(0.4f);
+    Hud::Instance().cinematicBarsFader.SetFade(0.5f);
+    ::Render2d& render2d = ::Render2d::Instance();
+    render2d.TakeQuads();
+    render2d.Begin(true);
+    state.Render2d();
+    render2d.End();
+    const std::vector<::Render2d::Quad> quads = render2d.TakeQuads();
+    const auto fade = std::find_if(quads.begin(), quads.end(), [](const ::Render2d::Quad& quad)
+                                   { return quad.color.red == 0.25f && quad.color.blue == 0.75f; });
+    const auto bars = std::find_if(quads.begin(), quads.end(), [](const ::Render2d::Quad& quad)
+                                   { return quad.texture == nullptr && quad.color.alpha == 0.5f && quad.color.red == 0.0f; });
+    ASSERT_NE(fade, quads.end());
+    ASSERT_NE(bars, quads.end());
+    EXPECT_NEAR(fade->color.alpha, 0.6f, 1e-6f);
+    EXPECT_LT(fade - quads.begin(), bars - quads.begin()) << "the HUD's bars come after the fade";
+    fader.SetFadeColor(Color::BLACK);
+    fader.SetAlpha(alphaBefore);
     Hud::Instance().cinematicBarsFader.SetFade(0.0f);
 }
 

@@ -1,13 +1,16 @@
 #include "Game/Sound/AmbiencePlayer.h"
 
 #include "Game/Player/Player.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/RecordingSerializer.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace SoundTest
 {
@@ -246,6 +249,159 @@ TEST_F(AmbiencePlayerTest, SaveDataRoundTripsAndRecreatesTheSlotEvents)
     EXPECT_NEAR(FadeSeconds(one.crossFader), 0.1f, 1e-5f);
     Frame();
     EXPECT_EQ(WriteSaveData(ambience, "Ambience Player"), saved);
+}
+
+TEST_F(AmbiencePlayerTest, ASwitchWithoutFadeStopsTheOldEventAndKeepsTheSameOne)
+{
+    ASSERT_TRUE(ambience.SetAmbience(SLOT_1, DRONE));
+    SoundEvent* drone = ambience.ambienceSlots[1].event;
+    ASSERT_NE(drone, nullptr);
+    EXPECT_EQ(drone->GetSystemID(), DRONE_ID);
+    EXPECT_TRUE(ambience.IsFree(SLOT_0)) << "the other slot is untouched";
+    EXPECT_TRUE(ambience.SetAmbience(SLOT_1, DRONE));
+    EXPECT_EQ(ambience.ambienceSlots[1].event, drone) << "the same event is not restarted";
+    Frame();
+    EXPECT_EQ(Live(DRONE), 1);
+    ASSERT_TRUE(ambience.SetAmbience(SLOT_1, CAVE_WIND));
+    ASSERT_NE(ambience.ambienceSlots[1].event, nullptr);
+    EXPECT_EQ(ambience.ambienceSlots[1].event->GetSystemID(), CAVE_WIND_ID);
+    EXPECT_EQ(ambience.ambienceSlots[1].nextEvent, nullptr);
+    Frame();
+    EXPECT_EQ(Live(DRONE), 0);
+    EXPECT_EQ(Live(CAVE_WIND), 1);
+    {
+        ScopedReportCapture reports;
+        EXPECT_FALSE(ambience.SetAmbience(SLOT_1, "ZAV_01/ambience/no_such"));
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "ZAV_01/ambience/no_such"));
+    }
+    EXPECT_TRUE(ambience.IsFree(SLOT_1));
+    Frame();
+    EXPECT_EQ(Live(CAVE_WIND), 0);
+}
+
+TEST_F(AmbiencePlayerTest, EachVolumeFactorScalesBothSlotsAndTheyMultiply)
+{
+    ambience.SetAndCrossfadeAmbience(SLOT_0, DRONE, 0.0f, false);
+    ambience.SetAndCrossfadeAmbience(SLOT_1, CAVE_WIND, 0.0f, false);
+    ambience.SetVolume(SLOT_1, 0.6f, 0.0f);
+    const struct
+    {
+        const char* what;
+        Fader AmbiencePlayer::*factor;
+        float value;
+    } factors[] = {{"combat", &AmbiencePlayer::combatVolumeFactor, 0.8f},
+                   {"wind", &AmbiencePlayer::windVolumeFactor, 0.5f},
+                   {"cutscene", &AmbiencePlayer::cutsceneVolumeFactor, 0.9f},
+                   {"redeemed", &AmbiencePlayer::redeemedVolumeFactor, 0.7f}};
+    float product = 1.0f;
+    for (const auto& f : factors)
+    {
+        (ambience.*f.factor).SetFade(f.value);
+        product *= f.value;
+        Frame();
+        EXPECT_NEAR(ambience.ambienceSlots[0].event->volume, product, 1e-5f) << f.what;
+        EXPECT_NEAR(ambience.ambienceSlots[1].event->volume, 0.6f * product, 1e-5f) << f.what;
+    }
+    // Leaving the level gives the redeemed factor back; the others stay.
+    ambience.OnLevelExit();
+    EXPECT_FLOAT_EQ(ambience.redeemedVolumeFactor.GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(ambience.windVolumeFactor.GetValue(), 0.5f);
+    EXPECT_TRUE(ambience.IsFree(SLOT_0));
+    EXPECT_TRUE(ambience.IsFree(SLOT_1));
+}
+
+TEST_F(AmbiencePlayerTest, NoneWhileAFadeFromSilenceRunsTakesTheFadeBackAndEndsTheManualBlend)
+{
+    ASSERT_TRUE(ambience.SetAndCrossfadeAmbience(SLOT_1, DRONE_ID, 0.0f, true));
+    const AmbiencePlayer::SlotSettings& slot = ambience.ambienceSlots[1];
+    ASSERT_NE(slot.nextEvent, nullptr);
+    EXPECT_EQ(slot.event, nullptr);
+    EXPECT_TRUE(slot.manualCrossFadeInProgress);
+    EXPECT_TRUE(slot.crossFadeInProgress);
+    ASSERT_TRUE(ambience.SetAndCrossfadeAmbience(SLOT_1, -1, 2.0f, false));
+    EXPECT_EQ(slot.nextEvent, nullptr);
+    EXPECT_FALSE(slot.manualCrossFadeInProgress);
+    EXPECT_FALSE(slot.crossFadeInProgress);
+    EXPECT_FALSE(ambience.SetManualCrossFadeValue(SLOT_1, 0.5f));
+    Frame();
+    EXPECT_EQ(Live(DRONE), 0);
+}
+
+TEST_F(AmbiencePlayerTest, TheRunAccountNamesTheSlotOfEachChange)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    ambience.SetAndCrossfadeAmbience(SLOT_1, DRONE, 0.0f, false);
+    ambience.SetAndCrossfadeAmbience(SLOT_1, CAVE_WIND, 0.0f, true);
+    ambience.LeaveManualCrossFade(SLOT_1, 1.0f, 2.0f);
+    ambience.SetVolume(SLOT_1, 0.4f, 1.5f);
+    ambience.SetVolume(SLOT_0, 0.25f, 0.0f);
+    account.Enable(false);
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        if (event.what.rfind("ambience slot", 0) == 0)
+            lines.push_back(event.what);
+    account.Reset();
+    const std::vector<std::string> wanted = {"ambience slot 1 crossfade to wind by hand",
+                                             "ambience slot 1 crossfade by hand ends at 1.00 over 2.00 s",
+                                             "ambience slot 1 volume 0.40 over 1.50 s",
+                                             "ambience slot 0 volume 0.25 over 0.00 s"};
+    EXPECT_EQ(lines, wanted);
+}
+
+TEST_F(AmbiencePlayerTest, EverySavedFactorAndSlotValueComesBackToItsOwnPlace)
+{
+    ambience.combatVolumeFactor.SetFade(0.7f);
+    ambience.negativePlaceVolumeFader.SetFade(0.45f);
+    ambience.combatNegativePlaceFactor.SetFade(0.35f);
+    ambience.negativePlaceFactor.SetFade(0.55f);
+    ambience.cutsceneVolumeFactor.SetFade(0.65f);
+    ambience.windVolumeFactor.SetFade(0.85f);
+    for (int i = 0; i < 2; ++i)
+    {
+        AmbiencePlayer::SlotSettings& slot = ambience.ambienceSlots[i];
+        const float k = 0.01f * static_cast<float>(i);
+        slot.volume = 0.3f + k;
+        slot.nextVolume = 0.4f + k;
+        slot.pitch = 0.15f + k;
+        slot.nextPitch = 0.25f + k;
+        slot.currentVolume = 0.33f + k;
+        slot.volumeFader.SetFade(0.12f + k);
+        slot.pitchFader.SetFade(0.22f + k);
+    }
+    const std::string saved = WriteSaveData(ambience, "Ambience Player");
+    ambience.Init();
+    ambience.negativePlaceVolumeFader.SetFade(0.0f);
+    ambience.negativePlaceFactor.SetFade(1.0f);
+    ASSERT_TRUE(ambience.SetAmbience(SLOT_0, DRONE)); // playing when the save is loaded
+    ASSERT_TRUE(ambience.SetAmbience(SLOT_1, CAVE_WIND));
+    ambience.SetAndCrossfadeAmbience(SLOT_1, DRONE, 0.0f, true); // and a crossfade under way
+    ASSERT_NE(ambience.ambienceSlots[1].nextEvent, nullptr);
+    ReadSaveData(ambience, "Ambience Player", saved);
+    EXPECT_FLOAT_EQ(ambience.combatVolumeFactor.GetValue(), 0.7f);
+    EXPECT_FLOAT_EQ(ambience.negativePlaceVolumeFader.GetValue(), 0.45f);
+    EXPECT_FLOAT_EQ(ambience.combatNegativePlaceFactor.GetValue(), 0.35f);
+    EXPECT_FLOAT_EQ(ambience.negativePlaceFactor.GetValue(), 0.55f);
+    EXPECT_FLOAT_EQ(ambience.cutsceneVolumeFactor.GetValue(), 0.65f);
+    EXPECT_FLOAT_EQ(ambience.windVolumeFactor.GetValue(), 0.85f);
+    for (int i = 0; i < 2; ++i)
+    {
+        const AmbiencePlayer::SlotSettings& slot = ambience.ambienceSlots[i];
+        const float k = 0.01f * static_cast<float>(i);
+        EXPECT_FLOAT_EQ(slot.volume, 0.3f + k) << i;
+        EXPECT_FLOAT_EQ(slot.nextVolume, 0.4f + k) << i;
+        EXPECT_FLOAT_EQ(slot.pitch, 0.15f + k) << i;
+        EXPECT_FLOAT_EQ(slot.nextPitch, 0.25f + k) << i;
+        EXPECT_FLOAT_EQ(slot.currentVolume, 0.33f + k) << i;
+        EXPECT_FLOAT_EQ(slot.volumeFader.GetValue(), 0.12f + k) << i;
+        EXPECT_FLOAT_EQ(slot.pitchFader.GetValue(), 0.22f + k) << i;
+        EXPECT_EQ(slot.event, nullptr) << i;
+    }
+    ambience.negativePlaceVolumeFader.SetFade(0.0f);
+    Frame();
+    for (const char* before : {DRONE, CAVE_WIND})
+        EXPECT_EQ(Live(before), 0) << before << ": the ambience playing before the load is let go";
 }
 
 } // namespace

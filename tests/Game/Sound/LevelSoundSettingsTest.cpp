@@ -1,6 +1,9 @@
 #include "Game/Sound/LevelSoundSettings.h"
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/Sound/SoundEvent.h"
+#include "Library/Sound/SoundGroup.h"
+#include "Library/Sound/SoundProject.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/RecordingSerializer.h"
 #include "tests/Support/ReportCapture.h"
@@ -162,6 +165,83 @@ TEST_F(LevelSoundSettingsTest, ANegativeGroupCountIsTakenAsNoneWithAnError)
     EXPECT_EQ(settings.levelNumSoundGroups, 0);
     EXPECT_TRUE(settings.levelSoundGroupsToLoad.empty());
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "numLevelSoundGroups"));
+}
+
+TEST_F(LevelSoundSettingsTest, ALevelsOwnProjectIsAddedThenUnloadedByTheNextLevelAndAMissingOneIsNamed)
+{
+    const auto level = [](const char* project)
+    {
+        return String::Create("[LevelSoundSettings] \"LevelSoundSettings\"\n{\n\"levelSoundProject\" \"%s\"\n}\n",
+                              project);
+    };
+    // While the game's project is loaded a level's project changes nothing and is no error.
+    {
+        ScopedReportCapture reports;
+        ReadSettings(settings, "LevelSoundSettings", level("ZAV_02.fev").c_str());
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 0);
+        ASSERT_EQ(engine.loadedProjects.size(), 1u);
+        EXPECT_EQ(engine.loadedProjects[0]->GetProjectName(), "ZAV_01");
+    }
+    settings.Exit();
+    ASSERT_TRUE(engine.UnloadSoundProject("ZAV_01.fev"));
+    ASSERT_TRUE(engine.loadedProjects.empty());
+    {
+        ScopedReportCapture reports;
+        ReadSettings(settings, "LevelSoundSettings", level("ZAV_01.fev").c_str());
+        EXPECT_EQ(settings.levelSoundProject, "ZAV_01.fev");
+        ASSERT_EQ(engine.loadedProjects.size(), 1u) << "the level's own project is loaded";
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 0);
+    }
+    {
+        // The next level first unloads the last one's project, then names the one it cannot load.
+        ScopedReportCapture reports;
+        ReadSettings(settings, "LevelSoundSettings", level("missing.fev").c_str());
+        EXPECT_TRUE(engine.loadedProjects.empty());
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Error loading levelSoundProject missing.fev"));
+    }
+    settings.Exit();
+    ASSERT_TRUE(engine.AddSoundProject("ZAV_01.fev", false));
+}
+
+TEST_F(LevelSoundSettingsTest, TheRunAccountNamesWhatTheLevelStartedAndExitForgetsTheLevel)
+{
+    SoundGroup* outside = engine.GetSoundGroup(OUTSIDE_GROUP);
+    ASSERT_NE(outside, nullptr);
+    outside->LoadEventData(false); // already loaded: not reported as loaded by the level
+    LevelSoundSettings source;
+    source.levelNumSoundGroups = 2;
+    source.levelSoundGroupsToLoad = {CAVE_GROUP, OUTSIDE_GROUP};
+    source.ambienceName = "ZAV_01/ambience/cave/wind";
+    source.ambienceVolume = 0.6f;
+    source.musicName = "none";
+    source.musicVolume = 0.35f;
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    Read(source);
+    account.Enable(false);
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        for (const char* prefix : {"sound group ZAV", "ambience at", "music at"})
+            if (event.what.rfind(prefix, 0) == 0)
+                lines.push_back(event.what);
+    account.Reset();
+    const std::vector<std::string> wanted = {"sound group ZAV_01/ambience/cave loaded",
+                                             "ambience at level start: ZAV_01/ambience/cave/wind, volume 0.60",
+                                             "music at level start: silence"};
+    EXPECT_EQ(lines, wanted);
+
+    settings.Exit();
+    EXPECT_FALSE(settings.isInit);
+    EXPECT_EQ(settings.levelNumSoundGroups, 0);
+    EXPECT_TRUE(settings.levelSoundGroupsToLoad.empty());
+    EXPECT_TRUE(settings.ambienceName.IsEmpty());
+    EXPECT_TRUE(settings.musicName.IsEmpty());
+    EXPECT_EQ(engine.GetSoundGroup(CAVE_GROUP)->GetLoadedCount(), 0);
+    EXPECT_EQ(outside->GetLoadedCount(), 1) << "the level let go only of its own request";
+    outside->FreeEventData(false);
+    settings.Init();
+    EXPECT_TRUE(settings.isInit);
 }
 
 } // namespace

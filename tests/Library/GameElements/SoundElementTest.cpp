@@ -2,6 +2,7 @@
 
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Random.h"
+#include "Library/Sound/SoundEvent.h"
 #include "tests/Library/GameElements/RecordingElement.h"
 #include "tests/Library/Sound/MusicFixture.h"
 #include "tests/Support/RecordingSerializer.h"
@@ -98,6 +99,31 @@ TEST_F(SoundElementTest, StopFadesOutAtOnceOrStopsImmediately)
     EXPECT_FALSE(element->playing);
     EXPECT_FALSE(element->GetSoundEvent()->IsPlaying());
     Frame();
+    EXPECT_EQ(Sounding(DRONE), 0);
+}
+
+TEST_F(SoundElementTest, FadesRunOverTheirOwnTimeAndAStartPlaysOnceEvenIfTurnedOffBeforeTheFirstUpdate)
+{
+    auto element = Made<SoundElement2D>(DRONE);
+    element->shouldPlay = false; // turned off before its first update: it still starts once
+    Run(*element, 3);
+    EXPECT_TRUE(element->hasPlayed);
+    EXPECT_EQ(Sounding(DRONE), 0) << "and fades out again at once";
+    EXPECT_FALSE(element->playing);
+
+    element->FadeIn(1.0f);
+    Run(*element, 6);
+    SoundEvent* event = element->GetSoundEvent();
+    ASSERT_NE(event, nullptr);
+    // The fade starts at the element's update; the engine moves it in the next five frames.
+    EXPECT_NEAR(event->GetVolume(), 0.5f, 1e-4f) << "half way through a 1 s fade in";
+    Run(*element, 10);
+    EXPECT_NEAR(event->GetVolume(), 1.0f, 1e-5f);
+    element->FadeOut(2.0f);
+    Run(*element, 10);
+    EXPECT_NEAR(event->GetVolume(), 1.0f - 0.9f / 2.0f, 1e-4f) << "0.9 s into a 2 s fade out";
+    EXPECT_EQ(Sounding(DRONE), 1);
+    Run(*element, 15);
     EXPECT_EQ(Sounding(DRONE), 0);
 }
 

@@ -408,6 +408,32 @@ TEST_F(MusicPlayerTest, EnteringSpecialSettingsDuringASwitchBacksUpTheMusicItLea
     EXPECT_EQ(music.numSpecialSettingsSet, 1);
 }
 
+TEST_F(MusicPlayerTest, StopAndExitSilenceTheMusicAndTheStingerAndKeepTheSettings)
+{
+    for (const bool exit : {false, true})
+    {
+        Playing(FRONTEND_ID);
+        music.SetVolume(0.5f, 0.0f, false);
+        music.SetStinger(STINGER_ID, 0.5f, 0.0f);
+        ASSERT_TRUE(music.Switch(COMBAT_ID, 0.1f, 0.1f, false));
+        Frames(3);
+        ASSERT_NE(music.GetStingerEvent(), nullptr) << exit;
+        if (exit)
+            music.Exit();
+        else
+            music.Stop();
+        EXPECT_EQ(music.currentMusicId, -1) << exit;
+        EXPECT_EQ(music.GetMusicEvent(), nullptr) << exit;
+        EXPECT_EQ(music.GetStingerEvent(), nullptr) << exit;
+        EXPECT_FLOAT_EQ(music.volumeFader.GetValue(), 0.5f) << exit << ": the settings stay";
+        Frame();
+        EXPECT_EQ(Live(COMBAT), 0) << exit;
+        EXPECT_EQ(Live(FRONTEND), 0) << exit;
+        EXPECT_EQ(Live("ZAV_01/music/STINGER"), 0) << exit;
+        music.Reset();
+    }
+}
+
 TEST_F(MusicPlayerTest, ResetGivesTheStartValues)
 {
     Playing(FRONTEND_ID);
@@ -418,6 +444,8 @@ TEST_F(MusicPlayerTest, ResetGivesTheStartValues)
     ASSERT_TRUE(music.Switch(COMBAT_ID, 0.3f, 0.2f, true));
     music.GetCombatMusic();
     Frame();
+    music.shouldEnterSpecialSetting = true;
+    music.shouldLeaveSpecialSetting = true;
     music.Reset();
     EXPECT_EQ(music.currentMusicId, -1);
     EXPECT_EQ(music.nextMusicId, -1);

@@ -99,6 +99,46 @@ TEST_F(SoundGroupTest, PathsNameTheProjectThenTheGroups)
     EXPECT_EQ(events[0], "ZAV_01/Voices/line_a");
 }
 
+TEST_F(SoundGroupTest, TheProjectListsItsTopGroupsInOrderAndLoadsThemAllAtOnce)
+{
+    ASSERT_EQ(engine.loadedProjects.size(), 1u);
+    SoundProject* project = engine.loadedProjects[0];
+    EXPECT_NE(std::string(project->GetPath().c_str()).find("ZAV_01.fev"), std::string::npos);
+    ASSERT_EQ(project->GetNumGroups(), 3);
+    const char* const names[] = {"Sfx", "music", "Voices"};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(project->GetGroup(i), nullptr) << i;
+        EXPECT_EQ(project->GetGroup(i)->GetName(), names[i]) << i;
+        EXPECT_EQ(project->GetGroup(i)->GetParent(), nullptr) << i;
+    }
+    EXPECT_EQ(project->GetGroup(-1), nullptr);
+    EXPECT_EQ(project->GetGroup(3), nullptr);
+    // A name that only begins like the project's is another project.
+    EXPECT_EQ(project->GetGroupFromPath("ZAV_01x/Sfx"), nullptr);
+    EXPECT_EQ(project->GetGroupFromPath(nullptr), nullptr);
+    EXPECT_EQ(project->GetGroupFromPath("ZAV_01/Sfx/World"), engine.GetSoundGroup("ZAV_01/Sfx/World"));
+
+    // Without a group path every group's events are collected, each once.
+    std::vector<String> events;
+    project->CollectAllEventsFromSubGroup(nullptr, events);
+    const size_t all = events.size();
+    project->CollectAllEventsFromSubGroup("", events);
+    EXPECT_EQ(events.size(), all);
+    EXPECT_NE(std::find(events.begin(), events.end(), String("ZAV_01/Voices/line_a")), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), String("ZAV_01/Sfx/GUI/GUI_CLICK01")), events.end());
+    std::vector<String> none;
+    project->CollectAllEventsFromSubGroup("ZAV_01/Nothing", none);
+    EXPECT_TRUE(none.empty());
+
+    project->LoadProjectIntoMemory();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(project->GetGroup(i)->eventDataLoadedCount, 1) << names[i];
+    EXPECT_EQ(engine.GetSoundGroup("ZAV_01/Sfx/World")->eventDataLoadedCount, 1) << "children load with their parent";
+    for (int i = 0; i < 3; ++i)
+        project->GetGroup(i)->FreeEventData(false);
+}
+
 TEST_F(SoundGroupTest, StreamPreloadPreloadsEventsOfAtMostTwoInstances)
 {
     SoundGroup* voices = engine.GetSoundGroup("ZAV_01/Voices");
@@ -150,6 +190,79 @@ TEST_F(SoundGroupTest, AStarvingStreamIsMutedAndItsVolumeReturns)
     streams = SoundKitHost::Streams();
     EXPECT_FALSE(streams[0].mute);
     EXPECT_GT(streams[0].volume, 0.0f);
+    engine.ReleaseSoundHandle(handle);
+}
+
+TEST_F(SoundGroupTest, AStreamFollowsPlayStopAndPauseAndFadesOnItsOwnVolume)
+{
+    AddDiscFile("wii/vo/line.dsp", 64000);
+    engine.SetMasterVolume(0.8f, 0.0f);
+    const float master = engine.GetMasterVolume();
+    ASSERT_LT(master, 0.95f); // the master must show in every channel volume below
+    SoundHandle* handle = engine.CreateStream("/wii/vo/line.dsp", false, false);
+    ASSERT_NE(handle, nullptr);
+    handle->SetVolume(0.5f); // kept until the channel opens
+    Frame();
+    handle->Update(0.1f);
+    ASSERT_NE(handle->channel, nullptr);
+    auto stream = [] { return SoundKitHost::Streams().at(0); };
+    EXPECT_TRUE(stream().paused) << "opened before Play: waits paused";
+    EXPECT_FLOAT_EQ(stream().volume, 0.5f);
+
+    struct Step
+    {
+        const char* what;
+        void (SoundHandle::*call)();
+        bool playing, paused, channelPaused;
+    };
+    const Step steps[] = {{"play", &SoundHandle::Play, true, false, false},
+                          {"stop", &SoundHandle::Stop, false, false, true},
+                          {"play again", &SoundHandle::Play, true, false, false},
+                          {"pause", &SoundHandle::Pause, true, true, true},
+                          {"resume", &SoundHandle::Play, true, false, false}};
+    for (const Step& step : steps)
+    {
+        (handle->*step.call)();
+        EXPECT_EQ(handle->isPlaying, step.playing) << step.what;
+        EXPECT_EQ(handle->isPaused, step.paused) << step.what;
+        EXPECT_EQ(stream().paused, step.channelPaused) << step.what;
+    }
+    handle->SetVolume(0.3f);
+    EXPECT_FLOAT_EQ(stream().volume, 0.3f) << "a volume set on an open channel applies at once";
+    handle->SetVolume(0.5f);
+
+    // A fade from 0.8 to 0.2 over 2 s scales the handle's volume and the master.
+    handle->fadeStartVolume = 0.8f;
+    handle->fadeTargetVolume = 0.2f;
+    handle->fadeTime = 2.0f;
+    handle->fadeTimeCounter = 0.0f;
+    handle->isFading = true;
+    const struct
+    {
+        float dt, fade;
+        bool fading;
+    } fades[] = {{0.5f, 0.65f, true}, {1.0f, 0.35f, true}, {0.5f, 0.2f, true}, {0.25f, 1.0f, false}};
+    for (const auto& f : fades)
+    {
+        handle->Update(f.dt);
+        EXPECT_FLOAT_EQ(stream().volume, 0.5f * f.fade * master) << f.fade;
+        EXPECT_EQ(handle->isFading, f.fading) << f.fade;
+        EXPECT_TRUE(handle->isPlaying) << "a fade that ends audible keeps playing";
+    }
+
+    // A fade that ends silent stops the stream.
+    handle->fadeStartVolume = 0.6f;
+    handle->fadeTargetVolume = 0.0f;
+    handle->fadeTime = 1.0f;
+    handle->fadeTimeCounter = 0.0f;
+    handle->isFading = true;
+    handle->Update(1.0f);
+    EXPECT_FLOAT_EQ(stream().volume, 0.0f);
+    EXPECT_TRUE(handle->isPlaying);
+    handle->Update(0.1f);
+    EXPECT_FALSE(handle->isFading);
+    EXPECT_FALSE(handle->isPlaying);
+    EXPECT_TRUE(stream().paused);
     engine.ReleaseSoundHandle(handle);
 }
 

@@ -1,6 +1,7 @@
 #include "Library/Sound/SoundEngine.h"
 
 #include "Console/WPAD/WPADHost.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/SoundElement.h"
 #include "Library/Main/GameElementContainer.h"
 #include "tests/Library/Sound/SoundFixture.h"
@@ -90,6 +91,75 @@ TEST_F(SoundMixTest, ReverbBlendsFromNoneAndAnUnknownPresetKeepsTheOldOne)
     EXPECT_EQ(engine.currentReverb, "big_cave");
     EXPECT_FLOAT_EQ(engine.currentReverbAmount, 0.25f);
     EXPECT_EQ(SoundKitHost::Reverb().Room, -7750);
+}
+
+TEST_F(SoundMixTest, EveryBlendedReverbFieldTakesItsOwnShareOfTheNamedPreset)
+{
+    FMOD_REVERB_PROPERTIES none = {};
+    FMOD_REVERB_PROPERTIES cave = {};
+    ASSERT_EQ(engine.eventSystem->getReverbPreset("none", &none), FMOD_OK);
+    ASSERT_EQ(engine.eventSystem->getReverbPreset("big_cave", &cave), FMOD_OK);
+    ASSERT_TRUE(engine.SetReverb("big_cave", 0.25f));
+    const FMOD_REVERB_PROPERTIES r = SoundKitHost::Reverb();
+    const struct
+    {
+        const char* what;
+        float FMOD_REVERB_PROPERTIES::*field;
+    } fields[] = {{"decay time", &FMOD_REVERB_PROPERTIES::DecayTime},
+                  {"decay HF ratio", &FMOD_REVERB_PROPERTIES::DecayHFRatio},
+                  {"reflections delay", &FMOD_REVERB_PROPERTIES::ReflectionsDelay},
+                  {"reverb delay", &FMOD_REVERB_PROPERTIES::ReverbDelay},
+                  {"diffusion", &FMOD_REVERB_PROPERTIES::Diffusion},
+                  {"density", &FMOD_REVERB_PROPERTIES::Density}};
+    for (const auto& f : fields)
+    {
+        ASSERT_NE(none.*f.field, cave.*f.field) << f.what << ": the presets must differ here";
+        EXPECT_NEAR(r.*f.field, none.*f.field * 0.75f + cave.*f.field * 0.25f, 1e-5f) << f.what;
+    }
+}
+
+TEST_F(SoundMixTest, EachUserVolumeMovesOnlyItsOwnCategoriesOverItsTime)
+{
+    const struct
+    {
+        SoundEngine::UserCategoryVolume category;
+        Fader SoundEngine::*own;
+        Fader SoundEngine::*other;
+        const char* heard;
+    } cases[] = {{SoundEngine::USER_CATEGORY_MUSIC, &SoundEngine::musicUserVolume, &SoundEngine::sfxUserVolume, "music"},
+                 {SoundEngine::USER_CATEGORY_SFX, &SoundEngine::sfxUserVolume, &SoundEngine::musicUserVolume, "sfx"}};
+    for (const auto& c : cases)
+    {
+        engine.SetUserCategoryVolume(c.category, 0.3f, 2.0f);
+        Frame(1.0f);
+        EXPECT_NEAR((engine.*c.own).GetValue(), 0.65f, 1e-5f) << c.heard << ": half way over 2 s";
+        EXPECT_FLOAT_EQ((engine.*c.other).GetValue(), 1.0f) << c.heard;
+        Frame(1.0f);
+        EXPECT_NEAR((engine.*c.own).GetValue(), 0.3f, 1e-5f) << c.heard;
+        EXPECT_NEAR(SoundKitHost::CategoryVolume(c.heard), 0.3f, 1e-5f) << c.heard;
+        (engine.*c.own).SetFade(1.0f);
+    }
+}
+
+TEST_F(SoundMixTest, TheRunAccountNamesEachAreaAndCallsAnyOtherUnknown)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    engine.SetArea(AREA_EXTERIOR);
+    engine.SetArea(AREA_EXTERIOR); // no change, no line
+    engine.SetArea(AREA_INTERIOR);
+    engine.SetArea(static_cast<LevelArea>(3));
+    engine.SetArea(AREA_BOTH);
+    account.Enable(false);
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        if (event.what.rfind("sound area", 0) == 0)
+            lines.push_back(event.what);
+    account.Reset();
+    const std::vector<std::string> wanted = {"sound area exterior", "sound area interior", "sound area unknown",
+                                             "sound area both"};
+    EXPECT_EQ(lines, wanted);
 }
 
 TEST_F(SoundMixTest, TheGamePauseSparesMasterAndMenus)

@@ -267,6 +267,39 @@ TEST_F(FatalErrorScreenTest, NothingIsDrawnWhenDisabledOrOffTheMainThreadUnlessF
     Render2d::Instance().TakeQuads();
 }
 
+TEST_F(FatalErrorScreenTest, EachFrameCountsOnlyItsOwnTypeAndLeavesTheRenderLockFree)
+{
+    using Screen = FatalErrorScreen;
+    const Screen::ErrorType drawn[] = {Screen::ERROR_DVD_FATAL, Screen::ERROR_NAND_CORRUPT, Screen::ERROR_NAND_CORRUPT};
+    unsigned before[Screen::ERROR_COUNT];
+    for (int t = 0; t < Screen::ERROR_COUNT; ++t)
+        before[t] = screen.renderCount[t];
+    for (Screen::ErrorType type : drawn)
+        screen.Render(type, false);
+    for (int t = 0; t < Screen::ERROR_COUNT; ++t)
+    {
+        const auto own = static_cast<unsigned>(std::count(std::begin(drawn), std::end(drawn), t));
+        EXPECT_EQ(screen.renderCount[t] - before[t], own) << t;
+    }
+    // The loader threads wait for this lock: it is free again after each frame.
+    bool taken = false;
+    std::thread other(
+        [&taken]
+        {
+            taken = GlobalSyncPoint::GetRenderLock().TryLock();
+            if (taken)
+                GlobalSyncPoint::GetRenderLock().Unlock();
+        });
+    other.join();
+    EXPECT_TRUE(taken);
+    // A type outside the table reads the general disc message and counts nothing.
+    for (int outside : {-1, static_cast<int>(Screen::ERROR_COUNT)})
+        EXPECT_STREQ(Screen::GetMessage(static_cast<Screen::ErrorType>(outside)),
+                     Screen::GetMessage(Screen::ERROR_DVD_FATAL))
+            << outside;
+    Render2d::Instance().TakeQuads();
+}
+
 TEST_F(FatalErrorScreenTest, PlayerClearableDiscErrorsServeAPendingResetFirst)
 {
     ScopedExitCapture exits;

@@ -12,6 +12,7 @@
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/wii/WiiInput.h"
 #include "Library/Main/wii/HBMIcon.h"
 #include "tests/Library/File/FileLayerFixture.h"
@@ -108,6 +109,24 @@ TEST_F(HomeButtonTest, FilesOfTheMenuAreReadWholeIntoAlignedBuffers)
     EXPECT_TRUE(HBMHostIsSoundCreated());
 }
 
+TEST_F(HomeButtonTest, AnEmptyOrBrokenMenuFileIsNamedAndGivesNoBuffer)
+{
+    PutOnDisc("wii/homebutton/homeBtn_ENG.arc", std::string(100, 'L'));
+    PutOnDisc("wii/homebutton/config.txt", "");
+    ScopedReportCapture reports;
+    menu.Init();
+    const HBMDataInfo& info = menu.GetDataInfo();
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "'wii/homebutton/homeBtn_ENG.arc' is 100 bytes, not whole 32-byte blocks"));
+    EXPECT_NE(info.layoutBuf, nullptr) << "an odd length is read all the same";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "'wii/homebutton/config.txt' is shorter than its length (0 of 0 bytes)"));
+    EXPECT_EQ(info.configBuf, nullptr);
+    EXPECT_EQ(info.configBufSize, 0u);
+    EXPECT_FALSE(reports.Contains(ReportLevel::Warning, "'wii/homebutton/config.txt' is 0 bytes"))
+        << "no length is a whole number of blocks";
+}
+
 struct LayoutCase
 {
     uint8_t consoleLanguage;
@@ -180,6 +199,36 @@ TEST_F(HomeButtonTest, ChoicesOneAndTwoGiveTheExitCodes)
         EXPECT_EQ(menu.GetExitCode(), choice);
         EXPECT_TRUE(menu.IsShown());
         menu.Exit();
+    }
+}
+
+TEST_F(HomeButtonTest, DrawingTheMenuLeavesTheGamesMatricesAsTheyWere)
+{
+    Init();
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    const struct
+    {
+        MatrixStack stack;
+        Matrix4 matrix;
+    } kept[] = {{MATRIXSTACK_WORLD, Matrix4::CreateTranslation(1.0f, 2.0f, 3.0f)},
+                {MATRIXSTACK_VIEW, Matrix4::CreateTranslation(-4.0f, 5.0f, -6.0f)},
+                {MATRIXSTACK_PROJECTION, Matrix4::CreateScale(0.5f, 0.25f, 0.125f)}};
+    std::vector<Matrix4> before;
+    for (const auto& k : kept)
+    {
+        before.push_back(graphics.GetMatrix(k.stack));
+        graphics.SetMatrix(k.matrix, k.stack);
+    }
+    menu.Render();
+    EXPECT_EQ(HBMHostGetDrawCount(), 0u) << "a closed menu draws nothing";
+    menu.Show();
+    menu.Render();
+    EXPECT_EQ(HBMHostGetDrawCount(), 1u);
+    for (size_t i = 0; i < std::size(kept); ++i)
+    {
+        for (int e = 0; e < 16; ++e)
+            EXPECT_FLOAT_EQ(graphics.GetMatrix(kept[i].stack).entry[e], kept[i].matrix.entry[e]) << i << " " << e;
+        graphics.SetMatrix(before[i], kept[i].stack);
     }
 }
 
