@@ -1,6 +1,7 @@
 // The cache, the undo stack, buffers, scoped changes and collections; what
 // reaches the pipe is read from the pipe's snapshot.
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/Texture.h"
 
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -78,6 +79,7 @@ TEST_F(RenderStatesTest, ALockedSlotIgnoresSetsWhileBuffersStillPushTheirUndoEnt
     EXPECT_EQ(RenderStatesStack::GetDepth(), 1);
     RenderStatesCache::Unlock(R::ALPHA_REFERENCE);
     buffer.Set(R::ALPHA_REFERENCE, 20);
+    EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_REFERENCE), 20u) << "unlocked, the set takes";
     buffer.Reset();
     EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_REFERENCE), 128u);
     EXPECT_EQ(RenderStatesStack::GetDepth(), 0);
@@ -174,6 +176,38 @@ TEST_F(RenderStatesTest, ASlotSetBeforeTheStagesAreSentAgainWaitsForAFlushThatTa
     RenderStatesCache::Flush();
     EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::ALPHA_REFERENCE), 10u) << "slots 0 to 7 looked at";
     EXPECT_EQ(GXHostGetState().alphaRef0, 10);
+}
+
+// Only the combiner states of the stages asked for are sent; the texture before them and the
+// samplers after them wait for a flush.
+TEST_F(RenderStatesTest, SendingTheStagesAgainSendsTheirCombinerStatesAlone)
+{
+    Texture texture{"t", 64, 32};
+    RenderStatesCache::Set(R::TEXTURE, &texture, 0);
+    RenderStatesCache::Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_MODULATE), 0);
+    RenderStatesCache::Set(R::COMBINER_ALPHAARG2, static_cast<int>(R::COMBINERARG_TEXTURE), 0);
+    RenderStatesCache::Set(R::SAMPLER_ADDRESSV, static_cast<int>(R::ADDRESS_CLAMP), 0);
+    RenderStatesCache::Set(R::SAMPLER_MINFILTER, static_cast<int>(R::FILTER_POINT), 0);
+    RenderStatesCache::Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_MODULATE), 1);
+    const RsValue texture0 = RenderStatesCache::GetHardwareValue(R::TEXTURE, 0);
+    const RsValue sampler0 = RenderStatesCache::GetHardwareValue(R::SAMPLER_ADDRESSV, 0);
+    const RsValue stage1 = RenderStatesCache::GetHardwareValue(R::COMBINER_COLOROP, 1);
+    RenderStatesCache::ForceFlushTextureStages(1);
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_COLOROP, 0), RsValue(R::COMBINEROP_MODULATE));
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_ALPHAARG2, 0), RsValue(R::COMBINERARG_TEXTURE));
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::TEXTURE, 0), texture0);
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_ADDRESSV, 0), sampler0);
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_COLOROP, 1), stage1) << "a stage not asked for";
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_MINFILTER, 0), RsValue(R::FILTER_LINEAR));
+    // A flush whose range covers them takes in the states left waiting.
+    RenderStatesCache::Set(R::CULLING, 1);
+    RenderStatesCache::Set(R::SAMPLER_MAGFILTER, static_cast<int>(R::FILTER_POINT), 7);
+    RenderStatesCache::Flush();
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_MINFILTER, 0), RsValue(R::FILTER_POINT));
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_ADDRESSV, 0), RsValue(R::ADDRESS_CLAMP));
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_COLOROP, 1), RsValue(R::COMBINEROP_MODULATE));
+    RenderStatesCache::Set(R::TEXTURE, static_cast<Texture*>(nullptr), 0);
+    RenderStatesCache::Flush();
 }
 
 TEST_F(RenderStatesTest, FaultsAreRefusedWithAnError)

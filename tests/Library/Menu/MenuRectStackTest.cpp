@@ -44,6 +44,50 @@ TEST(MenuRectStackTest, ARectMapsItsLocalSpaceAndTurnsAboutItsCentre)
     ExpectNear(child, parentPoint.x, parentPoint.y, "nested");
 }
 
+TEST(MenuRectStackTest, ARectsCornersComeOutInOrderThroughTheStackAndLeaveItAsItWas)
+{
+    MenuRectStack stack;
+    stack.Push(MenuRect(FRect(3.0f, 7.0f, 400.0f, 300.0f), 0.0f));
+    Vector2 corners[4];
+    stack.Transform(MenuRect(FRect(10.0f, 20.0f, 100.0f, 50.0f), 0.0f), corners);
+    ExpectNear(corners[0], 13.0f, 27.0f, "top left");
+    ExpectNear(corners[1], 113.0f, 27.0f, "top right");
+    ExpectNear(corners[2], 113.0f, 77.0f, "bottom right");
+    ExpectNear(corners[3], 13.0f, 77.0f, "bottom left");
+    EXPECT_EQ(stack.GetSize(), 1) << "the rect is popped again";
+    ExpectNear(stack.Transform(Vector2(0.0f, 0.0f)), 3.0f, 7.0f, "the parent is on top again");
+
+    // A turned rect: each corner is its local corner through the rect.
+    const MenuRect turned(FRect(10.0f, 20.0f, 100.0f, 50.0f), 0.3f);
+    stack.Transform(turned, corners);
+    stack.Push(turned);
+    const Vector2 local[4] = {Vector2(0.0f, 0.0f), Vector2(100.0f, 0.0f), Vector2(100.0f, 50.0f),
+                              Vector2(0.0f, 50.0f)};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector2 expected = stack.Transform(local[i]);
+        ExpectNear(corners[i], expected.x, expected.y, "turned corner");
+    }
+    stack.Pop();
+
+    // A plain rectangle has no angle.
+    stack.Transform(FRect(-5.0f, 2.0f, 30.0f, 60.0f), corners);
+    ExpectNear(corners[0], -2.0f, 9.0f, "plain top left");
+    ExpectNear(corners[2], 28.0f, 69.0f, "plain bottom right");
+    ExpectNear(corners[3], -2.0f, 69.0f, "plain bottom left");
+}
+
+TEST(MenuRectStackTest, APopOnAnEmptyStackLeavesItEmpty)
+{
+    MenuRectStack stack;
+    stack.Pop();
+    EXPECT_EQ(stack.GetSize(), 0);
+    EXPECT_EQ(stack.GetTop(), nullptr);
+    stack.Push(MenuRect(FRect(4.0f, 6.0f, 10.0f, 10.0f), 0.0f));
+    EXPECT_EQ(stack.GetSize(), 1);
+    ExpectNear(stack.Transform(Vector2(1.0f, 2.0f)), 5.0f, 8.0f, "the push after is the first entry");
+}
+
 TEST(MenuRectStackTest, PushesBeyondThirtyTwoAreCountedAndTheirPopsBalanceThem)
 {
     ScopedReportCapture reports;
@@ -55,6 +99,7 @@ TEST(MenuRectStackTest, PushesBeyondThirtyTwoAreCountedAndTheirPopsBalanceThem)
         stack.Push(MenuRect(FRect(1.0f, 0.0f, 0.0f, 0.0f), 0.0f));
     EXPECT_EQ(stack.GetSize(), 35);
     EXPECT_EQ(reports.Count(ReportLevel::Error), 1) << "reported once";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "deeper than 32 levels are placed by the 32"));
     for (int i = 0; i < 3; ++i)
         stack.Pop();
     ExpectNear(stack.Transform(Vector2(0.0f, 0.0f)), 32.0f, 0.0f, "the extra pops removed nothing stored");
@@ -76,6 +121,21 @@ TEST(MenuTraversalStateTest, TintMultipliesAddsOrReplaces)
         EXPECT_EQ(state.Tint(asked), Color(0.1f, 0.2f, 0.3f, 0.4f)) << "a replacing colour wins";
     state.PopColor();
     EXPECT_EQ(state.Tint(Color::WHITE), Color(0.25f, 0.5f, 0.5f, 0.5f));
+}
+
+TEST(MenuTraversalStateTest, EachChannelIsTintedByItsOwnAndClampedToOne)
+{
+    MenuTraversalState state(0.0f, false);
+    state.PushColor(Color(0.5f, 0.25f, 0.75f, 2.0f), false);
+    EXPECT_EQ(state.Tint(Color(0.5f, 0.5f, 0.5f, 0.75f)), Color(0.25f, 0.125f, 0.375f, 1.0f))
+        << "multiplied channel by channel, alpha clamped";
+    EXPECT_EQ(state.TintAdditive(Color(0.25f, 0.5f, 0.125f, 0.0f)), Color(0.75f, 0.75f, 0.875f, 1.0f));
+    state.PushColor(Color(0.5f, 2.0f, 0.25f, 0.5f), false);
+    EXPECT_EQ(state.Tint(Color::WHITE), Color(0.25f, 0.5f, 0.1875f, 1.0f)) << "pushes multiply channel by channel";
+    state.PopColor();
+    state.PopColor();
+    state.PopColor();
+    EXPECT_EQ(state.Tint(Color(0.1f, 0.2f, 0.3f, 0.4f)), Color(0.1f, 0.2f, 0.3f, 0.4f)) << "popped empty";
 }
 
 // ---- Effects --------------------------------------------------------------------------------

@@ -117,6 +117,10 @@ TEST_F(TextManagerTest, AnIdPastTheIntegerRangeSaturates)
     Add("99999999999;big\r\n-99999999999;small\r\n");
     EXPECT_STREQ(manager.GetText(0x7FFFFFFF, 0), "big");
     EXPECT_STREQ(manager.GetText(-0x7FFFFFFF - 1, 0), "small");
+    manager.Exit();
+    Add("2147483648;just over\r\n-2147483649;just under\r\n");
+    EXPECT_STREQ(manager.GetText(0x7FFFFFFF, 0), "just over");
+    EXPECT_STREQ(manager.GetText(-0x7FFFFFFF - 1, 0), "just under");
 }
 
 // A table file cut short or with damaged lines: each is named with the file

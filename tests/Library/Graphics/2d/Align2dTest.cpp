@@ -126,6 +126,43 @@ TEST_F(Align2dTest, AScopeRestoresThePreviousScreen)
     EXPECT_FLOAT_EQ(Align2d::referenceToCurrentScaleUniform.y, 0.625f);
 }
 
+// Inside the scope every value differs from the one before, on both axes, so a value put back
+// into the wrong slot shows.
+TEST_F(Align2dTest, AScopeOnAnotherFrameBufferAndWindowPutsEveryValueBackInItsOwnSlot)
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    graphics.GetFramebufferRenderTarget()->SetSize(800, 500);
+    graphics.SetWindowSize(1000, 400);
+    Align2d::SetReferenceScreen(1024.0f, 576.0f, 640.0f, 480.0f);
+    graphics.GetFramebufferRenderTarget()->SetSize(720, 540);
+    graphics.SetWindowSize(960, 300);
+    {
+        const Align2d::ReferenceScreenScope layout(1280.0f, 720.0f, 320.0f, 360.0f);
+        EXPECT_FLOAT_EQ(Align2d::framebufferSize.x, 720.0f);
+        EXPECT_FLOAT_EQ(Align2d::framebufferSize.y, 540.0f);
+        EXPECT_FLOAT_EQ(Align2d::windowSize.x, 960.0f);
+        EXPECT_FLOAT_EQ(Align2d::windowSize.y, 300.0f);
+        EXPECT_FLOAT_EQ(Align2d::correctionRatio.x, 0.75f);
+        EXPECT_FLOAT_EQ(Align2d::correctionRatio.y, 1.8f);
+        EXPECT_FLOAT_EQ(Align2d::halfFramebuffer.x, 360.0f);
+        EXPECT_FLOAT_EQ(Align2d::halfFramebuffer.y, 270.0f);
+        ExpectRect(Align2d::fullscreenRect, 0.0f, 0.0f, 320.0f, 360.0f);
+    }
+    EXPECT_FLOAT_EQ(Align2d::referenceSize.x, 1024.0f);
+    EXPECT_FLOAT_EQ(Align2d::referenceSize.y, 576.0f);
+    EXPECT_FLOAT_EQ(Align2d::currentSize.x, 640.0f);
+    EXPECT_FLOAT_EQ(Align2d::currentSize.y, 480.0f);
+    EXPECT_FLOAT_EQ(Align2d::framebufferSize.x, 800.0f);
+    EXPECT_FLOAT_EQ(Align2d::framebufferSize.y, 500.0f);
+    EXPECT_FLOAT_EQ(Align2d::windowSize.x, 1000.0f);
+    EXPECT_FLOAT_EQ(Align2d::windowSize.y, 400.0f);
+    EXPECT_FLOAT_EQ(Align2d::correctionRatio.x, 0.8f);
+    EXPECT_FLOAT_EQ(Align2d::correctionRatio.y, 1.25f);
+    EXPECT_FLOAT_EQ(Align2d::halfFramebuffer.x, 400.0f);
+    EXPECT_FLOAT_EQ(Align2d::halfFramebuffer.y, 250.0f);
+    ExpectRect(Align2d::fullscreenRect, 0.0f, 0.0f, 640.0f, 480.0f);
+}
+
 TEST_F(Align2dTest, ANewCurrentSizeKeepsTheReferenceAndRescales)
 {
     Align2d::SetCurrentSize(800.0f, 600.0f);

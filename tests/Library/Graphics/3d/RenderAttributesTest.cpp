@@ -12,6 +12,7 @@
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Util/String.h"
 #include "tests/Support/RecordingSerializer.h"
+#include "tests/Support/ReportCapture.h"
 #include "tests/Support/SettingsBlock.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,13 @@ public:
 };
 
 FactoryRegister<Technique, ScaledTestTechnique> registerScaled("ScaledTestTechnique");
+
+// The engine knows water only by this technique name.
+class WaterTestTechnique : public Technique
+{
+};
+
+FactoryRegister<Technique, WaterTestTechnique> registerWater("WaterShader");
 
 // Reads keys from a table; missing keys leave the value unchanged.
 class TableReader : public RecordingSerializer
@@ -72,6 +80,13 @@ public:
     std::map<std::string, int> ints;
     std::map<std::string, float> floats;
     std::map<std::string, Vector3> vectors;
+};
+
+// Offers its table like a reader, but says it is updating.
+class TableUpdater : public TableReader
+{
+public:
+    bool IsUpdating() const override { return true; }
 };
 
 class RenderAttributesTest : public ::testing::Test
@@ -124,6 +139,7 @@ protected:
 
 TEST_F(RenderAttributesTest, EqualTechniqueTextsShareAKeyInAnyCase)
 {
+    ScopedReportCapture reports;
     MeshAttributes a;
     MeshAttributes b;
     MeshAttributes c;
@@ -135,6 +151,42 @@ TEST_F(RenderAttributesTest, EqualTechniqueTextsShareAKeyInAnyCase)
     EXPECT_EQ(b.GetHashKey(), 10u);
     EXPECT_EQ(c.GetHashKey(), 11u);
     EXPECT_EQ(a.GetTechnique(), c.GetTechnique()) << "one shared technique";
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 0) << "a table with room takes each key silently";
+}
+
+TEST_F(RenderAttributesTest, OnlyTheWaterTechniqueMarksWaterAndEveryOtherClearsIt)
+{
+    MeshAttributes a;
+    EXPECT_FALSE(a.IsWater()) << "at creation";
+    Read(a, "WaterShader", "");
+    EXPECT_TRUE(a.IsWater()) << "read";
+    Read(a, "ScaledTestTechnique", "WaterShader");
+    EXPECT_FALSE(a.IsWater()) << "read another; the parameter text is not the name";
+    Read(a, "WaterShader", "");
+    Read(a, "None", "");
+    EXPECT_FALSE(a.IsWater()) << "read none";
+    a.SetTechnique(0.0f, 0.0f, "WaterShader", "");
+    EXPECT_TRUE(a.IsWater()) << "set";
+    EXPECT_TRUE(a.GetEnableShadow()) << "the shadow bit beside it stays";
+    a.SetTechnique(0.0f, 0.0f, "ScaledTestTechnique", "Scale=2;");
+    EXPECT_FALSE(a.IsWater()) << "set another";
+}
+
+TEST_F(RenderAttributesTest, AnUpdatingSerializerReadsNothingBack)
+{
+    MeshAttributes a;
+    Read(a, "ScaledTestTechnique", "Scale=2;");
+    const Technique* technique = a.GetTechnique();
+    const unsigned key = a.GetHashKey();
+    ASSERT_NE(technique, nullptr);
+    TableUpdater updater;
+    updater.strings["1. Technique"] = "None";
+    updater.strings["1. Params"] = "Scale=9;";
+    updater.bools["Can Receive Shadows"] = false;
+    a.Serialize(&updater, "m");
+    EXPECT_EQ(a.GetTechnique(), technique);
+    EXPECT_EQ(a.GetHashKey(), key);
+    EXPECT_TRUE(a.GetEnableShadow());
 }
 
 TEST_F(RenderAttributesTest, NoneOrAnEmptyNameClearsTheTechniqueButKeepsTheParameters)

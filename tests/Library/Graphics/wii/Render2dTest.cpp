@@ -3,9 +3,12 @@
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Math/Math.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Math/Vector3.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+
+#include <cmath>
 
 namespace {
 
@@ -82,6 +85,8 @@ TEST_F(Render2dTest, TheViewMapsPixelsAroundTheScreenCentre)
     const Vector3 mapped = GraphicsManager::Instance().GetMatrix(MATRIXSTACK_VIEW) * Vector3(100.0f, 50.0f, 0.0f);
     EXPECT_FLOAT_EQ(mapped.x, 100.0f - w / 2);
     EXPECT_FLOAT_EQ(mapped.y, h / 2 - 50.0f);
+    const Vector3 deep = GraphicsManager::Instance().GetMatrix(MATRIXSTACK_VIEW) * Vector3(0.0f, 0.0f, 0.75f);
+    EXPECT_FLOAT_EQ(deep.z, 0.75f) << "depth passes unscaled";
     const Vector3 corner = GraphicsManager::Instance().Transform(Vector3(0.0f, 0.0f, 0.0f), MATRIXSTACK_WORLD);
     EXPECT_NEAR(corner.x, -1.0f, 1e-5f);
     EXPECT_NEAR(corner.y, 1.0f, 1e-5f);
@@ -101,6 +106,45 @@ TEST_F(Render2dTest, OnlyTheOutermostSectionSetsStates)
     render2d.End();
     EXPECT_FALSE(render2d.inBegin);
     EXPECT_EQ(render2d.numPushedMatrices, 0);
+}
+
+// Each state is set otherwise before, so a state the section leaves out shows.
+TEST_F(Render2dTest, ASectionDrawsWithoutAlphaTestAndWithTheSecondStageOff)
+{
+    RenderStatesCache::Set(R::ALPHA_TEST, 1);
+    RenderStatesCache::Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_MODULATE), 1);
+    RenderStatesCache::Set(R::COMBINER_ALPHAOP, static_cast<int>(R::COMBINEROP_MODULATE), 1);
+    RenderStatesCache::Set(R::COMBINER_ALPHAOP, static_cast<int>(R::COMBINEROP_DISABLE), 0);
+    render2d.Begin(true);
+    EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_TEST), RsValue(0));
+    EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_COLOROP, 1), RsValue(R::COMBINEROP_DISABLE));
+    EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_ALPHAOP, 1), RsValue(R::COMBINEROP_DISABLE));
+    EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_ALPHAOP, 0), RsValue(R::COMBINEROP_MODULATE));
+    render2d.End();
+    EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_TEST), RsValue(1)) << "given back";
+}
+
+// A rect 30 wide and 40 high turned a quarter about its centre (25, 40) covers 40 x 30.
+TEST_F(Render2dTest, ATurnedQuadTurnsAboutItsCentre)
+{
+    render2d.RenderQuad(FRect(10, 20, 30, 40), Math::HALF_PI, nullptr, Color::WHITE, nullptr, true, nullptr);
+    const std::vector<Render2d::Quad> quads = render2d.TakeQuads();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_NEAR(quads[0].rect.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(quads[0].rect.y, 25.0f, 1e-4f);
+    EXPECT_NEAR(quads[0].rect.width, 40.0f, 1e-4f);
+    EXPECT_NEAR(quads[0].rect.height, 30.0f, 1e-4f);
+    const GXPrimitiveRecords primitives = GXHostTakePrimitives();
+    ASSERT_EQ(primitives.size(), 1u);
+    ASSERT_EQ(primitives[0].vertices.size(), 4u);
+    for (const auto& vertex : primitives[0].vertices)
+    {
+        EXPECT_NEAR(std::fabs(vertex.position[0] - 25.0f), 20.0f, 1e-4f);
+        EXPECT_NEAR(std::fabs(vertex.position[1] - 40.0f), 15.0f, 1e-4f);
+    }
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_COLOROP), RsValue(R::COMBINEROP_SELECTARG1))
+        << "untextured: the vertex colour alone";
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_ALPHAOP), RsValue(R::COMBINEROP_SELECTARG1));
 }
 
 TEST_F(Render2dTest, BlurTapsWeighOffsetsFromTheCentreOut)

@@ -33,18 +33,38 @@ public:
         return true;
     }
     void End() override { log.push_back("end"); }
-    void PreRender(RenderStatesBuffer*) override
+    void PreRender(RenderStatesBuffer* buffer) override
     {
+        if (writesDepth && buffer != nullptr)
+            buffer->Set(R::ZWRITE, 1);
         const RenderQueue::RenderItem* item = RenderQueue::Instance().currentItem;
         drawn.push_back(item != nullptr ? item->distanceToCamera : -1.0f);
         weights.push_back(blendWeight);
         zwrite.push_back(RenderStatesCache::Get(R::ZWRITE));
         projections.push_back(GraphicsManager::Instance().GetStack(MATRIXSTACK_PROJECTION).size());
+        if (item != nullptr)
+        {
+            places.push_back(item->matrix.GetTranslation());
+            biases.push_back(item->depthBiasFactor);
+            itemWeights.push_back(item->blendWeight);
+        }
     }
     bool NeedsAlphaSorting() const override { return alphaSorting; }
+    bool ChangesDepthBias(const unsigned char*, float& factor) const override
+    {
+        if (biasFactor == 0.0f)
+            return false;
+        factor = biasFactor;
+        return true;
+    }
     Light* GetLight() override { return light; }
 
     bool alphaSorting = false;
+    float biasFactor = 0.0f; // 0: the depth bias is left alone
+    bool writesDepth = false;
+    std::vector<Vector3> places;
+    std::vector<float> biases;
+    std::vector<float> itemWeights;
     Light* light = nullptr;
     std::vector<std::string> log;
     std::vector<float> drawn;
@@ -174,6 +194,78 @@ TEST_F(RenderQueueTest, AnEvenPairDrawsTheNearLevelBiasedThenFadesTheFarInWithou
     EXPECT_EQ(RenderStatesCache::Get(R::ZWRITE), 0u) << "and unlocked";
     EXPECT_EQ(technique->blendWeight, 1.0f);
     EXPECT_TRUE(queue.GetBlendItems().empty());
+}
+
+TEST_F(RenderQueueTest, APairWithoutItsOtherLevelDrawsAtFullWeightAndLevelsAtOneKeepTheBaseOffset)
+{
+    RenderQueue::Item alone = MakeItem(4);
+    alone.blendWeight = 0.5f;
+    alone.blendIndex = 1;
+    alone.blendId = 5;
+    queue.Add(alone);
+    technique->blendWeight = 0.25f;
+    queue.Flush(1);
+    ASSERT_EQ(technique->weights.size(), 1u);
+    EXPECT_FLOAT_EQ(technique->weights[0], 1.0f);
+
+    queue.globalDepthBiasFactor = 2.0f;
+    for (unsigned level = 0; level < 2; ++level)
+    {
+        RenderQueue::Item item = MakeItem(static_cast<float>(level));
+        item.blendWeight = 0.5f;
+        item.blendIndex = level;
+        item.blendId = 6;
+        queue.Add(item);
+    }
+    queue.Flush(1);
+    EXPECT_FLOAT_EQ(lastOffset, -0.00172f * 2.0f) << "no level moves the bias off one";
+}
+
+// The far level fades in at twice its weight, and no depth write its technique asks for gets through.
+TEST_F(RenderQueueTest, AnUnevenPairFadesTheFarLevelInAtTwiceItsWeight)
+{
+    technique->writesDepth = true;
+    for (unsigned level = 0; level < 2; ++level)
+    {
+        RenderQueue::Item item = MakeItem(static_cast<float>(level));
+        item.blendWeight = level == 0 ? 0.7f : 0.3f;
+        item.blendIndex = level;
+        item.blendId = 7;
+        queue.Add(item);
+    }
+    queue.Flush(1);
+    ASSERT_EQ(technique->weights.size(), 2u);
+    EXPECT_FLOAT_EQ(technique->weights[0], 1.0f);
+    EXPECT_FLOAT_EQ(technique->weights[1], 0.6f);
+    EXPECT_EQ(technique->zwrite[1], 0u);
+    EXPECT_EQ(technique->blendWeight, 1.0f) << "given back";
+}
+
+// Each item keeps its own matrix, weight and depth bias; a technique that sorts by alpha scales
+// the bias.
+TEST_F(RenderQueueTest, AnItemKeepsItsMatrixWeightAndScaledDepthBias)
+{
+    const Matrix4 placed = Matrix4::CreateTranslation(3.0f, 5.0f, 7.0f);
+    RenderQueue::Item a = MakeItem(1);
+    a.matrix = &placed;
+    queue.Add(a);
+    RenderQueue::Item b = MakeItem(2);
+    b.matrix = nullptr;
+    queue.Add(b);
+    queue.Flush(1);
+    ASSERT_EQ(technique->places.size(), 2u);
+    EXPECT_EQ(technique->places[0], Vector3(3.0f, 5.0f, 7.0f));
+    EXPECT_EQ(technique->places[1], Vector3(0.0f, 0.0f, 0.0f)) << "no matrix: identity";
+
+    technique->alphaSorting = true;
+    technique->biasFactor = 2.0f;
+    RenderQueue::Item c = MakeItem(30);
+    c.depthBiasFactor = 3.0f;
+    queue.Add(c);
+    queue.Flush(2);
+    ASSERT_EQ(technique->biases.size(), 3u);
+    EXPECT_FLOAT_EQ(technique->biases[2], 6.0f);
+    EXPECT_FLOAT_EQ(technique->itemWeights[2], 1.0f) << "the weight is not scaled";
 }
 
 TEST_F(RenderQueueTest, FlushModesDrawAndClearOnlyTheirLists)
