@@ -317,6 +317,31 @@ TEST_F(PlayerAnimationTest, AForwardWindLeanReachesFullWeightAtHalfItsClip)
     EXPECT_FALSE(right.IsActive());
 }
 
+// From a lean back and to the left straight into a forward lean: the back
+// and left poses stop, the forward one shows.
+TEST_F(PlayerAnimationTest, TurningFromBackLeftToForwardStopsTheBackAndSidePoses)
+{
+    controller->targetWindLean = Vector2(-0.6f, -0.8f);
+    controller->Update(10.0f);
+    ASSERT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_BACK));
+    ASSERT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    controller->targetWindLean = Vector2(0.0f, 1.0f);
+    controller->Update(10.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_FORWARD));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_BACK));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+}
+
+// A pose whose clip the library lacks is skipped, not shown.
+TEST_F(PlayerAnimationTest, APoseWithoutItsTrackerIsSkipped)
+{
+    controller->upTracker = nullptr;
+    controller->SetLookUpDown(3.0f, false, 0.5f);
+    EXPECT_FLOAT_EQ(controller->currentLookUpDown, 1.0f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
+}
+
 // On the way to a lean each side pose weighs the lean reached, not the one aimed at.
 TEST_F(PlayerAnimationTest, ASidePoseWeighsTheWindLeanReachedSoFar)
 {
