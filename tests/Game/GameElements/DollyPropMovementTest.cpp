@@ -413,6 +413,15 @@ TEST_F(DollyMovementTest, TheAnimationModeFollowsBoneOneOfItsPathModel)
     Run(*dolly, 0.25f, 8);
     EXPECT_LT((dolly->GetPosition() - Vector3(1.0f, 0.0f, 1.0f + DollyModels::PATH_METRES)).Length(), 1e-3f)
         << "one pass of the path, then it stays";
+
+    // Two passes: half-way through the second after one and a half.
+    DollyProp* twice = Read(setup(true), {{"Loop Count", "2"}});
+    ASSERT_NE(twice->pathAnimationTracker, nullptr);
+    Run(*twice, 0.25f, 12);
+    EXPECT_LT((twice->GetPosition() - Vector3(1.0f, 0.0f, 1.0f + 0.5f * DollyModels::PATH_METRES)).Length(), 1e-3f);
+    Run(*twice, 0.25f, 8);
+    EXPECT_LT((twice->GetPosition() - Vector3(1.0f, 0.0f, 1.0f + DollyModels::PATH_METRES)).Length(), 1e-3f)
+        << "the second pass ends where the first did";
 }
 
 TEST_F(DollyMovementTest, AResetPutsTheDollyBackAtItsStartWithItsFirstAnimationAndStartLookAt)

@@ -4,6 +4,7 @@
 // frees its vertices, the ice picks in the player's hands, the footsteps it
 // borrows, and its save data.
 #include "Game/Player/PlayerFootstep.h"
+#include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
@@ -46,12 +47,17 @@ public:
     void FreeVertexUnit() override { ++freed; }
     void Record(bool withTechnique)
     {
-        draws.push_back({withTechnique, RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0)});
+        Draw draw{withTechnique, RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0)};
+        GhostShader::GetGlobalFactors(draw.ghostColor, draw.ghostAlpha, draw.ghostDistort);
+        draws.push_back(draw);
     }
     struct Draw
     {
         bool withTechnique;
         RsValue constant;
+        float ghostColor = 0.0f;
+        float ghostAlpha = 0.0f;
+        float ghostDistort = 0.0f;
     };
     std::vector<Draw> draws;
     int freed = 0;
@@ -123,6 +129,43 @@ TEST_F(DollyTest, AnimationsCountIsAtLeastOneAndAtMost256AndTheEditorIsToldOfACh
             EXPECT_EQ(info.loopCount, 0);
         }
     }
+}
+
+// The editor is told of a movement mode or a reference-point switch that
+// differs from the dolly's own, and of nothing else; the count written is the
+// animations'.
+TEST_F(DollyTest, TheEditorIsToldOnlyOfAModeOrReferenceSwitchThatDiffersFromTheDollys)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+        bool changed;
+    };
+    for (const Row& row : {Row{"Movement Mode", "0", false}, Row{"Movement Mode", "2", true},
+                           Row{"Use Reference Point", "0", false}, Row{"Use Reference Point", "1", true}})
+    {
+        SCOPED_TRACE(testing::Message() << row.key << " " << row.value);
+        DollyProp written;
+        std::string text = Write(written);
+        const size_t at = text.find(std::string("\"") + row.key + "\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, std::string("\"") + row.key + "\" " + row.value);
+        DollyProp dolly; // no character, standing, without a reference point
+        SerializationTest::StringFile in(text);
+        HintingReader reader(&in, false);
+        dolly.Serialize(&reader, "Dolly");
+        EXPECT_EQ(reader.Hinted(row.key, "changed"), row.changed);
+    }
+
+    DollyProp source;
+    source.animationsCount = 3;
+    source.animation.resize(3);
+    source.movementMode = DollyProp::MOVEMENT_FOLLOW_POSITION;
+    DollyProp read;
+    ReadText(read, Write(source));
+    EXPECT_EQ(read.animationsCount, 3);
+    EXPECT_EQ(read.movementMode, DollyProp::MOVEMENT_FOLLOW_POSITION);
 }
 
 TEST_F(DollyTest, EachMovementModeReadsItsOwnKeysBackFromBinaryLevelData)
@@ -243,6 +286,18 @@ TEST_F(DollyTest, AFadedOutDollyFreesItsVertexUnitsAndDrawsNothing)
     EXPECT_EQ(figure->draws[0].constant, RenderStates::PackColor(Color(0.5f, 0.5f, 0.5f, 0.5f)))
         << "white times the fade in the shadow pass";
     EXPECT_EQ(RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0), constantBefore);
+    // Drawn with the ghost's opacity and distortion for its fade, the
+    // shared factors given back afterwards.
+    float alpha = 1.0f;
+    float distort = 0.0f;
+    GhostShader::ComputeFactors(0.5f, alpha, distort);
+    ASSERT_LT(alpha, 1.0f);
+    EXPECT_FLOAT_EQ(figure->draws[0].ghostColor, 1.0f);
+    EXPECT_FLOAT_EQ(figure->draws[0].ghostAlpha, alpha);
+    EXPECT_FLOAT_EQ(figure->draws[0].ghostDistort, distort);
+    float color = 0.0f;
+    GhostShader::GetGlobalFactors(color, alpha, distort);
+    EXPECT_NE(figure->draws[0].ghostAlpha, alpha) << "given back";
     dolly->ClearStatus(GameElement::STATUS_RENDERING_SHADOW, false);
     dolly->Render();
     ASSERT_EQ(figure->draws.size(), 3u) << "the player's figure draws opaque, then its alpha";

@@ -6,6 +6,8 @@
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/PickupFixture.h"
@@ -187,6 +189,32 @@ TEST_F(HealthShrineTest, ThePromptNeedsAFacingAboveATenth)
         Tick();
         EXPECT_EQ(Prompt(), dot > 0.1f ? "Burn a stick" : "") << dot;
     }
+    // Offered frame by frame: it does not linger once the shrine stops asking.
+    EXPECT_FLOAT_EQ(Hud::Instance().buttonATimeToShow, 0.0f);
+}
+
+// With a global cast the shared tuning and smoke are its members by their
+// names, so the level's files reach them; the exit takes them out again.
+TEST_F(HealthShrineTest, TheSharedTuningAndSmokeAreNamedMembersOfTheGlobalCast)
+{
+    HealthShrine::OneTimeExit();
+    CastManager& casts = CastManager::Instance();
+    const bool madeGlobal = casts.GetCast(String("Global")) == nullptr;
+    Cast* global = madeGlobal ? casts.CreateCast(String("Global"), String(""), Cast::GROUP_PERSISTENT)
+                              : casts.GetCast(String("Global"));
+    HealthShrine::OneTimeInit();
+    const CastMember* settings = global->FindMember("HealthShrine|Settings", 0);
+    const CastMember* smoke = global->FindMember("HealthShrine|Smoke", 0);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(settings->object, HealthShrine::globalSettings);
+    EXPECT_EQ(smoke->object, HealthShrine::smokeParticles);
+    HealthShrine::OneTimeExit();
+    EXPECT_EQ(global->FindMember("HealthShrine|Settings", 0), nullptr);
+    EXPECT_EQ(global->FindMember("HealthShrine|Smoke", 0), nullptr);
+    if (madeGlobal)
+        casts.DestroyCast(String("Global"));
+    HealthShrine::OneTimeInit(); // the fixture's
 }
 
 // A healing holds the player and lights the smoke; a reset that cuts it

@@ -3,6 +3,7 @@
 // inner blended without depth, with a projection of its own, around the
 // camera; an empty file name builds nothing, and the states stay balanced.
 #include "Game/GameElements/SkyDome.h"
+#include "Library/Debug/RunAccount.h"
 
 #include "Game/Assets/AssetManager.h"
 #include "Library/Graphics/3d/Mesh.h"
@@ -133,6 +134,27 @@ TEST_F(SkyDomeTest, LayerNamesMatchInAnyCaseAndTwoLayersMayShareAMesh)
     dome.Create();
     EXPECT_EQ(dome.innerSkydome, nullptr) << "a name matching no mesh leaves the layer empty";
     EXPECT_NE(dome.middleSkydome, nullptr);
+}
+
+// The run's account names the layer each setting built, "none" for a name
+// that matched no mesh.
+TEST_F(SkyDomeTest, TheAccountNotesTheMeshEachLayerWasBuiltFrom)
+{
+    RunAccount::Instance().Reset();
+    RunAccount::Instance().Enable(true);
+    SkyDome dome;
+    dome.filename = "<CP>/Sky/Meshes/skydome.gr2";
+    dome.outerMeshName = "sky_outer";
+    dome.middleMeshName = "Sky_Inner";
+    dome.innerMeshName = "Sky_Nowhere";
+    dome.Create();
+    std::string note;
+    for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
+        if (event.what.compare(0, 9, "sky dome ") == 0)
+            note = event.what;
+    EXPECT_EQ(note, "sky dome <CP>/Sky/Meshes/skydome.gr2: outer sky_outer, middle Sky_Inner, inner none");
+    RunAccount::Instance().Enable(false);
+    RunAccount::Instance().Reset();
 }
 
 TEST_F(SkyDomeTest, ReadingTheSettingsRebuildsTheLayersAndLevelExitEmptiesThem)
@@ -322,7 +344,14 @@ TEST_F(SkyDomeTest, EveryLayerShowsItsTexturesColourAndAlphaWithTheSecondStageOf
 {
     SkyDome dome;
     RecordLayers(dome);
+    // A second stage left on by what drew before is turned off for the sky.
+    const RsValue colorBefore = RenderStatesCache::Get(R::COMBINER_COLOROP, 1);
+    const RsValue alphaBefore = RenderStatesCache::Get(R::COMBINER_ALPHAOP, 1);
+    RenderStatesCache::Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_MODULATE), 1);
+    RenderStatesCache::Set(R::COMBINER_ALPHAOP, static_cast<int>(R::COMBINEROP_MODULATE), 1);
     dome.Render();
+    RenderStatesCache::SetRaw(R::COMBINER_COLOROP, colorBefore, 1);
+    RenderStatesCache::SetRaw(R::COMBINER_ALPHAOP, alphaBefore, 1);
     ASSERT_EQ(draws.size(), 3u);
     const unsigned expected[8] = {0u,
                                   0u,

@@ -1,6 +1,7 @@
 // Smashable props: which props a swing smashes and where, how the pieces fly
 // and what stays, the saved state, and the colour variation.
 #include "Game/GameElements/SmashableProp.h"
+#include "Library/Debug/RunAccount.h"
 #include "Game/Physics/CollisionObject.h"
 #include "Game/Physics/Physics.h"
 #include "Library/Graphics/3d/Mesh.h"
@@ -15,6 +16,7 @@
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -123,6 +125,32 @@ TEST_F(SmashablePropTest, TheSmashBoxIsTwiceAsTallAsThePiecesReachingUpward)
         const Ray swing(Vector3(-2.0f, s.height, 0.0f), Vector3::X_AXIS, s.length, false);
         EXPECT_EQ(SmashableProp::CheckCollision(swing, hit), s.smashed) << s.height << " " << s.length;
     }
+}
+
+// A prop deleted with its sector leaves the list a swing walks; the run's
+// account notes where the one left was broken and into how many pieces.
+TEST_F(SmashablePropTest, ADeletedPropIsNoLongerWalkedByASwingTheAccountNotesTheOneBroken)
+{
+    Jug(Vector3::ZERO);
+    SmashableProp& kept = Jug(Vector3(3, 0, 0));
+    kept.SetName("KeptJug");
+    props.erase(props.begin());
+    ASSERT_EQ(SmashableProp::smashableProps.size(), 1u);
+    EXPECT_EQ(SmashableProp::smashableProps[0], &kept);
+    RunAccount::Instance().Reset();
+    RunAccount::Instance().Enable(true);
+    Vector3 hit;
+    EXPECT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
+    EXPECT_EQ(kept.GetState(), SmashableProp::STATE_BREAKING);
+    std::string note;
+    for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
+        if (event.what.compare(0, 10, "smashable ") == 0)
+            note = event.what;
+    RunAccount::Instance().Enable(false);
+    RunAccount::Instance().Reset();
+    // The box reaches from x 2.8; the swing runs at height 0.2 on z 0.
+    EXPECT_EQ(note, "smashable KeptJug broken at (2.80, 0.20, 0.00): " + std::to_string(kept.physicsData.size()) +
+                        " pieces");
 }
 
 TEST_F(SmashablePropTest, DisabledBreakingBrokenOrModelessPropsAreNeverHit)

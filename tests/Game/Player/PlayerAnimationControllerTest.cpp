@@ -312,6 +312,71 @@ TEST_F(PlayerAnimationTest, AForwardWindLeanReachesFullWeightAtHalfItsClip)
     EXPECT_FLOAT_EQ(controller->currentWindLean.GetLength(), 0.0f);
     EXPECT_FALSE(right.IsActive());
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    controller->Update(10.0f);
+    EXPECT_FLOAT_EQ(controller->currentWindLean.GetLength(), 0.0f) << "the target went too";
+    EXPECT_FALSE(right.IsActive());
+}
+
+// From a lean back and to the left straight into a forward lean: the back
+// and left poses stop, the forward one shows.
+TEST_F(PlayerAnimationTest, TurningFromBackLeftToForwardStopsTheBackAndSidePoses)
+{
+    controller->targetWindLean = Vector2(-0.6f, -0.8f);
+    controller->Update(10.0f);
+    ASSERT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_BACK));
+    ASSERT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    controller->targetWindLean = Vector2(0.0f, 1.0f);
+    controller->Update(10.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_WIND_LEAN_FORWARD));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_BACK));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_RIGHT));
+}
+
+// A pose whose clip the library lacks is skipped, not shown.
+TEST_F(PlayerAnimationTest, APoseWithoutItsTrackerIsSkipped)
+{
+    controller->upTracker = nullptr;
+    controller->SetLookUpDown(3.0f, false, 0.5f);
+    EXPECT_FLOAT_EQ(controller->currentLookUpDown, 1.0f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
+}
+
+// On the way to a lean each side pose weighs the lean reached, not the one aimed at.
+TEST_F(PlayerAnimationTest, ASidePoseWeighsTheWindLeanReachedSoFar)
+{
+    struct Case
+    {
+        float target;
+        Controller::OverlayAnimation shown;
+        Controller::OverlayAnimation stopped;
+    };
+    for (const Case& c : {Case{-1.0f, Controller::OVERLAYANIM_WIND_LEAN_LEFT, Controller::OVERLAYANIM_WIND_LEAN_RIGHT},
+                          Case{1.0f, Controller::OVERLAYANIM_WIND_LEAN_RIGHT, Controller::OVERLAYANIM_WIND_LEAN_LEFT}})
+    {
+        controller->ResetWindLean();
+        controller->targetWindLean = Vector2(c.target, 0.0f);
+        controller->Update(0.25f); // 2 a second: half-way
+        EXPECT_FLOAT_EQ(controller->currentWindLean.x, 0.5f * c.target) << c.target;
+        EXPECT_TRUE(Shows(c.shown)) << c.target;
+        EXPECT_FLOAT_EQ(Tracker(c.shown).GetWeight(), 0.5f) << c.target;
+        EXPECT_FALSE(Shows(c.stopped)) << c.target;
+    }
+}
+
+// An overlay a script starts plays on the hero until the script stops it,
+// fading out over the time it is given.
+TEST_F(PlayerAnimationTest, AnOverlayStartedPlaysUntilStoppedWithItsFade)
+{
+    AnimationSystem& animations = AnimationSystem::Instance();
+    controller->StartOverlayAnimation(Controller::OVERLAYANIM_LOOK_UP, 0.0f);
+    AnimationSystem::OverlaySequence* overlay = animations.GetActiveOverlay(player.heroModel, "look_up_overlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->stopping);
+    EXPECT_EQ(animations.GetActiveOverlay(player.heroModel, "look_down_overlay"), nullptr);
+    controller->StopOverlayAnimation(Controller::OVERLAYANIM_LOOK_UP, 0.35f);
+    EXPECT_TRUE(overlay->stopping);
+    EXPECT_FLOAT_EQ(overlay->easeOutTotalTime, 0.35f);
 }
 
 TEST_F(PlayerAnimationTest, TheCautiousPoseFadesOverASecond)

@@ -142,6 +142,25 @@ TEST_F(PlayerFootstepTest, SteepSlopesLeaveNoPrintButStillSound)
     EXPECT_TRUE(FootfallPlayed());
 }
 
+TEST_F(PlayerFootstepTest, APrintNeedsGroundNoSteeperThanFortyFiveDegrees)
+{
+    struct Case
+    {
+        float degrees;
+        bool print;
+    };
+    for (const Case& c : {Case{30.0f, true}, Case{44.0f, true}, Case{46.0f, false}})
+    {
+        Floor(224, c.degrees);
+        footstep->footsteps.clear();
+        Foot(0, 0.5f);
+        EXPECT_EQ(footstep->footsteps.size(), c.print ? 1u : 0u) << c.degrees;
+        Foot(0, 0.05f);
+        Physics::Instance().RemoveStaticTriangleMesh(meshes.back().get());
+        meshes.pop_back();
+    }
+}
+
 TEST_F(PlayerFootstepTest, SnowAndIcePrintsUseTheRightHalfDeepSnowNone)
 {
     struct Case

@@ -2,6 +2,7 @@
 // ground by one minus the print.
 #include "Game/Player/PlayerFootstep.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
@@ -85,6 +86,29 @@ TEST_F(PlayerFootstepRenderTest, TheDarkPassMultipliesTheGroundByOneMinusThePrin
             << c.ground << ": " << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
         EXPECT_TRUE(Near(Pixel(4, 4), GROUND, 0)) << "the ground around the print stays";
     }
+}
+
+// Prints are already in world space: a world matrix left by what drew before
+// does not move them, and both matrices it changes are given back.
+TEST_F(PlayerFootstepRenderTest, AWorldMatrixLeftBeforeDoesNotMoveThePrintsAndIsGivenBack)
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    Matrix4 moved = Matrix4::IDENTITY;
+    moved.SetTranslation(0.75f, 0.6f, 0.0f);
+    graphics.SetMatrix(moved, MATRIXSTACK_WORLD);
+    const size_t worldDepth = graphics.GetStack(MATRIXSTACK_WORLD).size();
+    const size_t projectionDepth = graphics.GetStack(MATRIXSTACK_PROJECTION).size();
+    Print(GameSettings::GROUND_STONE);
+    footstep->Render();
+    EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), GXColor{100, 75, 50, 255}, 2))
+        << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
+    EXPECT_EQ(graphics.GetStack(MATRIXSTACK_WORLD).size(), worldDepth);
+    EXPECT_EQ(graphics.GetStack(MATRIXSTACK_PROJECTION).size(), projectionDepth);
+    EXPECT_EQ(graphics.GetMatrix(MATRIXSTACK_WORLD).GetTranslation(), Vector3(0.75f, 0.6f, 0.0f));
+    const Matrix4& projection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(projection[r][c], r == c ? 1.0f : 0.0f) << r << " " << c;
 }
 
 } // namespace
