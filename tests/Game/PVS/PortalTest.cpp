@@ -129,12 +129,8 @@ TEST(PortalTest, TheDebugMeshesAreAUnitOutlineAndAnArrowOfFourSegments)
     ASSERT_EQ(portal.GetArrowMesh()->GetBatchCount(), 1u);
     EXPECT_EQ(portal.GetArrowMesh()->GetBatchBag(0)->primitiveCount, 4);
     Vector3 positions[8];
-    ASSERT_TRUE(portal.GetArrowMesh()
-                    ->GetVertexUnit()
-                    ->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0)
-                    ->Extract(positions,
-                              AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0,
-                              8));
+    ASSERT_TRUE(portal.GetArrowMesh()->GetVertexUnit()->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0)->Extract(
+        positions, AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0, 8));
     // The shaft runs along the forward axis to the arrow's length.
     EXPECT_EQ(positions[1], Vector3(0.0f, 0.0f, 10.0f));
 }

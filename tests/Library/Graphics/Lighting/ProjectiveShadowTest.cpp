@@ -199,8 +199,9 @@ TEST_F(ProjectiveShadowTest, ThreeSamplesBlurOneDirectionThenTheOtherCopyingAfte
     const GXPrimitiveRecords passes = GXHostTakePrimitives();
     ASSERT_EQ(passes.size(), 6u);
     // A tap's shift shows in its coordinates: first along u only, then along v only.
-    auto shift = [&](size_t tap, int axis)
-    { return passes[tap].vertices[0].texCoord[0][axis] - passes[0].vertices[0].texCoord[0][axis]; };
+    auto shift = [&](size_t tap, int axis) {
+        return passes[tap].vertices[0].texCoord[0][axis] - passes[0].vertices[0].texCoord[0][axis];
+    };
     EXPECT_NE(shift(1, 0), 0.0f);
     EXPECT_EQ(shift(1, 1), 0.0f);
     EXPECT_EQ(shift(4, 0), 0.0f);
@@ -224,11 +225,9 @@ TEST_F(ProjectiveShadowTest, ProjectionLoadsTheLightsViewProjectionAndRestoresTh
     ShadowProjectTechnique expected;
     expected.SetViewProjection(shadow.GetViewMatrix() * projection);
     for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(GraphicsManager::Instance().textureMatrix[0].entry[i],
-                        expected.projectorMatrix.entry[i]);
+        EXPECT_FLOAT_EQ(GraphicsManager::Instance().textureMatrix[0].entry[i], expected.projectorMatrix.entry[i]);
     EXPECT_GT(shadow.rs.GetNumStates(), 0);
-    EXPECT_EQ(RenderStatesCache::Get(RenderStates::TEXTURE, 0),
-              RenderStates::ToValue(shadow.GetShadowTexture()));
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::TEXTURE, 0), RenderStates::ToValue(shadow.GetShadowTexture()));
     shadow.EndRender();
     EXPECT_EQ(shadow.rs.GetNumStates(), 0);
     EXPECT_EQ(RenderStatesCache::Get(RenderStates::TEXTURE, 0),
