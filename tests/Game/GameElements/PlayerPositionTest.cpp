@@ -271,4 +271,22 @@ TEST(EditableSplineElementTest, SubPositionZeroMovesElementAndFirstPointAndOther
     EXPECT_EQ(element.GetSubScale(1), Vector3::ONE);
 }
 
+TEST(EditableSplineElementTest, ItsSectionHoldsEveryPointAndReadsBackIntoAFreshElement)
+{
+    EditableSplineElement written;
+    written.spline->AddPoints(3);
+    const Vector3 points[3] = {Vector3(2, 1, -4), Vector3(7, 3, -2), Vector3(9, -5, 6)};
+    for (unsigned i = 0; i < 3; ++i)
+        written.SetSubPosition(points[i], i);
+    const std::string text = WriteLevelText(written, "Path");
+    EXPECT_NE(text.find("[EditableSplineElement] \"Path\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Spline Point Count\" 3"), std::string::npos) << text;
+
+    EditableSplineElement read;
+    ReadLevelText(read, text, "Path");
+    ASSERT_EQ(read.GetNumPositionableSubObjects(), 3u);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(read.GetSubPosition(i), points[i]) << i;
+}
+
 } // namespace
