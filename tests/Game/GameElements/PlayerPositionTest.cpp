@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -281,6 +282,8 @@ TEST(EditableSplineElementTest, ItsSectionHoldsEveryPointAndReadsBackIntoAFreshE
     const std::string text = WriteLevelText(written, "Path");
     EXPECT_NE(text.find("[EditableSplineElement] \"Path\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"Spline Point Count\" 3"), std::string::npos) << text;
+    // Every section it opens is closed again: the next element's section starts on its own.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), std::count(text.begin(), text.end(), '}')) << text;
 
     EditableSplineElement read;
     ReadLevelText(read, text, "Path");
