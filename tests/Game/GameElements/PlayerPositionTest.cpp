@@ -13,6 +13,7 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "Library/Platform/Platform.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
@@ -250,6 +251,17 @@ TEST_F(MarkerTest, ReadingTurnsTheMarkerAndItsSoundAndTheSwitchesKeepTheirPlaces
     EXPECT_EQ(read.parameters.FindParameterByName("discard"), Marker::PARAM_DISCARD);
     EXPECT_EQ(Marker::PARAM_FLAG_SUCCESFUL, 0);
     EXPECT_EQ(Marker::PARAM_DISCARD, 1);
+}
+
+TEST(EditableSplineElementTest, MakingOneLeavesTheHeapHintAsItWas)
+{
+    PushHint(HEAPHINT_MEM2);
+    {
+        EditableSplineElement element;
+        EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM2);
+        EXPECT_FALSE(IsCurrentHintForced());
+    }
+    PopHint();
 }
 
 TEST(EditableSplineElementTest, SubPositionZeroMovesElementAndFirstPointAndOtherRotationsAreIgnored)
