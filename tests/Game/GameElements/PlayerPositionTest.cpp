@@ -13,11 +13,13 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "Library/Platform/Platform.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -251,6 +253,17 @@ TEST_F(MarkerTest, ReadingTurnsTheMarkerAndItsSoundAndTheSwitchesKeepTheirPlaces
     EXPECT_EQ(Marker::PARAM_DISCARD, 1);
 }
 
+TEST(EditableSplineElementTest, MakingOneLeavesTheHeapHintAsItWas)
+{
+    PushHint(HEAPHINT_MEM2);
+    {
+        EditableSplineElement element;
+        EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM2);
+        EXPECT_FALSE(IsCurrentHintForced());
+    }
+    PopHint();
+}
+
 TEST(EditableSplineElementTest, SubPositionZeroMovesElementAndFirstPointAndOtherRotationsAreIgnored)
 {
     EditableSplineElement element;
@@ -269,6 +282,26 @@ TEST(EditableSplineElementTest, SubPositionZeroMovesElementAndFirstPointAndOther
     element.SetSubRotation(turned, 0);
     EXPECT_EQ(element.GetSubRotation(1), turned);
     EXPECT_EQ(element.GetSubScale(1), Vector3::ONE);
+}
+
+TEST(EditableSplineElementTest, ItsSectionHoldsEveryPointAndReadsBackIntoAFreshElement)
+{
+    EditableSplineElement written;
+    written.spline->AddPoints(3);
+    const Vector3 points[3] = {Vector3(2, 1, -4), Vector3(7, 3, -2), Vector3(9, -5, 6)};
+    for (unsigned i = 0; i < 3; ++i)
+        written.SetSubPosition(points[i], i);
+    const std::string text = WriteLevelText(written, "Path");
+    EXPECT_NE(text.find("[EditableSplineElement] \"Path\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Spline Point Count\" 3"), std::string::npos) << text;
+    // Every section it opens is closed again: the next element's section starts on its own.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), std::count(text.begin(), text.end(), '}')) << text;
+
+    EditableSplineElement read;
+    ReadLevelText(read, text, "Path");
+    ASSERT_EQ(read.GetNumPositionableSubObjects(), 3u);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(read.GetSubPosition(i), points[i]) << i;
 }
 
 } // namespace

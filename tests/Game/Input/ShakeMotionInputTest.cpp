@@ -145,6 +145,35 @@ TEST_F(ShakeMotionInputTest, AFullRingOfPeaksWithoutTimeStillEndsTheCount)
     EXPECT_EQ(rate, 15.0f);
 }
 
+TEST_F(ShakeMotionInputTest, AFullRingWithoutTimeAfterAQuietFrameIsCountedOnce)
+{
+    ShakeMotionInput shake(ShakeMotionInput::AXIS_Y, ShakeMotionInput::CONTROLLER_WIIMOTE);
+    shake.Start();
+    for (int i = 0; i < 15; ++i)
+        Feed(shake, {i % 2 ? -3.0f : 3.0f}, 0.0f);
+    // The time since the last peak starts the count: the lap adds nothing to it.
+    EXPECT_EQ(Feed(shake, {3.0f}, 0.1f), 0);
+    float rate = 0.0f;
+    shake.GetInputsPerSecond(rate);
+    EXPECT_EQ(rate, 15.0f);
+}
+
+TEST_F(ShakeMotionInputTest, TwoHandsShakeAtTheSlowerOnesRateAndAMissingOneAtNone)
+{
+    ShakeMotionInput fast(ShakeMotionInput::AXIS_Y, ShakeMotionInput::CONTROLLER_WIIMOTE);
+    ShakeMotionInput slow(ShakeMotionInput::AXIS_X, ShakeMotionInput::CONTROLLER_NUNCHUK);
+    fast.Start();
+    slow.Start();
+    // Four peaks a second against two.
+    Feed(fast, {3, -3, 3, -3, 3, -3}, 0.25f);
+    Feed(slow, {3, -3, 3, -3}, 0.5f);
+    EXPECT_EQ(ShakeMotionInput::GetSmallerInputsPerSecond(&fast, &slow), 2.0f);
+    EXPECT_EQ(ShakeMotionInput::GetSmallerInputsPerSecond(&slow, &fast), 2.0f);
+    EXPECT_EQ(ShakeMotionInput::GetSmallerInputsPerSecond(nullptr, &fast), 0.0f);
+    EXPECT_EQ(ShakeMotionInput::GetSmallerInputsPerSecond(&fast, nullptr), 0.0f);
+    EXPECT_EQ(ShakeMotionInput::GetSmallerInputsPerSecond(nullptr, nullptr), 0.0f);
+}
+
 TEST_F(ShakeMotionInputTest, PausedOrStoppedInputReadsNothing)
 {
     ShakeMotionInput shake(ShakeMotionInput::AXIS_Y, ShakeMotionInput::CONTROLLER_WIIMOTE);

@@ -2,6 +2,7 @@
 
 #include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/Mesh.h"
+#include "Library/Graphics/3d/MeshGenerator.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
@@ -45,6 +46,38 @@ TEST(PortalTest, ReadingTheSizeKeepsWidthAndHeightAndFixesTheDepth)
     EXPECT_EQ(portal->GetBox().matrix.GetTranslation(), Vector3(1, 2, 3));
     EXPECT_FLOAT_EQ(portal->GetBoundingSphere().radius, Vector3(4.0f, 3.0f, 0.2f).Length());
     cast.Clear(true);
+}
+
+TEST(PortalTest, ReadingTheRotationTurnsTheBox)
+{
+    LevelSettingsWriter writer;
+    const Quaternion turned(Matrix3::CreateRotationY(Math::PI / 2.0f));
+    writer.Portal("Arch", Vector3(-6, 8, 2), turned, Vector3(3, 5, 1));
+    Cast cast(String("Level"), String(""), Cast::GROUP_GAMESTATE);
+    WorldTest::ElementCreator creator;
+    StringFile file(writer.Text());
+    AsciiSerializer::ParseOpenFile(&file, "portals.txt", &cast, &creator, nullptr);
+    ASSERT_EQ(cast.GetMemberCount(), 1u);
+    Portal* portal = dynamic_cast<Portal*>(cast.GetMember(0)->object);
+    ASSERT_NE(portal, nullptr);
+    // A quarter turn about Y sends the forward axis from +Z to +X.
+    const Vector3 forward = portal->GetBox().matrix.GetDir();
+    EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+    EXPECT_EQ(portal->GetBox().matrix.GetTranslation(), Vector3(-6, 8, 2));
+    EXPECT_EQ(portal->GetBox().extent, Vector3(3.0f, 5.0f, 0.2f));
+    cast.Clear(true);
+}
+
+TEST(PortalTest, ANewPortalIsLevelDrawnGreyAndItsBoxIsReady)
+{
+    Portal portal;
+    EXPECT_TRUE(portal.HasStatus(GameElement::STATUS_SKIP_CONTAINER));
+    EXPECT_TRUE(portal.HasStartStatus(GameElement::STATUS_SKIP_CONTAINER));
+    EXPECT_EQ(portal.GetRenderColor(), Color(180, 180, 180));
+    EXPECT_EQ(portal.GetBox().extent, Vector3(5.0f, 5.0f, 0.2f));
+    EXPECT_FLOAT_EQ(portal.GetBoundingSphere().radius, Vector3(5.0f, 5.0f, 0.2f).Length());
 }
 
 TEST(PortalTest, SetScaleChangesWidthAndHeightOnly)
@@ -100,6 +133,42 @@ TEST(PortalTest, TheDebugMeshesAreAUnitOutlineAndAnArrowOfFourSegments)
         positions, AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0, 8));
     // The shaft runs along the forward axis to the arrow's length.
     EXPECT_EQ(positions[1], Vector3(0.0f, 0.0f, 10.0f));
+}
+
+TEST(PortalTest, TheArrowsCornersComeFromItsLengthWidthAndDepth)
+{
+    // Head starts a fifth of the depth before the tip; the bars are half the width either side.
+    struct Case
+    {
+        const Mesh* mesh;
+        float tip, head, half;
+    };
+    Portal portal;
+    Mesh* odd = Portal::CreateArrowMesh(6.0f, Vector3(3.0f, 7.0f, 5.0f), Color(20, 90, 200));
+    const Case cases[] = {{portal.GetArrowMesh(), 10.0f, 8.0f, 0.5f}, {odd, 6.0f, 5.0f, 1.5f}};
+    for (const Case& c : cases)
+    {
+        Vector3 positions[8];
+        ASSERT_TRUE(c.mesh->GetVertexUnit()
+                        ->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0)
+                        ->Extract(positions,
+                                  AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0,
+                                  8));
+        const Vector3 expected[8] = {Vector3(0, 0, 0),       Vector3(0, 0, c.tip),
+                                     Vector3(0, 0, c.tip),   Vector3(-c.half, 0, c.head),
+                                     Vector3(0, 0, c.tip),   Vector3(c.half, 0, c.head),
+                                     Vector3(-c.half, 0, 0), Vector3(c.half, 0, 0)};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(positions[i], expected[i]) << c.tip << " corner " << i;
+    }
+    uint32_t colors[8] = {};
+    ASSERT_TRUE(
+        odd->GetVertexUnit()
+            ->GetVertexStream(ATTRIBUTEUSAGE_COLOR, 0)
+            ->Extract(colors, AttributeDescription(ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0), 0, 8));
+    for (uint32_t color : colors)
+        EXPECT_EQ(color, MeshGenerator::ColorBytes(Color(20, 90, 200)));
+    delete odd;
 }
 
 } // namespace

@@ -28,6 +28,8 @@ protected:
         own = new Texture("data/wii/level001/textures/bark.tpl", 4, 4);
         probes["Out"]->ownTextures = {shared, own};
         probes["In"]->resourceFiles = {"<PP>/Other/MOSS.TPL"};
+        // Only this build's files count: the PC build's list would hold the other.
+        probes["In"]->pcResourceFiles = {"<PP>/Other/bark.tpl"};
     }
     void TearDown() override
     {
@@ -102,6 +104,18 @@ TEST_F(PVSTextureSaverTest, ShutdownReleasesHeldTexturesAtOnce)
     saver.OnShutdown();
     EXPECT_EQ(shared->GetReferenceCount(), 1);
     EXPECT_FALSE(saver.NeedsUpdateCall());
+}
+
+TEST_F(PVSTextureSaverTest, ASaverGoingAwayReleasesWhatItHolds)
+{
+    {
+        PVSTextureSaver saver;
+        probes["In"]->texturesReady = false;
+        Switch(saver, incoming);
+        EXPECT_EQ(shared->GetReferenceCount(), 2);
+    }
+    EXPECT_EQ(shared->GetReferenceCount(), 1);
+    EXPECT_EQ(own->GetReferenceCount(), 1);
 }
 
 } // namespace

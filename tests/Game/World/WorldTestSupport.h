@@ -136,9 +136,9 @@ public:
         Record("Textures ");
         textures.insert(ownTextures.begin(), ownTextures.end());
     }
-    void GetAdditionalResourceFiles(std::set<String>& files, bool) override
+    void GetAdditionalResourceFiles(std::set<String>& files, bool forPC) override
     {
-        for (const std::string& file : resourceFiles)
+        for (const std::string& file : forPC ? pcResourceFiles : resourceFiles)
             files.insert(String(file.c_str()));
     }
     void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback) override
@@ -158,6 +158,8 @@ public:
     int renders = 0;
     std::vector<Texture*> ownTextures;
     std::vector<std::string> resourceFiles;
+    // What the same object would load in the PC build instead.
+    std::vector<std::string> pcResourceFiles;
     std::vector<std::array<Vector3, 3>> triangles;
 
 private:

@@ -68,6 +68,20 @@ TEST(GameElementPointerResolution, AssigningANameNamesExactlyThatElement)
     EXPECT_EQ(pointer.GetGameElement(0), &gate);
 }
 
+TEST(GameElementPointerResolution, AssigningAResolvedPointerDropsTheNamesThatWerePending)
+{
+    RecordingElement door("Door");
+    RecordingElement gate("Gate");
+    GameElementPointer toGate(&gate);
+    GameElementPointer pointer;
+    pointer = String("Door");
+    pointer = toGate;
+    EXPECT_EQ(pointer.GetUnresolvedNames(), nullptr);
+    pointer.ResolveGameElements();
+    ASSERT_EQ(pointer.GetCount(), 1);
+    EXPECT_EQ(pointer.GetGameElement(0), &gate);
+}
+
 TEST(GameElementPointerResolution, WritingAResolvedPointerWritesTheCountAndTheNames)
 {
     RecordingElement a("ResolveA");

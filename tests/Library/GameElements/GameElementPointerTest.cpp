@@ -59,6 +59,17 @@ TEST(GameElementPointer, AnImplausibleCountIsRefused)
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "not a valid count"));
 }
 
+TEST(GameElementPointer, ANegativeCountIsRefusedNamingThePointerAndTheKey)
+{
+    ScopedReportCapture reports;
+    GameElementPointer pointer = ReadText("[GameElementPointer] \"link\"\n{\n\"GameElementsCount\" -3\n"
+                                          "\"Element0\" \"Door\"\n}\n");
+    EXPECT_EQ(pointer.GetUnresolvedNames(), nullptr);
+    EXPECT_EQ(pointer.GetCount(), 0);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error,
+                                 "GameElementPointer 'link' gives 4294967293 as its \"GameElementsCount\""));
+}
+
 TEST(GameElementPointer, WritingResolvesFirstAndSkipsUnknownNames)
 {
     ScopedReportCapture reports;

@@ -5,6 +5,8 @@
 
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Math/Math.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Math/Vector3.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
@@ -64,6 +66,84 @@ TEST_F(ProjectiveShadowTest, ALightNearTheVerticalLooksWithZAsUp)
         expected.BuildLookAt(position, position + c.direction, c.up);
         for (int i = 0; i < 16; ++i)
             EXPECT_FLOAT_EQ(shadow.GetViewMatrix().entry[i], expected.entry[i]) << c.direction.x << " " << i;
+    }
+}
+
+TEST_F(ProjectiveShadowTest, ANewMapIsAnIntensityTargetWithAStandInLensAndItsTechniqueOnStageZero)
+{
+    ProjectiveShadow shadow(64, 32);
+    Texture* texture = shadow.GetShadowTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format, FORMAT_L8);
+    EXPECT_EQ(texture->GetWidth(), 64);
+    EXPECT_EQ(texture->GetHeight(), 32);
+    Matrix4 lens;
+    lens.BuildPerspective(Math::PI / 4.0f, 1.0f, 1.0f, 100.0f, true);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(shadow.GetProjectionMatrix().entry[i], lens.entry[i]) << i;
+    const ShadowProjectTechnique& technique = shadow.GetProjectTechnique();
+    EXPECT_EQ(technique.stage, 0);
+    EXPECT_EQ(technique.oldStage, -1);
+    EXPECT_EQ(technique.texture, texture);
+    // The stage set at construction is the one a later stage replaces.
+    shadow.BeginRender(2);
+    EXPECT_EQ(technique.stage, 2);
+    EXPECT_EQ(technique.oldStage, 0);
+    shadow.EndRender();
+}
+
+TEST_F(ProjectiveShadowTest, AnOffsetOblongRegionIsFilledDrawnCopiedAndBlurredWhereItLies)
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    ProjectiveShadow shadow(64, 32);
+    shadow.x = 24;
+    shadow.y = 40;
+    Matrix4 view = Matrix4::IDENTITY;
+    view.SetTranslation(3.0f, -7.0f, 11.0f);
+    Matrix4 lens;
+    lens.BuildOrthogonal(6.0f, 9.0f, 0.5f, 20.0f);
+    shadow.SetViewMatrix(view);
+    shadow.SetProjectionMatrix(lens);
+    shadow.BeginCreate();
+    const IRect& filled = graphics.lastColorRegion;
+    EXPECT_EQ(filled.x, 24);
+    EXPECT_EQ(filled.y, 40);
+    EXPECT_EQ(filled.width, 64);
+    EXPECT_EQ(filled.height, 32);
+    const IRect viewPort = graphics.GetViewPort();
+    EXPECT_EQ(viewPort.x, 24);
+    EXPECT_EQ(viewPort.y, 40);
+    EXPECT_EQ(viewPort.width, 64);
+    EXPECT_EQ(viewPort.height, 32);
+    const GXState& state = GXHostGetState();
+    EXPECT_EQ(state.scissor[0], 24u);
+    EXPECT_EQ(state.scissor[1], 40u);
+    EXPECT_EQ(state.scissor[2], 64u);
+    EXPECT_EQ(state.scissor[3], 32u);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(graphics.GetMatrix(MATRIXSTACK_VIEW).entry[i], view.entry[i]) << i;
+        EXPECT_FLOAT_EQ(graphics.GetMatrix(MATRIXSTACK_PROJECTION).entry[i], lens.entry[i]) << i;
+    }
+    GXHostTakePrimitives();
+    shadow.EndCreate(3, 1.0f);
+    const GXCopyRecords copies = GXHostTakeCopies();
+    ASSERT_EQ(copies.size(), 3u);
+    for (const GXCopyRecord& copy : copies)
+    {
+        EXPECT_EQ(copy.source[0], 24);
+        EXPECT_EQ(copy.source[1], 40);
+        EXPECT_EQ(copy.source[2], 64);
+        EXPECT_EQ(copy.source[3], 32);
+    }
+    // Both blur passes cover the whole map: its far corner is (width, height).
+    const GXPrimitiveRecords passes = GXHostTakePrimitives();
+    ASSERT_EQ(passes.size(), 6u);
+    for (const GXPrimitiveRecord& pass : passes)
+    {
+        ASSERT_EQ(pass.vertices.size(), 4u);
+        EXPECT_EQ(pass.vertices[3].position[0], 64.0f);
+        EXPECT_EQ(pass.vertices[3].position[1], 32.0f);
     }
 }
 
