@@ -6,6 +6,7 @@
 #include "Library/Graphics/3d/VertexDescriptor.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/StandardTechniques.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Frustum.h"
@@ -75,6 +76,16 @@ void Portal::Render()
     GraphicsManager& graphics = GraphicsManager::Instance();
     const Matrix4 previous = graphics.GetMatrix(MATRIXSTACK_WORLD);
     graphics.SetMatrix(Matrix4::CreateScale(scale) * GetMatrix() * previous, MATRIXSTACK_WORLD);
+    ColorTechnique technique(renderColor, false, false);
+    RenderStatesBuffer buffer;
+    if (technique.Begin(&buffer))
+    {
+        for (Mesh* mesh : {boxMesh, arrowMesh})
+            if (mesh != nullptr)
+                mesh->Render(&technique);
+        technique.End();
+    }
+    buffer.Reset();
     graphics.SetMatrix(previous, MATRIXSTACK_WORLD);
 }
 

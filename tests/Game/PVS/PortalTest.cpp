@@ -10,6 +10,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix3.h"
 #include "tests/Game/World/WorldTestSupport.h"
+#include "tests/Library/Graphics/wii/PixelFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tools/Builders/LevelSettingsWriter.h"
 
@@ -169,6 +170,45 @@ TEST(PortalTest, TheArrowsCornersComeFromItsLengthWidthAndDepth)
     for (uint32_t color : colors)
         EXPECT_EQ(color, MeshGenerator::ColorBytes(Color(20, 90, 200)));
     delete odd;
+}
+
+class PortalDrawTest : public PixelFixture
+{
+};
+
+TEST_F(PortalDrawTest, TheOutlineAndArrowAreDrawnInTheRenderColourAndTheWorldMatrixIsGivenBack)
+{
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0.0f, 0.0f, -20.0f), Vector3::ZERO, Vector3::Y_AXIS);
+    Matrix4 projection;
+    projection.BuildPerspective(Math::PI / 4.0f, static_cast<float>(pixels::WIDTH) / pixels::HEIGHT, 1.0f, 100.0f,
+                                true);
+    SetCamera(Matrix4::IDENTITY, view, projection);
+    const struct
+    {
+        Color color;
+        GXColor expected;
+    } cases[] = {{Color::GREEN, GXColor{0, 255, 0, 255}}, {Color::RED, GXColor{255, 0, 0, 255}}};
+    for (const auto& c : cases)
+    {
+        GXHostFillEfb(pixels::BLACK, 0xFFFFFF);
+        Portal portal;
+        portal.SetPosition(Vector3(1.5f, -0.5f, 0.0f));
+        portal.SetRenderColor(c.color);
+        portal.Render();
+        int lit = 0;
+        int other = 0;
+        for (const GXColor& p : pixels::Frame())
+        {
+            if (pixels::Near(p, pixels::BLACK, 0))
+                continue;
+            ++lit;
+            other += pixels::Near(p, c.expected, 2) ? 0 : 1;
+        }
+        EXPECT_GT(lit, 100) << "the outline's lines are drawn";
+        EXPECT_EQ(other, 0) << "every line in the render colour";
+        EXPECT_EQ(GraphicsManager::Instance().GetMatrix(MATRIXSTACK_WORLD).GetTranslation(), Vector3::ZERO);
+    }
 }
 
 } // namespace
