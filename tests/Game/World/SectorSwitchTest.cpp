@@ -220,7 +220,7 @@ TEST_F(SectorSwitchTest, AForcedReloadOffTheMainThreadHoldsTheSafeStatePausesAnd
     ASSERT_TRUE(level->IsStartSectorLoadingFinished());
     journal.Clear();
 
-    std::thread streaming([this] { World::Instance().OnStreamingAllocFailed(); });
+    std::thread streaming([] { World::Instance().OnStreamingAllocFailed(); });
     streaming.join();
 
     EXPECT_EQ(journal.Names("Unload "), (Names{"A", "B", "C", "D", "E", "F"}));

@@ -162,7 +162,7 @@ TEST_F(StringTest, ConstructionAndConcatenation)
     EXPECT_EQ(String(TempString()), "");
     EXPECT_EQ(String("ab") + String("cd"), "abcd");
     String s;
-    s.Assign("abcdef" + 1, "abcdef" + 4);
+    s.Assign(&"abcdef"[1], &"abcdef"[4]);
     EXPECT_EQ(s, "bcd");
     s.CopyFrom("abcdef", 3);
     EXPECT_EQ(s, "abc");

@@ -154,7 +154,7 @@ protected:
     AssetLoader* savedLoader = nullptr;
     void (*savedHovering)(float&, float&, float&, float&) = nullptr;
     float savedTime = 0.0f;
-    std::unique_ptr<MenuModel> item = [this]
+    std::unique_ptr<MenuModel> item = []
     {
         auto made = std::make_unique<MenuModel>();
         made->alignedRect = MenuRect(RECT, 0.0f);
