@@ -450,13 +450,13 @@ TEST_F(MenuItemsTest, EachEventEffectKeyRunsItsEffectWhenItsEventComes)
     const struct
     {
         MenuItem::EventType event;
-        const char* spec;
+        const char* effect;
     } slots[] = {{MenuItem::ET_CONFIRMED, "Start e1"},    {MenuItem::ET_SELECTED, "Start e2"},
                  {MenuItem::ET_DESELECTED, "Stop e3"},    {MenuItem::ET_CURSOR_ENTER, "Start e4"},
                  {MenuItem::ET_CURSOR_LEAVE, "Stop e5"},  {MenuItem::ET_CURSOR_CLICK, "Start e6"},
                  {MenuItem::ET_CURSOR_DOWN, "Start e7"},  {MenuItem::ET_CURSOR_UP, "Stop e8"}};
     for (const auto& slot : slots)
-        EXPECT_STREQ(item->eventEffects[slot.event].c_str(), slot.spec) << slot.event;
+        EXPECT_STREQ(item->eventEffects[slot.event].c_str(), slot.effect) << slot.event;
     EXPECT_EQ(item->eventEffects[MenuItem::ET_UPDATE].Length(), 0);
     EXPECT_EQ(item->eventEffects[MenuItem::ET_CURSOR_MOVE].Length(), 0);
 
