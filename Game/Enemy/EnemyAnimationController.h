@@ -136,7 +136,7 @@ public:
 
     // Always true; variants of one identifier stay in the order added.
     bool AddAnimationMapping(AnimationId id, const char* name, float likelihood);
-    // The first mapping of that name over all identifiers; the id is not consulted.
+    // The identifier's own first mapping of that name; another identifier's mapping of the same name stays.
     bool RemoveAnimationMapping(AnimationId id, const char* name);
     bool HasAnimation(AnimationId id) const;
     // A variant chosen by weight; "" for ids from ANIM_UNKNOWN and ids without variants.

@@ -144,7 +144,8 @@ void Door::Serialize(Serializer* serializer, const char* name)
     for (const DoorSound& entry : DOOR_SOUNDS)
     {
         serializer->Section(entry.section, "Unknown");
-        String path;
+        // Written as the whole path, which reading takes back to the same id.
+        String path = reading ? String() : sound.GetEventPathFromUniqueId(this->*entry.member);
         serializer->Update("Sfx_door", path);
         serializer->SectionEnd();
         if (reading)

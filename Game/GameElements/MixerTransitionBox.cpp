@@ -28,14 +28,14 @@ constexpr float MIXER_MIDDLE_MARGIN = 0.001f;
 // Below this inner length the blue and red bands leave nothing to divide by.
 constexpr float MIXER_MIN_INNER = 0.001f;
 
-// The name a stored id is written back as.
+// The name a stored id is written back as: the whole path, which reading takes back to the same id.
 String MixerIdToName(int id)
 {
     if (id == MixerTransitionBox::ID_SILENCE)
         return String(MIXER_NONE);
     if (id == MixerTransitionBox::ID_DO_NOT_TOUCH)
         return String(MIXER_DO_NOT_TOUCH);
-    return SoundEngine::Instance().GetEventNameFromUniqueId(id);
+    return SoundEngine::Instance().GetEventPathFromUniqueId(id);
 }
 
 // 0 at the negative face, 1 at the positive one; a flat axis has no position along it and reads the middle.

@@ -14,8 +14,8 @@ void MenuRectStack::Push(const Matrix3& m)
     if (menuRectStackSize >= MAX_SIZE)
     {
         if (!reportedOverflow)
-            Error("MenuRectStack: items nested deeper than %d levels are placed by the %dth\n", MAX_SIZE,
-                  MAX_SIZE);
+            Error("MenuRectStack: items nested deeper than %d levels are placed as if at level %d\n",
+                  MAX_SIZE, MAX_SIZE);
         reportedOverflow = true;
         ++menuRectStackSize;
         return;

@@ -104,6 +104,9 @@ public:
     void ClearUnmanagedSoundEvents(bool);
     int GetEventUniqueIdFromEventName(const char* path);
     String GetEventNameFromUniqueId(int id);
+    // The whole path GetEventUniqueIdFromEventName takes back (project,
+    // groups, name); empty for an unknown id. What a written file stores.
+    String GetEventPathFromUniqueId(int id);
     bool IsSystemIDPlaying(int id);
     bool PreloadFmodEventBySystemID(int id);
     bool CancelPreloadedEventBySystemID(int id);

@@ -28,7 +28,8 @@ public:
     SoundGroup* GetGroupFromPath(const char* path) const;
     SoundGroup* GetSoundGroup(const char* path);
     String GetCompletePathForGroup(SoundGroup* group, int* depth = nullptr) const;
-    String GetCompletePathForEvent(Event* event) const;
+    // Reads only the kit's event, its groups and their project.
+    static String GetCompletePathForEvent(Event* event);
     void CollectAllGroups(std::vector<String>& out, int maxDepth);
     void CollectAllEventsFromSubGroup(const char* groupPath, std::vector<String>& out);
     void DoForAllGroups(void (*function)(SoundGroup*, void*), void* data);

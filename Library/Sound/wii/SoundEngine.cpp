@@ -604,6 +604,12 @@ String SoundEngine::GetEventNameFromUniqueId(int id)
     return String(name);
 }
 
+String SoundEngine::GetEventPathFromUniqueId(int id)
+{
+    Event* info = CreateFmodEventBySystemID(id, true);
+    return info ? SoundProject::GetCompletePathForEvent(info) : String("");
+}
+
 bool SoundEngine::IsSystemIDPlaying(int id)
 {
     for (SoundEvent* event : unmanagedEvents)

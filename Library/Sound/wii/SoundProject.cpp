@@ -147,7 +147,7 @@ String SoundProject::GetCompletePathForGroup(SoundGroup* group, int* depth) cons
     return path;
 }
 
-String SoundProject::GetCompletePathForEvent(Event* event) const
+String SoundProject::GetCompletePathForEvent(Event* event)
 {
     if (!event)
         return String("EVENT IS NULL");

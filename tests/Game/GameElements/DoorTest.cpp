@@ -11,6 +11,7 @@
 #include "tests/Game/GameElements/PropModels.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Library/Sound/MusicFixture.h"
 #include "tests/Library/Sound/SoundFixture.h"
 
 #include <cmath>
@@ -536,6 +537,48 @@ TEST_F(DoorTest, EveryLevelKeyReadsBackIntoItsOwnField)
         EXPECT_FALSE(locked);
         EXPECT_NE(read.GetModel(), nullptr);
     }
+}
+
+// A door written and read back keeps its sounds: each is written as its
+// event's whole path, which reading takes back to the same id; no sound is
+// written empty and reads back as none.
+TEST_F(DoorTest, EachSoundIsWrittenAsItsWholePathAndReadsBackAsItsOwnEvent)
+{
+    TempFolder soundDisc;
+    std::optional<ScopedSoundEngine> sound;
+    ASSERT_TRUE(SoundTest::StartTestSoundEngine(soundDisc, sound));
+    const struct
+    {
+        int Door::*member;
+        int id;
+        const char* line; // as written, in the sound's own section
+    } sounds[] = {
+        {&Door::openingDoorSfx, SoundTest::LINEAR_ID,
+         "[Opening Door] \"Unknown\"\n{\n\"Sfx_door\" \"ZAV_01/Sfx/World/linear\""},
+        {&Door::openDoorSfx, SoundTest::LOG_ID,
+         "[Open Door] \"Unknown\"\n{\n\"Sfx_door\" \"ZAV_01/Sfx/World/log\""},
+        {&Door::closingDoorSfx, SoundTest::SHOT_ID,
+         "[Closing Door] \"Unknown\"\n{\n\"Sfx_door\" \"ZAV_01/Sfx/World/shot\""},
+        {&Door::closedDoorSfx, SoundTest::REMOTE_ID,
+         "[Closed Door] \"Unknown\"\n{\n\"Sfx_door\" \"ZAV_01/Sfx/World/remote\""},
+        {&Door::rattleDoorSfx, SoundTest::VOICE_SHORT_ID,
+         "[Rattling Door] \"Unknown\"\n{\n\"Sfx_door\" \"ZAV_01/Voices/line_a\""},
+        {&Door::unlockDoorSfx, -1, "[Unlock Door] \"Unknown\"\n{\n\"Sfx_door\" \"\""},
+    };
+    Door source;
+    source.SetName("Door");
+    for (const auto& s : sounds)
+        source.*s.member = s.id;
+    const std::string text = SoundTest::WriteSettings(source, "Door");
+    Door read;
+    read.SetName("Door");
+    SoundTest::ReadSettings(read, "Door", text);
+    for (const auto& s : sounds)
+    {
+        EXPECT_NE(text.find(s.line), std::string::npos) << s.line << "\n" << text;
+        EXPECT_EQ(read.*s.member, s.id) << s.line;
+    }
+    SoundTest::StopTestSoundEngine(sound);
 }
 
 // An unlocked item door stays unlocked through a save: after the restore the

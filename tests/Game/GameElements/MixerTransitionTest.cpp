@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace SoundTest
 {
@@ -678,30 +679,16 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
         AsciiSerializer writer(&file, true);
         source.Serialize(&writer, "Mix");
     }
+    // Each id is written as its event's whole path, "none" or "do not touch",
+    // and read back as it is written. The two winds share their short name.
+    for (const char* line :
+         {"\"red Music Name\" \"do not touch\"", "\"red Ambience Name\" \"ZAV_01/ambience/outside/drone\"",
+          "\"red Stinger\" \"ZAV_01/music/STINGER\"", "\"blue Music Name\" \"ZAV_01/music/MUS_SHORT\"",
+          "\"blue Ambience Name\" \"ZAV_01/ambience/cave/wind\"", "\"blue Stinger\" \"none\""})
+        EXPECT_NE(file.text.find(line), std::string::npos) << line;
     MixerTransitionBox read;
     read.SetName("Mix");
-    // Each id is written back as its event's name, or as "none" or "do not
-    // touch"; the names as a level file gives them (whole paths) read as ids.
-    std::string text = file.text;
-    const struct
-    {
-        const char* key;
-        const char* written;
-        const char* path;
-    } names[] = {{"red Music Name", "do not touch", "do not touch"},
-                 {"red Ambience Name", "drone", "ZAV_01/ambience/outside/drone"},
-                 {"red Stinger", "STINGER", "ZAV_01/music/STINGER"},
-                 {"blue Music Name", "MUS_SHORT", "ZAV_01/music/MUS_SHORT"},
-                 {"blue Ambience Name", "wind", "ZAV_01/ambience/cave/wind"},
-                 {"blue Stinger", "none", "none"}};
-    for (const auto& name : names)
-    {
-        const std::string line = std::string("\"") + name.key + "\" \"" + name.written + "\"";
-        const size_t at = text.find(line);
-        ASSERT_NE(at, std::string::npos) << line;
-        text.replace(at, line.size(), std::string("\"") + name.key + "\" \"" + name.path + "\"");
-    }
-    SerializationTest::StringFile input(text);
+    SerializationTest::StringFile input(file.text);
     AsciiSerializer reader(&input, false);
     read.Serialize(&reader, "Mix");
     const MixerTransitionBox::AudioSetting& blue = read.audioSettings[MixerTransitionBox::SIDE_BLUE];
@@ -734,6 +721,70 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
     EXPECT_FLOAT_EQ(read.additionalToRed, 0.03f);
     EXPECT_FLOAT_EQ(read.additionalToLeft, 0.04f);
     EXPECT_FLOAT_EQ(read.additionalToRight, 0.05f);
+}
+
+// A box read from a level text and written again keeps its six sounds: read
+// once more, into a fresh box, each side has the ids the level gave it. Each
+// slot takes a whole path, "none" and "do not touch" in turn.
+TEST_F(MixerTest, ABoxReadFromALevelAndWrittenReadsBackWithTheSameSounds)
+{
+    struct Slot
+    {
+        const char* key;
+        const char* path;
+        int id;
+    };
+    const Slot slots[6] = {{"red Music Name", "ZAV_01/music/MUS_FRONTEND01", FRONTEND_ID},
+                           {"red Ambience Name", "ZAV_01/ambience/outside/wind", OUTSIDE_WIND_ID},
+                           {"red Stinger", "ZAV_01/music/STINGER", STINGER_ID},
+                           {"blue Music Name", "ZAV_01/music/Combat_Music_NEW", COMBAT_ID},
+                           {"blue Ambience Name", "ZAV_01/ambience/cave/wind", CAVE_WIND_ID},
+                           {"blue Stinger", "ZAV_01/music/MUS_SHORT", SHORT_MUSIC_ID}};
+    enum Kind
+    {
+        PATH,
+        NONE,
+        KEEP
+    };
+    // Per row, the kind of each slot in the order above; each side has one of each.
+    const Kind rows[3][6] = {{PATH, NONE, KEEP, KEEP, PATH, NONE},
+                             {KEEP, PATH, NONE, NONE, KEEP, PATH},
+                             {NONE, KEEP, PATH, PATH, NONE, KEEP}};
+    MixerTransitionBox blank;
+    blank.SetName("Mix");
+    const std::string blankText = WriteSettings(blank, "Mix");
+    for (const auto& row : rows)
+    {
+        std::string level = blankText;
+        int expected[6];
+        for (int i = 0; i < 6; ++i)
+        {
+            const char* value = row[i] == PATH ? slots[i].path : row[i] == NONE ? "none" : "do not touch";
+            expected[i] = row[i] == PATH   ? slots[i].id
+                          : row[i] == NONE ? MixerTransitionBox::ID_SILENCE
+                                           : MixerTransitionBox::ID_DO_NOT_TOUCH;
+            const std::string key = std::string("\"") + slots[i].key + "\"";
+            const size_t at = level.find(key);
+            ASSERT_NE(at, std::string::npos) << key;
+            level.replace(at, level.find('\n', at) - at, key + " \"" + value + "\"");
+        }
+        auto ids = [](const MixerTransitionBox& b)
+        {
+            const MixerTransitionBox::AudioSetting& red = b.audioSettings[MixerTransitionBox::SIDE_RED];
+            const MixerTransitionBox::AudioSetting& blue = b.audioSettings[MixerTransitionBox::SIDE_BLUE];
+            return std::vector<int>{red.musicId,  red.ambienceId,  red.stingerId,
+                                    blue.musicId, blue.ambienceId, blue.stingerId};
+        };
+        MixerTransitionBox fromLevel;
+        fromLevel.SetName("Mix");
+        ReadSettings(fromLevel, "Mix", level);
+        ASSERT_EQ(ids(fromLevel), std::vector<int>(expected, expected + 6)) << level;
+        const std::string written = WriteSettings(fromLevel, "Mix");
+        MixerTransitionBox again;
+        again.SetName("Mix");
+        ReadSettings(again, "Mix", written);
+        EXPECT_EQ(ids(again), std::vector<int>(expected, expected + 6)) << written;
+    }
 }
 
 } // namespace

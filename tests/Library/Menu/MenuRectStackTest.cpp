@@ -99,7 +99,7 @@ TEST(MenuRectStackTest, PushesBeyondThirtyTwoAreCountedAndTheirPopsBalanceThem)
         stack.Push(MenuRect(FRect(1.0f, 0.0f, 0.0f, 0.0f), 0.0f));
     EXPECT_EQ(stack.GetSize(), 35);
     EXPECT_EQ(reports.Count(ReportLevel::Error), 1) << "reported once";
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "deeper than 32 levels are placed by the 32"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "deeper than 32 levels are placed as if at level 32\n"));
     for (int i = 0; i < 3; ++i)
         stack.Pop();
     ExpectNear(stack.Transform(Vector2(0.0f, 0.0f)), 32.0f, 0.0f, "the extra pops removed nothing stored");

@@ -72,6 +72,30 @@ TEST_F(SoundEngineTest, EmptyPathsAndASecondProjectTouchNothing)
     EXPECT_EQ(engine.loadedProjects.size(), 1u);
 }
 
+// An id gives back its event's short name and the whole path its lookup
+// takes; an unknown id gives neither.
+TEST_F(SoundEngineTest, AnIdGivesItsEventsShortNameAndTheWholePathThatFindsItAgain)
+{
+    const struct
+    {
+        int id;
+        const char* name;
+        const char* path;
+    } cases[] = {{SHOT_ID, "shot", "ZAV_01/Sfx/World/shot"},
+                 {VOICE_MANY_ID, "line_b", "ZAV_01/Voices/line_b"},
+                 {-1, "", ""},
+                 {9999, "", ""}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(engine.GetEventNameFromUniqueId(c.id), String(c.name)) << c.id;
+        EXPECT_EQ(engine.GetEventPathFromUniqueId(c.id), String(c.path)) << c.id;
+        if (*c.path != '\0')
+        {
+            EXPECT_EQ(engine.GetEventUniqueIdFromEventName(c.path), c.id);
+        }
+    }
+}
+
 TEST_F(SoundEngineTest, FireAndForgetEventsAreDeletedTheUpdateAfterTheyStop)
 {
     engine.PlayEvent("ZAV_01/Sfx/GUI/GUI_CLICK01", Vector3::ZERO);

@@ -13,7 +13,6 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
-#include "Library/Math/FastSin.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/GameElements/AmbientModels.h"
@@ -262,18 +261,37 @@ TEST_F(PrayerFlagsTest, AKeyFrameFileWithoutMeshesGivesNoFlagsReportedOnce)
 
 // Per flag, from the element's seed after the start colour: the period's
 // change and the phase (only while animating), the yaw (only when turning),
-// then the stretch. The period shortens with the wind; flips and the yaw
-// act on the bone's own axes before the model's placement.
+// then the stretch. The period shortens with the wind. The fixture's flag
+// bones stand upright (their axes are the model's), so each case's bone frame
+// is written out by hand: a flip negates one axis, a yaw of a turns the X axis
+// to (cos a, 0, -sin a) and the Z axis to (sin a, 0, cos a), the stretch f
+// scales the first column; the flip comes before the turn, and both before
+// the model's placement.
 TEST_F(PrayerFlagsTest, EachFlagsKeyFrameYawStretchAndFlipsFollowItsDrawsAndTheWind)
 {
+    enum Axes
+    {
+        UPRIGHT,              // X (1, 0, 0), Z (0, 0, 1)
+        FLIPPED_X,            // X (-1, 0, 0)
+        FLIPPED_Z,            // Z (0, 0, -1)
+        TURNED,               // X (c, 0, -s), Z (s, 0, c)
+        FLIPPED_X_THEN_TURNED // X (-c, 0, -s), Z (-s, 0, c)
+    };
     struct Case
     {
         bool flipX;
         bool flipZ;
         bool rotateY;
         float wind;
+        Axes axes;
     };
-    const Case cases[] = {{true, false, true, 0.5f}, {false, true, false, 0.25f}, {false, false, true, 1.0f}};
+    const Case cases[] = {
+        {false, false, false, 0.75f, UPRIGHT},
+        {true, false, false, 0.5f, FLIPPED_X},
+        {false, true, false, 0.25f, FLIPPED_Z},
+        {false, false, true, 1.0f, TURNED},
+        {true, false, true, 0.5f, FLIPPED_X_THEN_TURNED},
+    };
     for (const Case& c : cases)
     {
         PrayerFlags& flags = Add(13);
@@ -292,8 +310,7 @@ TEST_F(PrayerFlagsTest, EachFlagsKeyFrameYawStretchAndFlipsFollowItsDrawsAndTheW
         Frame(flags, 0.26f); // the clock at 0.63
         ASSERT_TRUE(flags.IsAnimating());
         const std::vector<PrayerFlags::DrawnFlag>& drawn = flags.GetDrawnFlags();
-        ASSERT_EQ(drawn.size(), flags.GetFlagBones().size());
-        ASSERT_FALSE(drawn.empty());
+        ASSERT_EQ(drawn.size(), 4u);
 
         const float period = 0.4f * (1.0f - c.wind) + 0.3f;
         const float frames = static_cast<float>(flags.GetFlagMeshes()->GetKeyFrameCount());
@@ -305,30 +322,48 @@ TEST_F(PrayerFlagsTest, EachFlagsKeyFrameYawStretchAndFlipsFollowItsDrawsAndTheW
             const float phase = Random::Unit();
             const float t = std::fmod(0.63f + flagPeriod * phase, flagPeriod) / flagPeriod * frames;
             EXPECT_NEAR(drawn[i].keyFrame, t, 1e-3f) << i << " wind " << c.wind;
-            Matrix4 m;
-            flags.GetModel()->GetPosedBoneMatrix(flags.GetFlagBones()[i], m);
-            if (c.flipX)
-                m.SetRight(m.GetRight() * -1.0f);
-            if (c.flipZ)
-                m.SetDir(m.GetDir() * -1.0f);
-            if (c.rotateY)
+            const float a = c.rotateY ? 0.5f + 0.25f * (2.0f * Random::Unit() - 1.0f) : 0.0f;
+            const float f = 1.0f + 0.25f * (2.0f * Random::Unit() - 1.0f);
+            const float sine = std::sin(a);
+            const float cosine = std::cos(a);
+            Vector3 x(1, 0, 0);
+            Vector3 z(0, 0, 1);
+            switch (c.axes)
             {
-                const float a = 0.5f + 0.25f * (2.0f * Random::Unit() - 1.0f);
-                const float sine = FastSin::Sin(a);
-                const float cosine = FastSin::Cos(a);
-                const Vector3 right = m.GetRight();
-                const Vector3 dir = m.GetDir();
-                m.SetRight(right * cosine - dir * sine);
-                m.SetDir(right * sine + dir * cosine);
+            case UPRIGHT:
+                break;
+            case FLIPPED_X:
+                x = Vector3(-1, 0, 0);
+                break;
+            case FLIPPED_Z:
+                z = Vector3(0, 0, -1);
+                break;
+            case TURNED:
+                x = Vector3(cosine, 0, -sine);
+                z = Vector3(sine, 0, cosine);
+                break;
+            case FLIPPED_X_THEN_TURNED:
+                x = Vector3(-cosine, 0, -sine);
+                z = Vector3(-sine, 0, cosine);
+                break;
             }
-            const float stretch = 1.0f + 0.25f * (2.0f * Random::Unit() - 1.0f);
-            m[0][0] *= stretch;
-            m[1][0] *= stretch;
-            m[2][0] *= stretch;
-            const Matrix4 world = m * flags.GetModel()->GetMatrix();
+            // Flag bone i hangs at (0.5, i + 1, 0) on the pole.
+            const float bone[4][4] = {{x.x * f, x.y, x.z, 0.0f},
+                                      {0.0f, 1.0f, 0.0f, 0.0f},
+                                      {z.x * f, z.y, z.z, 0.0f},
+                                      {0.5f, static_cast<float>(i + 1), 0.0f, 1.0f}};
+            Matrix4 expected;
             for (int r = 0; r < 4; ++r)
                 for (int k = 0; k < 4; ++k)
-                    EXPECT_NEAR(drawn[i].world[r][k], world[r][k], 1e-4f) << i << " " << r << k;
+                    expected[r][k] = bone[r][k];
+            const Matrix4 world = expected * flags.GetModel()->GetMatrix();
+            // The turn takes the fast sine, a few thousandths off.
+            const float tolerance = c.rotateY ? 4e-3f : 1e-5f;
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(drawn[i].world[r][k], world[r][k], tolerance)
+                        << "case " << c.axes << " flag " << i << " row " << r << " column " << k << " f "
+                        << f;
         }
         elements.clear();
     }
