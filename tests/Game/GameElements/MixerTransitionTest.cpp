@@ -680,7 +680,7 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
         source.Serialize(&writer, "Mix");
     }
     // Each id is written as its event's whole path, "none" or "do not touch",
-    // and read back as it is written. The two winds share their short name.
+    // and read back as it is written.
     for (const char* line :
          {"\"red Music Name\" \"do not touch\"", "\"red Ambience Name\" \"ZAV_01/ambience/outside/drone\"",
           "\"red Stinger\" \"ZAV_01/music/STINGER\"", "\"blue Music Name\" \"ZAV_01/music/MUS_SHORT\"",
@@ -725,7 +725,8 @@ TEST_F(MixerTest, TheBoxsKeysGiveEachSideItsOwnSettings)
 
 // A box read from a level text and written again keeps its six sounds: read
 // once more, into a fresh box, each side has the ids the level gave it. Each
-// slot takes a whole path, "none" and "do not touch" in turn.
+// slot takes a whole path, "none" and "do not touch" in turn. The two
+// ambiences share their short name, "wind".
 TEST_F(MixerTest, ABoxReadFromALevelAndWrittenReadsBackWithTheSameSounds)
 {
     struct Slot
